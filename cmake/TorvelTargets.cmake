@@ -1,0 +1,36 @@
+# SPDX-License-Identifier: MIT
+# Per-target settings shared by every target of the project: warnings and, in the
+# test preset, AddressSanitizer and UndefinedBehaviorSanitizer.
+
+option(TORVEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+function(torvel_target_defaults target)
+    target_compile_features(${target} PUBLIC cxx_std_17)
+    set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(${target} PRIVATE
+            -Wall -Wextra -Wpedantic -Wsuggest-override -Woverloaded-virtual)
+        if(TORVEL_SANITIZE)
+            target_compile_options(${target} PRIVATE
+                -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+            target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+        endif()
+    endif()
+endfunction()
+
+# torvel_add_test(NAME SOURCES... [LIBS libs...] [GUI])
+# A test executable registered with ctest. GUI tests need a display (scripts/test
+# runs ctest under xvfb-run) and run without leak checking: Qt's and the web
+# view's own libraries keep caches until exit.
+function(torvel_add_test name)
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    torvel_target_defaults(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_GUI)
+        set_tests_properties(${name} PROPERTIES
+            ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"
+            LABELS gui)
+    endif()
+endfunction()

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#include "UConstantes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+struct OverrideCase
+{
+    const char *value;
+    const char *expected;
+    bool refused;
+};
+
+class ServiceUrlOverride : public testing::TestWithParam<OverrideCase>
+{
+};
+
+TEST_P(ServiceUrlOverride, AppliesTheRule)
+{
+    const OverrideCase c = GetParam();
+    std::ostringstream err;
+    EXPECT_EQ(ResolveServiceBaseUrl(c.value, "http://localhost:8642/", err), c.expected);
+    EXPECT_EQ(!err.str().empty(), c.refused) << err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Cases, ServiceUrlOverride,
+        testing::Values(OverrideCase{nullptr, "http://localhost:8642/", false},
+                        OverrideCase{"", "http://localhost:8642/", false},
+                        OverrideCase{"http://127.0.0.1:9000/", "http://127.0.0.1:9000/", false},
+                        OverrideCase{"http://example.org/torvel", "http://example.org/torvel/",
+                                     false},
+                        OverrideCase{"https://example.org/", "http://localhost:8642/", true},
+                        OverrideCase{"ftp://example.org/", "http://localhost:8642/", true},
+                        OverrideCase{"HTTP://example.org/", "http://localhost:8642/", true}));
+
+TEST(ServiceBaseUrl, EnvironmentOverridesTheBuiltInDefault)
+{
+    setenv("TORVEL_SERVICE_URL", "http://127.0.0.1:1234", 1);
+    EXPECT_EQ(ServiceBaseUrl(), "http://127.0.0.1:1234/");
+    unsetenv("TORVEL_SERVICE_URL");
+    const std::string builtIn = ServiceBaseUrl();
+    EXPECT_EQ(builtIn.rfind("http://", 0), 0u);
+    EXPECT_EQ(builtIn.back(), '/');
+}
+
+TEST(GetTempDir, IsTheExecutablesFolderPlusTmpAndExists)
+{
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string expected = exe.parent_path().string() + "/tmp/";
+    std::filesystem::remove_all(expected);
+    EXPECT_EQ(GetTempDir(), expected);
+    EXPECT_TRUE(std::filesystem::is_directory(expected));
+    EXPECT_EQ(GetTempDir(), expected); // an existing folder is fine
+}
+
+} // namespace
