@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torvel {
+
+enum class TrackFormat { Gpx, Tcx, Crs, Plt, Trk };
+
+// "gpx", "tcx", "crs", "plt" or "trk".
+const char *formatKey(TrackFormat format);
+
+struct TrackPoint
+{
+    double latitude = 0;                 // degrees, WGS 84
+    double longitude = 0;                // degrees, WGS 84
+    std::optional<double> elevation;     // metres
+    std::optional<double> time;          // seconds since 1970-01-01T00:00:00Z
+};
+
+struct TrackSegment
+{
+    std::vector<TrackPoint> points;
+};
+
+struct Track
+{
+    std::string name; // UTF-8, as the file names it; may be empty
+    TrackFormat format = TrackFormat::Gpx;
+    std::vector<TrackSegment> segments;
+};
+
+struct ReadError
+{
+    enum class Kind { None, UnknownFormat, MalformedXml, NoPoints, TooManyPoints, OtherDatum, Io };
+    Kind kind = Kind::None;
+    std::string message; // Spanish, one sentence, ready to be shown on the answer page
+    long line = 0;       // 1-based line of the fault where it has one, else 0
+};
+
+struct ReadLimits
+{
+    std::size_t maxPoints = 5'000'000;
+};
+
+struct ReadResult
+{
+    std::optional<Track> track; // set exactly when error.kind is None
+    ReadError error;
+};
+
+// Reads the track file at path by its content; fileNameHint (the upload's file name) only
+// breaks ties. Streams the file: memory grows with the points kept, not with the file.
+ReadResult readTrack(const std::string &path, const std::string &fileNameHint = {},
+                     const ReadLimits &limits = {});
+
+} // namespace torvel
