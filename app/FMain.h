@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+
+class QAction;
+class QDropEvent;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QMenuBar;
+class QMovie;
+class QPlainTextEdit;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class QWebEngineView;
+class TWebThread;
+
+// The program's main window: tool bar, status line, web view, the floating drop and busy
+// panels, and the analysis run. All behaviour lies in the handlers below, named after the
+// control or action and the event. Paths and addresses are 8-bit strings (file system
+// bytes, service bytes); they become QString only where a widget shows them.
+class TFormMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TFormMain(QWidget *parent = nullptr);
+    ~TFormMain() override;
+
+protected:
+    // The window's events reach their handlers through these.
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Main window and analysis run.
+    void FormShow();
+    void FormResize();
+    void FormCloseQuery(bool &CanClose);
+    void ActionCerrarExecute();
+    void AnalizarTrack(const std::string &path);
+    void WebThreadTerminate(TWebThread *Sender);
+
+    // Track intake.
+    void FormCreate();
+    bool MmPanelInfoWndProc(QEvent *Message);
+    void WMDropFiles(QDropEvent *Message);
+    void ActionAbrirRutaExecute();
+
+    // Printing and PDF export.
+    void ActionImprimirExecute();
+    void ActionGuardarFicheroExecute();
+    bool DownloadFile(const std::string &url, const std::string &path);
+
+    // About window.
+    void ActionIrWebAutorExecute();
+
+    std::string FUrlPDF;
+    std::string FFicheroTrack;
+    std::string FFicheroRes;
+
+    QStatusBar *StatusBar1 = nullptr;
+    QToolBar *tbMain = nullptr;
+    QToolButton *tbOpen = nullptr;
+    QLabel *pnlLink = nullptr;
+    QFrame *pnlCentral = nullptr;
+    QWebEngineView *wbTorvel = nullptr;
+    QFrame *pnlAnim = nullptr;
+    QLabel *Image1 = nullptr;
+    QMovie *FBusyMovie = nullptr;
+    QFrame *pnlArrastrar = nullptr;
+    QLabel *imgPanelInfo = nullptr;
+    QPlainTextEdit *mmPanelInfo = nullptr;
+    QMenuBar *MainMenu1 = nullptr;
+
+    QAction *ActionAbrirRuta = nullptr;
+    QAction *ActionGuardarFichero = nullptr;
+    QAction *ActionImprimir = nullptr;
+    QAction *ActionIrWebAutor = nullptr;
+    QAction *ActionCerrar = nullptr;
+
+    QFileDialog *oDialog = nullptr;
+    QFileDialog *SDPDF = nullptr;
+};
