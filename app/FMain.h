@@ -52,11 +52,20 @@ private:
     bool MmPanelInfoWndProc(QEvent *Message);
     void WMDropFiles(QDropEvent *Message);
     void ActionAbrirRutaExecute();
+    // The open dialog's state between openings: the folder it shows until a first choice,
+    // then the last accepted path and the filter entry selected with it.
+    QString FCarpetaDialogo;
+    QString FRutaDialogo;
+    QString FFiltroDialogo;
 
     // Printing and PDF export.
     void ActionImprimirExecute();
     void ActionGuardarFicheroExecute();
     bool DownloadFile(const std::string &url, const std::string &path);
+    // A failed print job of the web view, shown as the general error report.
+    void ReportPrintFailure();
+    // Created at the first print; owns the printer, which outlives each print job.
+    class QPrintDialog *FPrintDialog = nullptr;
 
     // About window.
     void ActionIrWebAutorExecute();
