@@ -7,6 +7,9 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QFrame;
+class QKeyEvent;
+class QShowEvent;
+class TLinkLabel;
 
 // The About window: the program's name, a picture, credits and the three links (the
 // service's site, the author's site, a new mail to the author). Built afresh for each
@@ -17,6 +20,32 @@ class TFormAbout : public QDialog
 public:
     explicit TFormAbout(QWidget *owner = nullptr);
     ~TFormAbout() override;
+
+protected:
+    // Centres the window on the desktop at every showing.
+    void showEvent(QShowEvent *event) override;
+    // Esc does nothing (the window has no cancel button); Enter presses the focused
+    // btnCerrar, as a focused push button does.
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void btnCerrarClick();
+    void Label3Click();
+    void Label2Click();
+    void Label1Click();
+
+    // Children of the window (Qt parent ownership), in the window's component order.
+    QFrame *Panel1;
+    QLabel *Image1;
+    QFrame *Panel2;
+    TLinkLabel *Label3;
+    QPlainTextEdit *Memo2;
+    QPlainTextEdit *Memo1;
+    TLinkLabel *Label2;
+    TLinkLabel *Label1;
+    QLabel *Label4;
+    QLabel *Label5;
+    QPushButton *btnCerrar;
 };
 
 // Refers to the About window while it is shown, empty otherwise.

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QLabel>
+
+class QMouseEvent;
+
+// A label that acts as a link: it emits clicked() when the left button is pressed and
+// released over it, as a click on a control does. Looks are set by its owner.
+class TLinkLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TLinkLabel(const QString &text, QWidget *parent);
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool FPressed = false;
+};
