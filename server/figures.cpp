@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+#include "figures.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace torvel {
+
+std::string fixed(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return "—";
+    char buffer[64];
+    auto result
+        = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        return "—";
+    std::string text(buffer, result.ptr);
+    // "-0.0" reads as a fault to a person; it is a rounding of a tiny negative value.
+    if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
+std::string indexText(const Analysis &a)
+{
+    return fixed(a.index, 1);
+}
+
+std::string indexLabel(const Analysis &a)
+{
+    return a.indexIsLowerBound ? "Índice Torvel (cota inferior)" : "Índice Torvel";
+}
+
+std::string formatLabel(TrackFormat format)
+{
+    switch (format) {
+    case TrackFormat::Gpx:
+        return "GPX";
+    case TrackFormat::Tcx:
+        return "TCX (Garmin Training Center)";
+    case TrackFormat::Crs:
+        return "CRS (Garmin Training Center)";
+    case TrackFormat::Plt:
+        return "PLT (OziExplorer)";
+    case TrackFormat::Trk:
+        return "TRK (CompeGPS)";
+    }
+    return "?";
+}
+
+std::string durationText(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < 0)
+        return "—";
+    const long total = std::lround(seconds);
+    const long h = total / 3600;
+    const long m = total / 60 % 60;
+    const long s = total % 60;
+    char buffer[64];
+    if (h > 0)
+        std::snprintf(buffer, sizeof buffer, "%ld h %02ld min %02ld s", h, m, s);
+    else
+        std::snprintf(buffer, sizeof buffer, "%ld min %02ld s", m, s);
+    return buffer;
+}
+
+static std::string pct(double value)
+{
+    // Band edges are whole or tenths of a percent; show no needless ".0".
+    return std::fabs(value - std::round(value)) < 1e-9 ? fixed(value, 0) : fixed(value, 1);
+}
+
+std::string gradeBandLabel(const GradeBand &band)
+{
+    if (band.direction == GradeBand::Direction::Flat) {
+        if (band.toPct)
+            return "Llano (menos del " + pct(*band.toPct) + " %)";
+        return "Llano";
+    }
+    const std::string what = band.direction == GradeBand::Direction::Up ? "Subida" : "Bajada";
+    if (!band.toPct)
+        return what + " del " + pct(band.fromPct) + " % o más";
+    return what + " del " + pct(band.fromPct) + " al " + pct(*band.toPct) + " %";
+}
+
+std::string displayName(const Analysis &a)
+{
+    return a.name.empty() ? "(ruta sin nombre)" : a.name;
+}
+
+static std::string metres(const std::optional<double> &value)
+{
+    return value ? fixed(*value, 0) + " m" : "sin datos de altitud";
+}
+
+std::vector<Figure> reportFigures(const Analysis &a)
+{
+    std::vector<Figure> figures;
+    figures.push_back({"Distancia", fixed(a.distanceM / 1000.0, 2) + " km"});
+    figures.push_back({"Desnivel de subida", metres(a.ascentM)});
+    figures.push_back({"Desnivel de bajada", metres(a.descentM)});
+    figures.push_back({"Punto más bajo", metres(a.minElevationM)});
+    figures.push_back({"Punto más alto", metres(a.maxElevationM)});
+    if (a.elapsedS)
+        figures.push_back({"Tiempo total", durationText(*a.elapsedS)});
+    if (a.movingS)
+        figures.push_back({"Tiempo en movimiento", durationText(*a.movingS)});
+    figures.push_back({"Puntos", std::to_string(a.points)});
+    figures.push_back({"Segmentos", std::to_string(a.segments)});
+    return figures;
+}
+
+std::string lowerBoundNote(const Analysis &a)
+{
+    if (!a.indexIsLowerBound)
+        return {};
+    return "El track no tiene altitudes: el índice cuenta solo la distancia y es una cota "
+           "inferior; con los desniveles sería mayor.";
+}
+
+} // namespace torvel

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+#include "pages.h"
+
+#include "figures.h"
+#include "htmlescape.h"
+#include "profilechart.h"
+
+namespace torvel {
+
+namespace {
+
+// The style sheet inlined, for the pages a person may save or print on their own; the upload's
+// answer pages link it instead, as the program's client expects.
+std::string inlineStyle()
+{
+    const auto css = findAsset("/iestilos.css");
+    return css ? "<style>\n" + std::string(css->bytes) + "</style>\n" : std::string();
+}
+
+std::string head(const std::string &title, const std::string &styleOrLink)
+{
+    return "<!DOCTYPE html>\n<html lang=\"es\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
+        + htmlEscape(title) + "</title>\n" + styleOrLink + "</head>\n";
+}
+
+const char *const formatsList
+    = "<ul class=\"formatos\">\n"
+      "<li><strong>GPX</strong> (GPS Exchange Format 1.0 y 1.1): tracks, o rutas si no hay "
+      "tracks</li>\n"
+      "<li><strong>TCX</strong> (Garmin Training Center: actividades)</li>\n"
+      "<li><strong>CRS</strong> (Garmin Training Center: recorridos)</li>\n"
+      "<li><strong>PLT</strong> (track de OziExplorer)</li>\n"
+      "<li><strong>TRK</strong> (track de CompeGPS, en grados o en UTM, datum WGS 84)</li>\n"
+      "</ul>\n";
+
+std::string uploadForm()
+{
+    return "<form class=\"subida\" method=\"post\" action=\"prebabel_e.asp\" "
+           "enctype=\"multipart/form-data\">\n"
+           "<label for=\"fichero\">Fichero de la ruta:</label>\n"
+           "<input type=\"file\" id=\"fichero\" name=\"fichero\" "
+           "accept=\".gpx,.plt,.trk,.crs,.tcx\" required>\n"
+           "<button type=\"submit\">Calcular el índice</button>\n"
+           "</form>\n";
+}
+
+std::string figureRows(const Analysis &a)
+{
+    std::string rows;
+    for (const Figure &f : reportFigures(a))
+        rows += "<tr><th scope=\"row\">" + htmlEscape(f.label) + "</th><td>" + htmlEscape(f.value)
+            + "</td></tr>\n";
+    return rows;
+}
+
+std::string gradeBandRows(const Analysis &a)
+{
+    std::string rows;
+    for (const GradeBand &band : a.gradeBands) {
+        const char *kind = band.direction == GradeBand::Direction::Up ? "sube"
+            : band.direction == GradeBand::Direction::Down            ? "baja"
+                                                                      : "llano";
+        const double share = band.sharePct < 0 ? 0 : band.sharePct > 100 ? 100 : band.sharePct;
+        rows += std::string("<tr class=\"") + kind + "\"><th scope=\"row\">"
+            + htmlEscape(gradeBandLabel(band)) + "</th><td class=\"num\">" + fixed(band.sharePct, 1)
+            + " %</td><td class=\"barra\"><span style=\"width:" + fixed(share, 1)
+            + "%\"></span></td></tr>\n";
+    }
+    return rows;
+}
+
+} // namespace
+
+std::string homePage()
+{
+    return head("Torvel: índice de dificultad de una ruta", inlineStyle())
+        + "<body>\n<main class=\"pagina\">\n"
+          "<header class=\"cabecera\"><p class=\"marca\">Torvel</p>\n"
+          "<h1>Índice de dificultad de una ruta</h1></header>\n"
+          "<p>Este servicio lee el track de una ruta grabada con un GPS y calcula su "
+          "<strong>índice Torvel</strong>: cuánto cuesta recorrerla. Muestra además la "
+          "distancia, los desniveles, el perfil de altitudes y la parte de la ruta que va "
+          "en cada tramo de pendiente, y prepara un informe en PDF.</p>\n"
+          "<section>\n<h2>Analizar una ruta</h2>\n"
+        + uploadForm()
+        + "<p>Formatos que lee (los reconoce por su contenido, no por el nombre):</p>\n"
+        + formatsList
+        + "</section>\n"
+          "<section>\n<h2>Qué mide el índice</h2>\n"
+          "<p>El índice expresa el esfuerzo de la ruta como los kilómetros de un paseo "
+          "llano que costaría lo mismo. Una ruta llana de 10 km vale 10.0; cada metro de "
+          "subida suma, y una pendiente fuerte suma más por metro que una suave. El tiempo "
+          "no cuenta: quitar las horas del track no cambia el resultado.</p>\n"
+          "<p>Se basa en piezas publicadas: la regla de Naismith (subir un metro cuesta "
+          "como andar unos ocho en llano), la puntuación de puertos FIETS (altura por "
+          "pendiente) y el estudio de Minetti y colaboradores (J Appl Physiol 93:1039, "
+          "2002), según el cual por encima del 20 % el coste de cada metro de subida deja "
+          "de crecer.</p>\n"
+          "<h3>Cómo se calcula</h3>\n<ol>\n"
+          "<li>Se mide la distancia entre puntos sobre la esfera terrestre; los saltos "
+          "entre segmentos no cuentan.</li>\n"
+          "<li>Si el track tiene altitudes, se rellenan los huecos, se toma una muestra "
+          "cada 10 m, se eliminan los picos sueltos de más de 10 m, se suaviza en ±40 m y "
+          "se ignoran las oscilaciones de menos de 3 m.</li>\n"
+          "<li>La ruta se corta en tramos de 100 m. Un tramo que sube <var>u</var> metros "
+          "en <var>L</var> metros cuesta <var>L</var> + 8<var>u</var> + "
+          "25<var>u</var>²/<var>L</var> hasta el 20 % de pendiente, y 18<var>u</var> por "
+          "encima. Un tramo que baja cuesta lo que el llano, más un recargo cuando la "
+          "bajada pasa del 10 %.</li>\n"
+          "<li>El índice es la suma de los costes en metros dividida entre 1000, con un "
+          "decimal.</li>\n</ol>\n"
+          "<p>Sin altitudes el índice es solo la distancia en kilómetros, y el resultado "
+          "avisa de que es una cota inferior. El índice nunca es menor que la distancia "
+          "en kilómetros, y a igual distancia y desnivel, una subida más empinada puntúa "
+          "más.</p>\n"
+          "<h3>Categorías</h3>\n"
+          "<p>El resultado acompaña el índice de una categoría, que depende del índice y "
+          "de la longitud de la ruta; la página del resultado la indica siempre.</p>\n"
+          "</section>\n</main>\n</body>\n</html>\n";
+}
+
+std::string answerPage(const std::string &id, const Analysis &a)
+{
+    const std::string category
+        = a.category.empty() ? std::string() : " (" + htmlEscape(a.category) + ")";
+    return head("Torvel: ruta analizada", "<link rel=\"stylesheet\" href=\"../iestilos.css\">\n")
+        + "<body>\n<main class=\"pagina\">\n"
+          "<header class=\"cabecera\"><p class=\"marca\">Torvel<img src=\"pixel.gif\" "
+          "width=\"1\" height=\"1\" alt=\"\"></p>\n<h1>Ruta analizada</h1></header>\n"
+          "<p class=\"estado\"><img src=\"ico_oo.gif\" width=\"16\" height=\"16\" "
+          "alt=\"Correcto\"> "
+        + htmlEscape(displayName(a)) + " (" + htmlEscape(formatLabel(a.format))
+        + ")</p>\n<p class=\"indice-breve\">" + htmlEscape(indexLabel(a)) + ": <strong>"
+        + indexText(a) + "</strong>" + category
+        + "</p>\n<ul class=\"enlaces\">\n<li><a href=\"../analizado_ifr.asp?id=" + id
+        + "\">Ver el resultado completo</a></li>\n<li><a href=\"../analizado_pdf.asp?id=" + id
+        + "\"><img src=\"icono-pdf.gif\" width=\"16\" height=\"16\" alt=\"\"> Informe en "
+          "PDF</a></li>\n</ul>\n"
+          "<p><a href=\"../\">Analizar otra ruta</a></p>\n</main>\n</body>\n</html>\n";
+}
+
+std::string answerErrorPage(const ReadError &e)
+{
+    std::string message = e.message.empty() ? "No se ha podido leer el fichero." : e.message;
+    std::string where;
+    if (e.line > 0)
+        where = "<p class=\"linea\">En la línea " + std::to_string(e.line) + " del fichero.</p>\n";
+    return head("Torvel: no se ha podido analizar la ruta",
+                "<link rel=\"stylesheet\" href=\"../iestilos.css\">\n")
+        + "<body>\n<main class=\"pagina\">\n"
+          "<header class=\"cabecera\"><p class=\"marca\">Torvel<img src=\"pixel.gif\" "
+          "width=\"1\" height=\"1\" alt=\"\"></p>\n"
+          "<h1>No se ha podido analizar la ruta</h1></header>\n"
+          "<p class=\"estado error\"><img src=\"ico_ko.gif\" width=\"16\" height=\"16\" "
+          "alt=\"Error\"> "
+        + htmlEscape(message) + "</p>\n" + where + "<p>El servicio lee estos formatos:</p>\n"
+        + formatsList
+        + "<p><a href=\"../\">Probar con otro fichero</a></p>\n</main>\n</body>\n</html>\n";
+}
+
+std::string resultPage(const std::string &id, const Analysis &a)
+{
+    const std::string name = htmlEscape(displayName(a));
+    std::string note = lowerBoundNote(a);
+    if (!note.empty())
+        note = "<p class=\"aviso\">" + htmlEscape(note) + "</p>\n";
+    std::string category;
+    if (!a.category.empty())
+        category = "<p class=\"categoria\">Categoría: <strong>" + htmlEscape(a.category)
+            + "</strong></p>\n";
+    std::string bands;
+    if (!a.gradeBands.empty())
+        bands = "<section class=\"pendientes\">\n<h2>Pendientes</h2>\n"
+                "<table>\n<thead><tr><th>Tramo</th><th class=\"num\">Distancia</th>"
+                "<th class=\"barra\"><span class=\"oculto\">Proporción</span></th></tr>"
+                "</thead>\n<tbody>\n"
+            + gradeBandRows(a) + "</tbody>\n</table>\n</section>\n";
+    return head("Torvel: " + displayName(a), inlineStyle())
+        + "<body>\n<main class=\"pagina\">\n"
+          "<header class=\"cabecera\"><p class=\"marca\">Torvel · resultado del "
+          "análisis</p>\n<h1>"
+        + name + "</h1>\n<p class=\"formato\">Formato " + htmlEscape(formatLabel(a.format))
+        + "</p></header>\n"
+          "<div class=\"resumen\">\n<section class=\"indice\">\n<p class=\"etiqueta\">"
+        + htmlEscape(indexLabel(a)) + "</p>\n<p class=\"valor\">" + indexText(a) + "</p>\n"
+        + category + "<p class=\"equivale\">Cuesta lo mismo que caminar " + indexText(a)
+        + " km en llano.</p>\n" + note
+        + "</section>\n<section class=\"cifras\">\n<h2>Datos de la ruta</h2>\n<table>\n"
+        + figureRows(a)
+        + "</table>\n</section>\n</div>\n"
+          "<section class=\"perfil\">\n<h2>Perfil</h2>\n<figure>\n"
+        + profileChartSvg(a)
+        + "<figcaption>Altitud (m) frente a distancia (km), tras filtrar el ruido del "
+          "GPS.</figcaption>\n</figure>\n</section>\n"
+        + bands + "<p class=\"enlaces\"><a href=\"analizado_pdf.asp?id=" + id
+        + "\"><img src=\"jom_e/icono-pdf.gif\" width=\"16\" height=\"16\" alt=\"\"> "
+          "Descargar el informe en PDF</a> · <a href=\"./\">Analizar otra ruta</a></p>\n"
+          "</main>\n</body>\n</html>\n";
+}
+
+std::string messagePage(const std::string &title, const std::string &text)
+{
+    return head("Torvel: " + title, inlineStyle())
+        + "<body>\n<main class=\"pagina\">\n<header class=\"cabecera\"><p "
+          "class=\"marca\">Torvel</p>\n<h1>"
+        + htmlEscape(title) + "</h1></header>\n<p>" + htmlEscape(text)
+        + "</p>\n<p><a href=\"/\">Volver al inicio</a></p>\n</main>\n</body>\n</html>\n";
+}
+
+} // namespace torvel

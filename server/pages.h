@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The service's HTML pages, its PDF report and the assets compiled into it. Every page is
+// UTF-8 Spanish HTML with no external resources; every text taken from a track is escaped.
+// Figures are written with one decimal and a decimal point ("14.6").
+
+#include "analysis.h"
+#include "track.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace torvel {
+
+// GET /: what the service does, an upload form, how the index is defined.
+std::string homePage();
+
+// GET /jom_e/resultado_e.asp?id=ID for a track that was read. Expects id to be URL-safe.
+// Guarantees the first `<a href="../analizado_ifr.asp?` and `href="../analizado_pdf.asp?`
+// each run to `">` with exactly "id=" + id between.
+std::string answerPage(const std::string &id, const Analysis &a);
+
+// The same address for a file that could not be read: ico_ko.gif, the message (and its line
+// when non-zero), the formats read; no result or report anchors.
+std::string answerErrorPage(const ReadError &e);
+
+// GET /analizado_ifr.asp?id=ID: every figure, the grade bands, the profile chart as inline SVG
+// and a link to the PDF report.
+std::string resultPage(const std::string &id, const Analysis &a);
+
+// GET /analizado_pdf.asp?id=ID: an A4 PDF with the same figures and the chart as vectors.
+std::string pdfReport(const Analysis &a);
+
+// A file name for Content-Disposition from the track's name: only [A-Za-z0-9._-], never
+// empty, at most 64 characters before ".pdf", which it always ends with.
+std::string pdfFileName(const Analysis &a);
+
+// A short Spanish page for 403/404/411/413; title and text are escaped.
+std::string messagePage(const std::string &title, const std::string &text);
+
+struct Asset
+{
+    std::string_view contentType;
+    std::string_view bytes;
+};
+
+// The style sheet and pictures by their request path ("/iestilos.css", "/jom_e/pixel.gif",
+// ...); empty for any other path. The bytes live as long as the program.
+std::optional<Asset> findAsset(std::string_view path);
+
+} // namespace torvel

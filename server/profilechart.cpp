@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: MIT
+#include "profilechart.h"
+
+#include "figures.h"
+#include "textlayout.h"
+
+#include <algorithm>
+#include <cairo-svg.h>
+#include <cmath>
+#include <memory>
+
+namespace torvel {
+
+namespace {
+
+constexpr double kHalfTurn = 3.14159265358979323846;
+
+// A step of 1, 2 or 5 times a power of ten that cuts span into about `wanted` parts.
+double niceStep(double span, int wanted)
+{
+    if (!(span > 0))
+        return 1;
+    const double raw = span / wanted;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double scaled = raw / power;
+    const double factor = scaled <= 1 ? 1 : scaled <= 2 ? 2 : scaled <= 5 ? 5 : 10;
+    return factor * power;
+}
+
+std::string tickText(double value, double step)
+{
+    const int decimals = step >= 1 ? 0 : step >= 0.1 ? 1 : 2;
+    return fixed(value, decimals);
+}
+
+struct Plot
+{
+    double left, top, right, bottom; // the plot area, in points
+    double x0, x1, y0, y1; // what its edges stand for: km and m
+
+    double x(double km) const { return left + (km - x0) / (x1 - x0) * (right - left); }
+    double y(double m) const { return bottom - (m - y0) / (y1 - y0) * (bottom - top); }
+};
+
+void setColour(cairo_t *cr, unsigned rgb)
+{
+    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0,
+                         (rgb & 0xff) / 255.0);
+}
+
+void drawIndexBadge(cairo_t *cr, const Analysis &a, double right, double top)
+{
+    const std::string text = indexLabel(a) + ": " + indexText(a);
+    const TextStyle style {10, true, TextAlign::Left, -1};
+    double w = 0;
+    double h = 0;
+    measureText(cr, text, style, w, h);
+    const double pad = 5;
+    const double x = right - w - 2 * pad - 6;
+    const double y = top + 6;
+    cairo_rectangle(cr, x, y, w + 2 * pad, h + 2 * pad);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+    cairo_fill_preserve(cr);
+    setColour(cr, 0x2e6b30);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    drawText(cr, text, x + pad, y + pad, style);
+}
+
+} // namespace
+
+void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double height)
+{
+    cairo_save(cr);
+    const TextStyle tick {8, false, TextAlign::Right, -1};
+    const TextStyle label {9, false, TextAlign::Center, -1};
+
+    setColour(cr, 0xffffff);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_fill(cr);
+
+    const bool hasProfile = a.profile && !a.profile->empty();
+    double kmMax = std::max(a.distanceM / 1000.0, 0.0);
+    double zMin = 0;
+    double zMax = 100;
+    if (hasProfile) {
+        zMin = zMax = a.profile->front().second;
+        for (const auto &[d, z] : *a.profile) {
+            kmMax = std::max(kmMax, d / 1000.0);
+            zMin = std::min(zMin, z);
+            zMax = std::max(zMax, z);
+        }
+        // A flat route still gets a readable band of altitudes around it.
+        if (zMax - zMin < 20) {
+            const double mid = (zMax + zMin) / 2;
+            zMin = mid - 10;
+            zMax = mid + 10;
+        }
+    }
+    if (!(kmMax > 0))
+        kmMax = 1;
+
+    const double yStep = niceStep(zMax - zMin, 5);
+    const double xStep = niceStep(kmMax, 8);
+    Plot plot {58,
+               12,
+               width - 14,
+               height - 40,
+               0,
+               kmMax,
+               std::floor(zMin / yStep) * yStep,
+               std::ceil(zMax / yStep) * yStep};
+    if (plot.y1 <= plot.y0)
+        plot.y1 = plot.y0 + yStep;
+
+    // Grid and tick labels.
+    cairo_set_line_width(cr, 0.5);
+    for (double v = plot.y0; v <= plot.y1 + yStep / 1000; v += yStep) {
+        setColour(cr, 0xdddddd);
+        cairo_move_to(cr, plot.left, plot.y(v));
+        cairo_line_to(cr, plot.right, plot.y(v));
+        cairo_stroke(cr);
+        if (hasProfile) {
+            setColour(cr, 0x444444);
+            drawText(cr, tickText(v, yStep), plot.left - 5, plot.y(v) - 5.5, tick);
+        }
+    }
+    for (double v = 0; v <= kmMax + xStep / 1000; v += xStep) {
+        setColour(cr, 0xdddddd);
+        cairo_move_to(cr, plot.x(v), plot.top);
+        cairo_line_to(cr, plot.x(v), plot.bottom);
+        cairo_stroke(cr);
+        setColour(cr, 0x444444);
+        drawText(cr, tickText(v, xStep), plot.x(v), plot.bottom + 4,
+                 TextStyle {8, false, TextAlign::Center, -1});
+    }
+
+    if (hasProfile) {
+        // The area under the curve, then the curve itself.
+        cairo_move_to(cr, plot.x(0), plot.bottom);
+        cairo_line_to(cr, plot.x(0), plot.y(a.profile->front().second));
+        for (const auto &[d, z] : *a.profile)
+            cairo_line_to(cr, plot.x(d / 1000.0), plot.y(z));
+        cairo_line_to(cr, plot.x(a.profile->back().first / 1000.0), plot.bottom);
+        cairo_close_path(cr);
+        cairo_set_source_rgba(cr, 0.55, 0.75, 0.45, 0.45);
+        cairo_fill(cr);
+
+        cairo_move_to(cr, plot.x(0), plot.y(a.profile->front().second));
+        for (const auto &[d, z] : *a.profile)
+            cairo_line_to(cr, plot.x(d / 1000.0), plot.y(z));
+        setColour(cr, 0x2e6b30);
+        cairo_set_line_width(cr, 1.6);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+    } else {
+        setColour(cr, 0x666666);
+        drawText(cr, "Sin datos de altitud: no hay perfil", (plot.left + plot.right) / 2,
+                 (plot.top + plot.bottom) / 2 - 6, label);
+    }
+
+    // Axes and their labels.
+    setColour(cr, 0x333333);
+    cairo_set_line_width(cr, 1);
+    cairo_move_to(cr, plot.left, plot.top);
+    cairo_line_to(cr, plot.left, plot.bottom);
+    cairo_line_to(cr, plot.right, plot.bottom);
+    cairo_stroke(cr);
+    drawText(cr, "Distancia (km)", (plot.left + plot.right) / 2, height - 17, label);
+    cairo_save(cr);
+    cairo_translate(cr, 4, (plot.top + plot.bottom) / 2);
+    cairo_rotate(cr, -kHalfTurn / 2);
+    drawText(cr, "Altitud (m)", 0, 0, label);
+    cairo_restore(cr);
+
+    drawIndexBadge(cr, a, plot.right, plot.top);
+    cairo_restore(cr);
+}
+
+namespace {
+
+struct SurfaceRelease
+{
+    void operator()(cairo_surface_t *s) const { cairo_surface_destroy(s); }
+};
+struct ContextRelease
+{
+    void operator()(cairo_t *c) const { cairo_destroy(c); }
+};
+
+cairo_status_t appendToString(void *closure, const unsigned char *data, unsigned int length)
+{
+    static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+} // namespace
+
+std::string profileChartSvg(const Analysis &a, double width, double height)
+{
+    std::string svg;
+    {
+        std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(
+            cairo_svg_surface_create_for_stream(appendToString, &svg, width, height));
+        cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
+        std::unique_ptr<cairo_t, ContextRelease> cr(cairo_create(surface.get()));
+        drawProfileChart(cr.get(), a, width, height);
+        cr.reset();
+        cairo_surface_finish(surface.get());
+    }
+    // An XML declaration is not allowed inside an HTML page.
+    const auto start = svg.find("<svg");
+    if (start == std::string::npos)
+        return {};
+    svg.erase(0, start);
+    // The drawn words are glyph outlines; a title says the same to screen readers and search.
+    const auto tagEnd = svg.find('>');
+    if (tagEnd != std::string::npos) {
+        svg.insert(tagEnd + 1,
+                   "\n<title>Perfil de altitud: altitud (m) frente a distancia (km). "
+                       + indexLabel(a) + ": " + indexText(a) + "</title>");
+        svg.insert(4, " role=\"img\"");
+    }
+    return svg;
+}
+
+} // namespace torvel

@@ -1,0 +1,19 @@
+# SPDX-License-Identifier: MIT
+# Tests of the service's pages, profile chart, PDF report and assets.
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TORVEL_REPORT_TEST_DEPS REQUIRED IMPORTED_TARGET expat)
+
+torvel_add_test(test_server_pages
+    SOURCES report/test_pages.cpp report/sampleanalyses.h report/sampleanalyses.cpp
+            report/xmlcheck.h report/xmlcheck.cpp
+    LIBS torvel_server_lib GTest::gtest_main PkgConfig::TORVEL_REPORT_TEST_DEPS)
+torvel_add_test(test_server_pdfreport
+    SOURCES report/test_pdfreport.cpp report/sampleanalyses.h report/sampleanalyses.cpp
+    LIBS torvel_server_lib GTest::gtest_main)
+torvel_add_test(test_server_assets
+    SOURCES report/test_assets.cpp
+    LIBS torvel_server_lib GTest::gtest_main)
+torvel_add_test(test_server_figures
+    SOURCES report/test_figures.cpp
+    LIBS torvel_server_lib GTest::gtest_main)

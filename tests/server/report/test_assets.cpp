@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// The style sheet and pictures compiled into the service.
+
+#include "pages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace torvel {
+namespace {
+
+struct AssetCase
+{
+    const char *path;
+    const char *contentType;
+    int width; // GIF width and height; 0 for the style sheet
+};
+
+class Assets : public ::testing::TestWithParam<AssetCase>
+{
+};
+
+unsigned littleEndian16(std::string_view bytes, std::size_t at)
+{
+    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+}
+
+TEST_P(Assets, AreFoundWithTheirContentTypeAndFormat)
+{
+    const AssetCase &c = GetParam();
+    const auto asset = findAsset(c.path);
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->contentType, c.contentType);
+    if (c.width == 0) {
+        EXPECT_NE(asset->bytes.find(".pagina"), std::string_view::npos);
+        EXPECT_NE(asset->bytes.find("@media print"), std::string_view::npos);
+        EXPECT_EQ(asset->bytes.find("url("), std::string_view::npos) << "nothing from elsewhere";
+        return;
+    }
+    ASSERT_GT(asset->bytes.size(), 13u);
+    EXPECT_EQ(asset->bytes.substr(0, 6), "GIF89a");
+    EXPECT_EQ(littleEndian16(asset->bytes, 6), static_cast<unsigned>(c.width));
+    EXPECT_EQ(littleEndian16(asset->bytes, 8), static_cast<unsigned>(c.width));
+    EXPECT_EQ(asset->bytes.back(), ';') << "the GIF trailer";
+    EXPECT_LT(asset->bytes.size(), 1024u) << "small pictures";
+}
+
+INSTANTIATE_TEST_SUITE_P(Served, Assets,
+                         ::testing::Values(AssetCase {"/iestilos.css", "text/css; charset=utf-8",
+                                                      0},
+                                           AssetCase {"/jom_e/pixel.gif", "image/gif", 1},
+                                           AssetCase {"/jom_e/ico_oo.gif", "image/gif", 16},
+                                           AssetCase {"/jom_e/ico_ko.gif", "image/gif", 16},
+                                           AssetCase {"/jom_e/icono-pdf.gif", "image/gif", 16}));
+
+class UnknownAssets : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(UnknownAssets, AreNotFound)
+{
+    EXPECT_FALSE(findAsset(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnknownAssets,
+                         ::testing::Values("", "/", "/jom_e/", "/pixel.gif", "/jom_e/iestilos.css",
+                                           "/IESTILOS.CSS", "/iestilos.css?v=1",
+                                           "/jom_e/../iestilos.css", "iestilos.css", "/embed.cmake",
+                                           "/jom_e/makegifs.py"));
+
+} // namespace
+} // namespace torvel

@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: MIT
+// The service's pages as the program's client and a browser read them.
+
+#include "pages.h"
+#include "sampleanalyses.h"
+#include "xmlcheck.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace torvel {
+namespace {
+
+using testing::flatRouteWithoutElevation;
+using testing::kHostileName;
+using testing::mountainRoute;
+
+const std::string kId = "3f2a9c0d5e6b7a8190a1b2c3d4e5f607";
+
+// The program's reading rule: what follows the first occurrence of prefix up to the first `">`.
+std::optional<std::string> valueAfter(const std::string &page, const std::string &prefix)
+{
+    const auto at = page.find(prefix);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const auto start = at + prefix.size();
+    const auto end = page.find("\">", start);
+    if (end == std::string::npos)
+        return std::nullopt;
+    return page.substr(start, end - start);
+}
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The inline SVG element of a page, or empty.
+std::string svgOf(const std::string &page)
+{
+    const auto start = page.find("<svg");
+    const auto end = page.find("</svg>");
+    if (start == std::string::npos || end == std::string::npos)
+        return {};
+    return page.substr(start, end + 6 - start);
+}
+
+class AnswerPageNames : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(AnswerPageNames, CarriesTheReferencesAndAnchorsTheClientReads)
+{
+    const std::string page = answerPage(kId, mountainRoute(GetParam()));
+    EXPECT_EQ(valueAfter(page, "href=\"../analizado_pdf.asp?"), "id=" + kId);
+    EXPECT_EQ(valueAfter(page, "<a href=\"../analizado_ifr.asp?"), "id=" + kId);
+    for (const char *reference : {"href=\"../iestilos.css\"", "src=\"pixel.gif\"",
+                                  "src=\"ico_oo.gif\"", "src=\"icono-pdf.gif\""})
+        EXPECT_TRUE(contains(page, reference)) << reference;
+    EXPECT_FALSE(contains(page, "ico_ko.gif"));
+    EXPECT_TRUE(contains(page, "<meta charset=\"utf-8\">"));
+    EXPECT_TRUE(contains(page, "23.5")) << "the summary's index";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, AnswerPageNames,
+                         ::testing::Values("Subida al Montcau", "", kHostileName,
+                                           "href=\"../analizado_pdf.asp?id=otro\">",
+                                           "<a href=\"../analizado_ifr.asp?id=otro\">"));
+
+struct ErrorCase
+{
+    ReadError error;
+    bool showsLine;
+};
+
+class AnswerErrorPages : public ::testing::TestWithParam<ErrorCase>
+{
+};
+
+TEST_P(AnswerErrorPages, ShowTheFaultAndNoResultAnchors)
+{
+    const ErrorCase &c = GetParam();
+    const std::string page = answerErrorPage(c.error);
+    EXPECT_TRUE(contains(page, "src=\"ico_ko.gif\""));
+    EXPECT_TRUE(contains(page, "href=\"../iestilos.css\""));
+    EXPECT_FALSE(contains(page, "ico_oo.gif"));
+    EXPECT_FALSE(contains(page, "analizado_ifr.asp"));
+    EXPECT_FALSE(contains(page, "analizado_pdf.asp"));
+    if (!c.error.message.empty()) {
+        EXPECT_TRUE(contains(page, c.error.message));
+    }
+    EXPECT_EQ(contains(page, "En la línea " + std::to_string(c.error.line) + " "), c.showsLine);
+    for (const char *format : {"GPX", "TCX", "CRS", "PLT", "TRK"})
+        EXPECT_TRUE(contains(page, std::string("<strong>") + format + "</strong>")) << format;
+}
+
+using K = ReadError::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AnswerErrorPages,
+    ::testing::Values(
+        ErrorCase {{K::UnknownFormat, "El fichero no está en ningún formato conocido.", 0}, false},
+        ErrorCase {{K::MalformedXml, "El XML del fichero está mal formado.", 17}, true},
+        ErrorCase {{K::NoPoints, "El fichero no tiene ningún punto.", 0}, false},
+        ErrorCase {{K::OtherDatum, "El track usa otro datum.", 3}, true},
+        ErrorCase {{K::Io, "", 0}, false}));
+
+// Every page that shows a text from outside, built with a hostile text.
+struct HostilePage
+{
+    const char *name;
+    std::function<std::string()> build;
+};
+
+class EscapedPages : public ::testing::TestWithParam<HostilePage>
+{
+};
+
+TEST_P(EscapedPages, NeverCarryTheTextRaw)
+{
+    const std::string page = GetParam().build();
+    EXPECT_FALSE(contains(page, "<script")) << page;
+    EXPECT_FALSE(contains(page, "alert(\"x\")"));
+    EXPECT_FALSE(contains(page, "'Ñandú'"));
+    EXPECT_TRUE(contains(page,
+                         "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; "
+                         "&#39;Ñandú&#39; &quot;&gt;"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllPages, EscapedPages,
+    ::testing::Values(
+        HostilePage {"answer", [] { return answerPage(kId, mountainRoute(kHostileName)); }},
+        HostilePage {"result", [] { return resultPage(kId, mountainRoute(kHostileName)); }},
+        HostilePage {"resultWithoutElevation",
+                     [] { return resultPage(kId, flatRouteWithoutElevation(kHostileName)); }},
+        HostilePage {"error",
+                     [] {
+                         return answerErrorPage({K::Io, kHostileName, 2});
+                     }},
+        HostilePage {"messageTitle", [] { return messagePage(kHostileName, "texto"); }},
+        HostilePage {"messageText", [] { return messagePage("Título", kHostileName); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ResultPage, ShowsEveryFigureOfATrackWithElevationAndTimes)
+{
+    const std::string page = resultPage(kId, mountainRoute());
+    for (const char *text :
+         {"<meta charset=\"utf-8\">", "Subida al Montcau", "Formato GPX", "23.5", "Difícil",
+          "12.40 km", "812 m", "790 m", "402 m", "1188 m", "4 h 12 min 07 s", "3 h 40 min 00 s",
+          "Llano (menos del 2 %)", "Subida del 5 al 10 %", "Subida del 20 % o más",
+          "Bajada del 10 al 20 %", "12.0 %",
+          "<title>Perfil de altitud: altitud (m) frente a distancia (km). Índice Torvel: "
+          "23.5</title>",
+          "@media print"})
+        EXPECT_TRUE(contains(page, text)) << text;
+    EXPECT_EQ(valueAfter(page, "<a href=\"analizado_pdf.asp?"), "id=" + kId);
+    EXPECT_FALSE(contains(page, "cota inferior"));
+}
+
+TEST(ResultPage, SaysTheIndexIsALowerBoundWithoutElevation)
+{
+    const std::string page = resultPage(kId, flatRouteWithoutElevation());
+    EXPECT_TRUE(contains(page, "cota inferior"));
+    EXPECT_TRUE(contains(page, "10.0"));
+    EXPECT_TRUE(contains(page, "sin datos de altitud"));
+    EXPECT_TRUE(contains(page, "Formato PLT"));
+    EXPECT_FALSE(contains(page, "Tiempo")) << "a track without times shows no times";
+    EXPECT_FALSE(svgOf(page).empty()) << "the chart's frame and index are drawn all the same";
+}
+
+class ResultPageCharts : public ::testing::TestWithParam<Analysis>
+{
+};
+
+TEST_P(ResultPageCharts, InlineOneWellFormedSvgWithNothingFromOutside)
+{
+    const std::string page = resultPage(kId, GetParam());
+    const std::string svg = svgOf(page);
+    ASSERT_FALSE(svg.empty());
+    EXPECT_EQ(testing::xmlWellFormedError(svg), "");
+    EXPECT_FALSE(contains(page, "<?xml"));
+    EXPECT_TRUE(contains(svg, "viewBox=")) << "the chart scales to the page's width";
+    EXPECT_EQ(page.find("<svg"), page.rfind("<svg"));
+    // Namespaces name no resource; every other reference stays inside the page.
+    for (const char *outside :
+         {"src=\"http", "href=\"http", "url(http", "url(//", "@import", "<script", "@font-face"})
+        EXPECT_FALSE(contains(page, outside)) << outside;
+    for (auto at = svg.find("href=\""); at != std::string::npos; at = svg.find("href=\"", at + 1))
+        EXPECT_EQ(svg[at + 6], '#') << svg.substr(at, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ResultPageCharts,
+                         ::testing::Values(mountainRoute(), flatRouteWithoutElevation()));
+
+TEST(HomePage, OffersTheUploadFormAndExplainsTheIndex)
+{
+    const std::string page = homePage();
+    for (const char *text : {"<meta charset=\"utf-8\">",
+                             "<form class=\"subida\" method=\"post\" action=\"prebabel_e.asp\" "
+                             "enctype=\"multipart/form-data\">",
+                             "name=\"fichero\"", "accept=\".gpx,.plt,.trk,.crs,.tcx\"",
+                             "type=\"file\"", "Naismith", "100 m", "cota inferior", "Categorías"})
+        EXPECT_TRUE(contains(page, text)) << text;
+}
+
+TEST(MessagePage, IsAShortSpanishPageWithItsTitleAndText)
+{
+    const std::string page = messagePage("Página no encontrada", "No existe ese análisis.");
+    EXPECT_TRUE(contains(page, "<html lang=\"es\">"));
+    EXPECT_TRUE(contains(page, "<h1>Página no encontrada</h1>"));
+    EXPECT_TRUE(contains(page, "No existe ese análisis."));
+    EXPECT_FALSE(contains(page, "analizado_"));
+}
+
+} // namespace
+} // namespace torvel
