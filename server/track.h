@@ -15,10 +15,10 @@ const char *formatKey(TrackFormat format);
 
 struct TrackPoint
 {
-    double latitude = 0;                 // degrees, WGS 84
-    double longitude = 0;                // degrees, WGS 84
-    std::optional<double> elevation;     // metres
-    std::optional<double> time;          // seconds since 1970-01-01T00:00:00Z
+    double latitude = 0; // degrees, WGS 84
+    double longitude = 0; // degrees, WGS 84
+    std::optional<double> elevation; // metres
+    std::optional<double> time; // seconds since 1970-01-01T00:00:00Z
 };
 
 struct TrackSegment
@@ -35,10 +35,20 @@ struct Track
 
 struct ReadError
 {
-    enum class Kind { None, UnknownFormat, MalformedXml, NoPoints, TooManyPoints, OtherDatum, Io };
+    // MalformedText: a line of a PLT or TRK file that cannot be read (or is longer than 64 KiB).
+    enum class Kind {
+        None,
+        UnknownFormat,
+        MalformedXml,
+        NoPoints,
+        TooManyPoints,
+        OtherDatum,
+        Io,
+        MalformedText
+    };
     Kind kind = Kind::None;
     std::string message; // Spanish, one sentence, ready to be shown on the answer page
-    long line = 0;       // 1-based line of the fault where it has one, else 0
+    long line = 0; // 1-based line of the fault where it has one, else 0
 };
 
 struct ReadLimits

@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: MIT
+#include "difficultyindex.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace torvel {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Distances closer than this to a segment's end count as its end, so that floating-point
+// noise in the length never adds a sample or a bin of a few nanometres.
+constexpr double kEndToleranceM = 1e-6;
+constexpr double kSpikeM = 10.0;
+constexpr int kSpikeHalfWindow = 2;
+constexpr int kSmoothHalfWindow = 4;
+constexpr double kDeadBandM = 1.5;
+
+double radians(double degrees)
+{
+    return degrees * kPi / 180.0;
+}
+
+// Linear interpolation of z over the non-decreasing x at t, walking `at` forward: callers ask
+// for increasing t, so a whole segment costs one pass.
+double interpolateForward(const std::vector<double> &x, const std::vector<double> &z,
+                          std::size_t &at, double t)
+{
+    while (at + 1 < x.size() && x[at + 1] < t)
+        ++at;
+    if (at + 1 >= x.size() || x[at + 1] <= x[at])
+        return z[at];
+    double w = (t - x[at]) / (x[at + 1] - x[at]);
+    w = std::clamp(w, 0.0, 1.0);
+    return z[at] + (z[at + 1] - z[at]) * w;
+}
+
+} // namespace
+
+double haversineM(double lat1, double lon1, double lat2, double lon2)
+{
+    double p1 = radians(lat1), p2 = radians(lat2);
+    double dp = p2 - p1, dl = radians(lon2 - lon1);
+    double s1 = std::sin(dp / 2), s2 = std::sin(dl / 2);
+    double a = s1 * s1 + std::cos(p1) * std::cos(p2) * s2 * s2;
+    return 2 * kEarthRadiusM * std::asin(std::min(1.0, std::sqrt(a)));
+}
+
+std::vector<double> cumulativeDistances(const TrackSegment &segment)
+{
+    const auto &p = segment.points;
+    std::vector<double> d(p.size(), 0.0);
+    for (std::size_t i = 1; i < p.size(); ++i)
+        d[i] = d[i - 1]
+            + haversineM(p[i - 1].latitude, p[i - 1].longitude, p[i].latitude, p[i].longitude);
+    return d;
+}
+
+bool hasElevation(const TrackSegment &segment)
+{
+    std::size_t count = 0;
+    bool nonZero = false;
+    for (const TrackPoint &p : segment.points) {
+        if (p.elevation) {
+            ++count;
+            nonZero = nonZero || *p.elevation != 0.0;
+        }
+    }
+    return count >= 2 && 2 * count >= segment.points.size() && nonZero;
+}
+
+std::vector<double> filledElevations(const TrackSegment &segment,
+                                     const std::vector<double> &distances)
+{
+    const auto &p = segment.points;
+    std::vector<double> z(p.size(), 0.0);
+    std::size_t previous = p.size(); // last index with an elevation, none yet
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (!p[i].elevation)
+            continue;
+        z[i] = *p[i].elevation;
+        if (previous == p.size()) {
+            std::fill(z.begin(), z.begin() + std::ptrdiff_t(i), z[i]);
+        } else {
+            double span = distances[i] - distances[previous];
+            for (std::size_t k = previous + 1; k < i; ++k) {
+                double w = span > 0 ? (distances[k] - distances[previous]) / span : 0.0;
+                z[k] = z[previous] + (z[i] - z[previous]) * w;
+            }
+        }
+        previous = i;
+    }
+    if (previous != p.size())
+        std::fill(z.begin() + std::ptrdiff_t(previous) + 1, z.end(), z[previous]);
+    return z;
+}
+
+Samples resample(const std::vector<double> &distances, const std::vector<double> &elevations)
+{
+    Samples s;
+    if (distances.empty())
+        return s;
+    const double length = distances.back();
+    s.distanceM.reserve(std::size_t(length / kSampleStepM) + 2);
+    s.elevationM.reserve(s.distanceM.capacity());
+    std::size_t at = 0;
+    for (std::size_t k = 0;; ++k) {
+        double t = double(k) * kSampleStepM;
+        if (k > 0 && t >= length - kEndToleranceM)
+            break;
+        s.distanceM.push_back(t);
+        s.elevationM.push_back(interpolateForward(distances, elevations, at, t));
+    }
+    if (length > kEndToleranceM) {
+        s.distanceM.push_back(length);
+        s.elevationM.push_back(elevations.back());
+    }
+    return s;
+}
+
+std::vector<double> spikeFiltered(const std::vector<double> &z)
+{
+    const std::size_t n = z.size();
+    std::vector<double> out(z);
+    std::array<double, 2 * kSpikeHalfWindow + 1> window;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        std::size_t h = std::min<std::size_t>({kSpikeHalfWindow, i, n - 1 - i});
+        std::size_t size = 2 * h + 1;
+        std::copy(z.begin() + std::ptrdiff_t(i - h), z.begin() + std::ptrdiff_t(i + h + 1),
+                  window.begin());
+        std::nth_element(window.begin(), window.begin() + std::ptrdiff_t(h),
+                         window.begin() + std::ptrdiff_t(size));
+        double median = window[h];
+        if (std::abs(z[i] - median) > kSpikeM)
+            out[i] = median;
+    }
+    return out;
+}
+
+std::vector<double> smoothed(const std::vector<double> &z)
+{
+    const std::size_t n = z.size();
+    std::vector<double> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t h = std::min<std::size_t>({kSmoothHalfWindow, i, n - 1 - i});
+        double sum = 0;
+        for (std::size_t k = i - h; k <= i + h; ++k)
+            sum += z[k];
+        out[i] = sum / double(2 * h + 1);
+    }
+    return out;
+}
+
+std::vector<double> deadBanded(const std::vector<double> &z)
+{
+    std::vector<double> f(z.size());
+    for (std::size_t i = 0; i < z.size(); ++i)
+        f[i] = i == 0 ? z[0] : std::min(std::max(f[i - 1], z[i] - kDeadBandM), z[i] + kDeadBandM);
+    return f;
+}
+
+double binCostM(double lengthM, double dh)
+{
+    if (!(lengthM > 0))
+        return 0;
+    if (dh > 0) {
+        double u = dh;
+        return u / lengthM <= 0.20 ? lengthM + 8 * u + 25 * u * u / lengthM : 18 * u;
+    }
+    double d = -dh;
+    double s = d / lengthM;
+    return lengthM + 10 * d * std::clamp(s - 0.10, 0.0, 0.20);
+}
+
+std::vector<ElevationBin> elevationBins(const Samples &filtered)
+{
+    std::vector<ElevationBin> bins;
+    const auto &x = filtered.distanceM;
+    const auto &z = filtered.elevationM;
+    if (x.size() < 2)
+        return bins;
+    const double length = x.back();
+    bins.reserve(std::size_t(length / kBinLengthM) + 1);
+    std::size_t at = 0;
+    double startElevation = z.front();
+    for (std::size_t b = 0;; ++b) {
+        double start = double(b) * kBinLengthM;
+        if (start >= length - kEndToleranceM)
+            break;
+        double end = std::min(start + kBinLengthM, length);
+        if (length - end < kEndToleranceM)
+            end = length;
+        double endElevation = end == length ? z.back() : interpolateForward(x, z, at, end);
+        bins.push_back({start, end - start, startElevation, endElevation});
+        startElevation = endElevation;
+    }
+    return bins;
+}
+
+IndexRating rateTrack(const Track &track, const IndexOptions &options)
+{
+    IndexRating rating;
+    double cost = 0, ascent = 0, descent = 0;
+    bool anyElevation = false;
+    for (const TrackSegment &segment : track.segments) {
+        RatedSegment rated;
+        std::vector<double> distances = cumulativeDistances(segment);
+        rated.lengthM = distances.empty() ? 0 : distances.back();
+        rated.hasElevation = hasElevation(segment);
+        if (rated.hasElevation) {
+            rated.filtered = resample(distances, filledElevations(segment, distances));
+            if (options.filters)
+                rated.filtered.elevationM
+                    = deadBanded(smoothed(spikeFiltered(rated.filtered.elevationM)));
+            rated.bins = elevationBins(rated.filtered);
+            for (const ElevationBin &bin : rated.bins) {
+                rated.costM += binCostM(bin.lengthM, bin.endElevationM - bin.startElevationM);
+                ascent += bin.climbM();
+                descent += bin.descentM();
+            }
+            anyElevation = true;
+        } else {
+            rated.costM = rated.lengthM;
+            rating.lowerBound = rating.lowerBound || rated.lengthM > 0;
+        }
+        rating.distanceM += rated.lengthM;
+        cost += rated.costM;
+        rating.segments.push_back(std::move(rated));
+    }
+    rating.index = cost / 1000.0;
+    rating.lowerBound = rating.lowerBound || !anyElevation;
+    if (anyElevation) {
+        rating.ascentM = ascent;
+        rating.descentM = descent;
+    }
+    return rating;
+}
+
+} // namespace torvel

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The one small interface behind which each track format has its own reader.
+
+#include "track.h"
+
+#include <istream>
+#include <string>
+
+namespace torvel {
+
+struct ReadContext
+{
+    std::string fileNameHint; // the upload's file name: breaks ties only
+    ReadLimits limits;
+};
+
+class FormatReader
+{
+public:
+    virtual ~FormatReader() = default;
+    // Reads a whole file of this reader's format from in (positioned at its start).
+    // Guarantees a track (possibly without points) or an error; never throws on bad input.
+    virtual ReadResult read(std::istream &in, const ReadContext &context) = 0;
+};
+
+// A reader's result: the error when it has one, else the track.
+ReadResult failedRead(ReadError error);
+ReadResult readTrackResult(Track track);
+
+} // namespace torvel

@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: MIT
+#include "gpxreader.h"
+
+#include "readerrors.h"
+#include "textfields.h"
+#include "timeparse.h"
+#include "trackbuilder.h"
+#include "xmlstream.h"
+#include "xmltext.h"
+
+#include <cmath>
+#include <vector>
+
+namespace torvel {
+
+namespace {
+
+enum class Element : unsigned char {
+    Other,
+    Gpx,
+    Metadata,
+    Trk,
+    Trkseg,
+    Trkpt,
+    Rte,
+    Rtept,
+    Name,
+    Ele,
+    Time
+};
+
+Element classify(std::string_view name)
+{
+    struct Entry
+    {
+        std::string_view name;
+        Element element;
+    };
+    static constexpr Entry kNames[]
+        = {{"trkpt", Element::Trkpt},      {"ele", Element::Ele},   {"time", Element::Time},
+           {"trkseg", Element::Trkseg},    {"trk", Element::Trk},   {"rtept", Element::Rtept},
+           {"rte", Element::Rte},          {"name", Element::Name}, {"gpx", Element::Gpx},
+           {"metadata", Element::Metadata}};
+    for (const Entry &e : kNames)
+        if (e.name == name)
+            return e.element;
+    return Element::Other;
+}
+
+class GpxHandler final : public XmlHandler
+{
+public:
+    explicit GpxHandler(std::size_t maxPoints)
+        : m_maxPoints(maxPoints), m_tracks(maxPoints), m_routes(maxPoints)
+    { }
+
+    void startElement(std::string_view name, const char **attributes) override
+    {
+        Element e = classify(name);
+        Element parent = m_stack.empty() ? Element::Other : m_stack.back();
+        if (m_stack.empty() && e != Element::Gpx) {
+            fail(unknownFormatError());
+            return;
+        }
+        if (!m_stack.empty() && !fitsIn(e, parent))
+            e = Element::Other;
+        switch (e) {
+        case Element::Trkseg:
+            m_tracks.startSegment();
+            break;
+        case Element::Rte:
+            m_routes.startSegment();
+            break;
+        case Element::Trkpt:
+        case Element::Rtept:
+            beginPoint(attributes);
+            break;
+        case Element::Name:
+            if (nameWanted(parent))
+                m_text.begin();
+            else
+                e = Element::Other;
+            break;
+        case Element::Ele:
+        case Element::Time:
+            m_text.begin();
+            break;
+        default:
+            break;
+        }
+        m_stack.push_back(e);
+    }
+
+    void endElement(std::string_view) override
+    {
+        Element e = m_stack.back();
+        m_stack.pop_back();
+        Element parent = m_stack.empty() ? Element::Other : m_stack.back();
+        switch (e) {
+        case Element::Trkpt:
+            if (!m_tracks.add(m_point))
+                fail(tooManyPointsError(m_maxPoints));
+            break;
+        case Element::Rtept:
+            if (!m_routes.add(m_point))
+                fail(tooManyPointsError(m_maxPoints));
+            break;
+        case Element::Ele:
+            m_point.elevation = parseNumber(m_text.finish());
+            break;
+        case Element::Time:
+            m_point.time = parseIsoTime(m_text.finish());
+            break;
+        case Element::Name: {
+            std::string text(trimmed(m_text.finish()));
+            if (parent == Element::Trk)
+                m_trackName = std::move(text);
+            else if (parent == Element::Rte)
+                m_routeName = std::move(text);
+            else
+                m_fileName = std::move(text);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void characters(std::string_view text) override { m_text.append(text); }
+
+    Track takeTrack()
+    {
+        Track track;
+        track.format = TrackFormat::Gpx;
+        if (m_tracks.pointCount() > 0) {
+            track.segments = m_tracks.takeSegments();
+            track.name = !m_trackName.empty() ? m_trackName : m_fileName;
+        } else {
+            track.segments = m_routes.takeSegments();
+            track.name = !m_routeName.empty() ? m_routeName : m_fileName;
+        }
+        return track;
+    }
+
+private:
+    static bool fitsIn(Element e, Element parent)
+    {
+        switch (e) {
+        case Element::Metadata:
+        case Element::Trk:
+        case Element::Rte:
+            return parent == Element::Gpx;
+        case Element::Trkseg:
+            return parent == Element::Trk;
+        case Element::Trkpt:
+            return parent == Element::Trkseg;
+        case Element::Rtept:
+            return parent == Element::Rte;
+        case Element::Ele:
+        case Element::Time:
+            return parent == Element::Trkpt || parent == Element::Rtept;
+        case Element::Name:
+            return parent == Element::Trk || parent == Element::Rte || parent == Element::Metadata
+                || parent == Element::Gpx;
+        default:
+            return false;
+        }
+    }
+
+    bool nameWanted(Element parent) const
+    {
+        if (parent == Element::Trk)
+            return m_trackName.empty();
+        if (parent == Element::Rte)
+            return m_routeName.empty();
+        return m_fileName.empty();
+    }
+
+    void beginPoint(const char **attributes)
+    {
+        m_point = TrackPoint();
+        m_point.latitude = m_point.longitude = NAN;
+        if (const char *lat = findAttribute(attributes, "lat"))
+            m_point.latitude = parseNumber(lat).value_or(NAN);
+        if (const char *lon = findAttribute(attributes, "lon"))
+            m_point.longitude = parseNumber(lon).value_or(NAN);
+    }
+
+    std::size_t m_maxPoints;
+    TrackBuilder m_tracks;
+    TrackBuilder m_routes;
+    std::vector<Element> m_stack;
+    TrackPoint m_point;
+    XmlText m_text;
+    std::string m_trackName;
+    std::string m_routeName;
+    std::string m_fileName;
+};
+
+} // namespace
+
+ReadResult GpxReader::read(std::istream &in, const ReadContext &context)
+{
+    GpxHandler handler(context.limits.maxPoints);
+    XmlStream stream(handler);
+    ReadError error = stream.parse(in);
+    if (error.kind != ReadError::Kind::None)
+        return failedRead(std::move(error));
+    return readTrackResult(handler.takeTrack());
+}
+
+} // namespace torvel

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+#include "readerrors.h"
+
+namespace torvel {
+
+namespace {
+
+ReadError makeError(ReadError::Kind kind, std::string message, long line = 0)
+{
+    ReadError e;
+    e.kind = kind;
+    e.message = std::move(message);
+    e.line = line;
+    return e;
+}
+
+} // namespace
+
+std::string readableFormats()
+{
+    return "GPX, TCX, CRS, PLT (OziExplorer) y TRK (CompeGPS)";
+}
+
+ReadError unknownFormatError()
+{
+    return makeError(ReadError::Kind::UnknownFormat,
+                     "El archivo no tiene un formato de ruta conocido; se leen " + readableFormats()
+                         + ".");
+}
+
+ReadError emptyFileError()
+{
+    return makeError(ReadError::Kind::UnknownFormat,
+                     "El archivo está vacío; se leen " + readableFormats() + ".");
+}
+
+ReadError malformedXmlError(long line, const std::string &detail)
+{
+    return makeError(ReadError::Kind::MalformedXml,
+                     "El XML del archivo está mal formado en la línea " + std::to_string(line)
+                         + " (" + detail + ").",
+                     line);
+}
+
+ReadError entityDeclarationError(long line)
+{
+    return makeError(ReadError::Kind::MalformedXml,
+                     "El XML del archivo declara entidades en la línea " + std::to_string(line)
+                         + "; por seguridad no se admiten.",
+                     line);
+}
+
+ReadError noPointsError()
+{
+    return makeError(ReadError::Kind::NoPoints,
+                     "El archivo no contiene ningún punto de track o de ruta con una posición "
+                     "válida.");
+}
+
+ReadError tooManyPointsError(std::size_t maxPoints)
+{
+    return makeError(ReadError::Kind::TooManyPoints,
+                     "La ruta tiene más de " + std::to_string(maxPoints)
+                         + " puntos, el máximo que se analiza.");
+}
+
+ReadError otherDatumError(const std::string &datum)
+{
+    return makeError(ReadError::Kind::OtherDatum,
+                     "Las coordenadas del archivo están en el datum «" + datum
+                         + "»; solo se admite WGS 84.");
+}
+
+ReadError ioError(const std::string &what)
+{
+    return makeError(ReadError::Kind::Io, "No se ha podido leer el archivo: " + what + ".");
+}
+
+ReadError malformedLineError(long line, const std::string &what)
+{
+    return makeError(
+        ReadError::Kind::MalformedText,
+        "La línea " + std::to_string(line) + " del archivo no se puede leer: " + what + ".", line);
+}
+
+} // namespace torvel

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The Spanish messages of every way a track file can fail to be read, in one place so that
+// the answer page says the same thing whichever reader found the fault.
+
+#include "track.h"
+
+#include <cstddef>
+#include <string>
+
+namespace torvel {
+
+// "GPX, TCX, CRS, PLT (OziExplorer) y TRK (CompeGPS)": the formats the service reads.
+std::string readableFormats();
+
+ReadError unknownFormatError();
+ReadError emptyFileError();
+// line is 1-based; detail is expat's or our own description of the fault (English or Spanish).
+ReadError malformedXmlError(long line, const std::string &detail);
+ReadError entityDeclarationError(long line);
+ReadError noPointsError();
+ReadError tooManyPointsError(std::size_t maxPoints);
+// datum as the file names it (UTF-8).
+ReadError otherDatumError(const std::string &datum);
+ReadError ioError(const std::string &what);
+// A line of a text format that cannot be read; what says why, in Spanish.
+ReadError malformedLineError(long line, const std::string &what);
+
+} // namespace torvel

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+#include "sniff.h"
+
+#include <expat.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace torvel {
+
+namespace {
+
+struct RootName
+{
+    std::string name;
+    XML_Parser parser = nullptr;
+};
+
+void onRoot(void *data, const XML_Char *name, const XML_Char **)
+{
+    auto *root = static_cast<RootName *>(data);
+    const char *colon = std::strrchr(name, ':');
+    root->name = colon ? colon + 1 : name;
+    XML_StopParser(root->parser, XML_FALSE);
+}
+
+void onEntity(void *data, const XML_Char *, int, const XML_Char *, int, const XML_Char *,
+              const XML_Char *, const XML_Char *, const XML_Char *)
+{
+    XML_StopParser(static_cast<RootName *>(data)->parser, XML_FALSE);
+}
+
+// The root element's local name as far as head shows it; empty when it does not.
+std::string xmlRoot(std::string_view head)
+{
+    std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate("UTF-8"),
+                                                                   XML_ParserFree);
+    if (!parser)
+        return {};
+    RootName root;
+    root.parser = parser.get();
+    XML_SetUserData(parser.get(), &root);
+    XML_SetStartElementHandler(parser.get(), onRoot);
+    XML_SetEntityDeclHandler(parser.get(), onEntity);
+    XML_Parse(parser.get(), head.data(), int(head.size()), XML_FALSE);
+    return root.name;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool isCompeHeader(std::string_view line)
+{
+    return line.size() >= 2 && (line[0] == 'G' || line[0] == 'U' || line[0] == 'T')
+        && (line[1] == ' ' || line[1] == '\t');
+}
+
+} // namespace
+
+SniffedFormat sniffFormat(std::string_view head)
+{
+    std::string_view text = head;
+    if (startsWith(text, "\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return SniffedFormat::Unknown;
+    text.remove_prefix(first);
+    if (text.front() == '<') {
+        std::string root = xmlRoot(head);
+        if (root == "gpx")
+            return SniffedFormat::Gpx;
+        if (root == "TrainingCenterDatabase")
+            return SniffedFormat::Garmin;
+        return root.empty() ? SniffedFormat::Xml : SniffedFormat::OtherXml;
+    }
+    if (startsWith(text, "OziExplorer Track Point File"))
+        return SniffedFormat::Plt;
+    if (isCompeHeader(text.substr(0, text.find('\n'))))
+        return SniffedFormat::Trk;
+    return SniffedFormat::Unknown;
+}
+
+} // namespace torvel

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#include "track.h"
+
+#include "formatreader.h"
+#include "gpxreader.h"
+#include "pltreader.h"
+#include "readerrors.h"
+#include "sniff.h"
+#include "tcxreader.h"
+#include "trkreader.h"
+
+#include <fstream>
+#include <memory>
+
+namespace torvel {
+
+const char *formatKey(TrackFormat format)
+{
+    switch (format) {
+    case TrackFormat::Gpx:
+        return "gpx";
+    case TrackFormat::Tcx:
+        return "tcx";
+    case TrackFormat::Crs:
+        return "crs";
+    case TrackFormat::Plt:
+        return "plt";
+    case TrackFormat::Trk:
+        return "trk";
+    }
+    return "gpx";
+}
+
+ReadResult failedRead(ReadError error)
+{
+    ReadResult result;
+    result.error = std::move(error);
+    return result;
+}
+
+ReadResult readTrackResult(Track track)
+{
+    ReadResult result;
+    result.track = std::move(track);
+    return result;
+}
+
+namespace {
+
+std::unique_ptr<FormatReader> readerFor(SniffedFormat format)
+{
+    switch (format) {
+    case SniffedFormat::Gpx:
+    case SniffedFormat::Xml: // the GPX reader reports what is wrong with it
+        return std::make_unique<GpxReader>();
+    case SniffedFormat::Garmin:
+        return std::make_unique<TcxReader>();
+    case SniffedFormat::Plt:
+        return std::make_unique<PltReader>();
+    case SniffedFormat::Trk:
+        return std::make_unique<TrkReader>();
+    case SniffedFormat::OtherXml:
+    case SniffedFormat::Unknown:
+        break;
+    }
+    return nullptr;
+}
+
+ReadResult readFrom(std::istream &in, SniffedFormat format, const ReadContext &context)
+{
+    std::unique_ptr<FormatReader> reader = readerFor(format);
+    if (!reader)
+        return failedRead(unknownFormatError());
+    ReadResult result = reader->read(in, context);
+    // The root of this XML lay beyond the sniffed bytes: it may still be a Garmin file.
+    if (format == SniffedFormat::Xml && result.error.kind == ReadError::Kind::UnknownFormat) {
+        in.clear();
+        in.seekg(0);
+        result = TcxReader().read(in, context);
+    }
+    return result;
+}
+
+} // namespace
+
+ReadResult readTrack(const std::string &path, const std::string &fileNameHint,
+                     const ReadLimits &limits)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return failedRead(ioError("no se puede abrir"));
+    std::string head(64 * 1024, '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    if (in.bad())
+        return failedRead(ioError("error de lectura"));
+    head.resize(std::size_t(in.gcount()));
+    if (head.empty())
+        return failedRead(emptyFileError());
+    in.clear();
+    in.seekg(0);
+
+    ReadResult result = readFrom(in, sniffFormat(head), ReadContext {fileNameHint, limits});
+    if (result.track) {
+        std::size_t points = 0;
+        for (const TrackSegment &segment : result.track->segments)
+            points += segment.points.size();
+        if (points == 0)
+            return failedRead(noPointsError());
+    }
+    return result;
+}
+
+} // namespace torvel

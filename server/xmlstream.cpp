@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+#include "xmlstream.h"
+
+#include "readerrors.h"
+
+#include <expat.h>
+
+#include <cstring>
+
+namespace torvel {
+
+namespace {
+
+// expat holds a token (a tag, a comment, an attribute value) whole before it reports it;
+// more than this many bytes without any event means a file built to exhaust memory (and,
+// as expat rescans an unfinished token with every chunk, time).
+constexpr long long kMaxBytesWithoutEvent = 1024 * 1024;
+
+std::string_view localName(const char *name)
+{
+    const char *colon = std::strrchr(name, ':');
+    return colon ? std::string_view(colon + 1) : std::string_view(name);
+}
+
+} // namespace
+
+const char *findAttribute(const char **attributes, std::string_view name)
+{
+    for (const char **a = attributes; a && *a; a += 2)
+        if (localName(a[0]) == name)
+            return a[1];
+    return nullptr;
+}
+
+struct XmlStream::Callbacks
+{
+    static XmlStream &self(void *data) { return *static_cast<XmlStream *>(data); }
+
+    static void afterEvent(XmlStream &s)
+    {
+        s.m_lastEventByte = XML_GetCurrentByteIndex(s.m_parser.get());
+        if (s.m_handler.failure())
+            s.stopWith(*s.m_handler.failure());
+    }
+
+    static void start(void *data, const XML_Char *name, const XML_Char **attributes)
+    {
+        XmlStream &s = self(data);
+        s.m_handler.startElement(localName(name), attributes);
+        afterEvent(s);
+    }
+
+    static void end(void *data, const XML_Char *name)
+    {
+        XmlStream &s = self(data);
+        s.m_handler.endElement(localName(name));
+        afterEvent(s);
+    }
+
+    static void text(void *data, const XML_Char *text, int length)
+    {
+        XmlStream &s = self(data);
+        s.m_handler.characters(std::string_view(text, std::size_t(length)));
+        afterEvent(s);
+    }
+
+    static void other(void *data, const XML_Char *) { afterEvent(self(data)); }
+    static void instruction(void *data, const XML_Char *, const XML_Char *)
+    {
+        afterEvent(self(data));
+    }
+
+    static void entityDeclaration(void *data, const XML_Char *, int, const XML_Char *, int,
+                                  const XML_Char *, const XML_Char *, const XML_Char *,
+                                  const XML_Char *)
+    {
+        XmlStream &s = self(data);
+        s.stopWith(entityDeclarationError(s.currentLine()));
+    }
+};
+
+XmlStream::XmlStream(XmlHandler &handler)
+    : m_handler(handler), m_parser(XML_ParserCreate("UTF-8"), XML_ParserFree)
+{
+    XML_Parser p = m_parser.get();
+    if (!p)
+        return;
+    XML_SetUserData(p, this);
+    XML_SetElementHandler(p, Callbacks::start, Callbacks::end);
+    XML_SetCharacterDataHandler(p, Callbacks::text);
+    XML_SetCommentHandler(p, Callbacks::other);
+    XML_SetProcessingInstructionHandler(p, Callbacks::instruction);
+    XML_SetEntityDeclHandler(p, Callbacks::entityDeclaration);
+    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
+XmlStream::~XmlStream() = default;
+
+long XmlStream::currentLine() const
+{
+    return m_parser ? long(XML_GetCurrentLineNumber(m_parser.get())) : 0;
+}
+
+void XmlStream::stopWith(ReadError error)
+{
+    if (!m_error)
+        m_error = std::move(error);
+    XML_StopParser(m_parser.get(), XML_FALSE);
+}
+
+ReadError XmlStream::parse(std::istream &in)
+{
+    XML_Parser p = m_parser.get();
+    if (!p)
+        return ioError("sin memoria para el lector XML");
+    constexpr int kChunk = 64 * 1024;
+    long long fed = 0;
+    for (;;) {
+        void *buffer = XML_GetBuffer(p, kChunk);
+        if (!buffer)
+            return ioError("sin memoria para el lector XML");
+        in.read(static_cast<char *>(buffer), kChunk);
+        if (in.bad())
+            return ioError("error de lectura");
+        int got = int(in.gcount());
+        bool last = got < kChunk;
+        fed += got;
+        if (XML_ParseBuffer(p, got, last) == XML_STATUS_ERROR) {
+            if (m_error)
+                return *m_error;
+            return malformedXmlError(currentLine(), XML_ErrorString(XML_GetErrorCode(p)));
+        }
+        if (m_error)
+            return *m_error;
+        if (last)
+            break;
+        if (fed - m_lastEventByte > kMaxBytesWithoutEvent)
+            return malformedXmlError(currentLine(), "un elemento o comentario demasiado largo");
+    }
+    if (m_handler.failure())
+        return *m_handler.failure();
+    return {};
+}
+
+} // namespace torvel

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// A streaming XML reader (expat) for the XML track formats. It never expands a declared
+// entity nor loads an external one: a document that declares entities is refused, and no
+// external entity handler is ever installed, so nothing outside the file is read.
+
+#include "track.h"
+
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct XML_ParserStruct; // expat's parser
+
+namespace torvel {
+
+// What a format reader does with the elements; names arrive without their namespace prefix.
+class XmlHandler
+{
+public:
+    virtual ~XmlHandler() = default;
+    // attributes: expat's null-terminated name, value, name, value... list.
+    virtual void startElement(std::string_view name, const char **attributes) = 0;
+    virtual void endElement(std::string_view name) = 0;
+    // Text of the current element, possibly in several pieces.
+    virtual void characters(std::string_view text) = 0;
+
+    // Ends the parse with error (the first one wins).
+    void fail(ReadError error)
+    {
+        if (!m_error)
+            m_error = std::move(error);
+    }
+    const std::optional<ReadError> &failure() const { return m_error; }
+
+private:
+    std::optional<ReadError> m_error;
+};
+
+// The value of attribute name in an expat attribute list, or nullptr.
+const char *findAttribute(const char **attributes, std::string_view name);
+
+class XmlStream
+{
+public:
+    explicit XmlStream(XmlHandler &handler);
+    ~XmlStream();
+    XmlStream(const XmlStream &) = delete;
+    XmlStream &operator=(const XmlStream &) = delete;
+
+    // Feeds the whole of in to the parser in chunks. Guarantees: the handler's failure, a
+    // malformed-XML error with its line, or an I/O error; kind None when the document is
+    // well formed and the handler did not fail.
+    ReadError parse(std::istream &in);
+
+    long currentLine() const;
+
+private:
+    struct Callbacks;
+    void stopWith(ReadError error);
+
+    XmlHandler &m_handler;
+    std::unique_ptr<::XML_ParserStruct, void (*)(::XML_ParserStruct *)> m_parser;
+    std::optional<ReadError> m_error;
+    long long m_lastEventByte = 0;
+};
+
+} // namespace torvel

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+// The pieces the readers share: time stamps, UTM, numbers and Windows-1252 text.
+
+#include "sniff.h"
+#include "textfields.h"
+#include "timeparse.h"
+#include "utm.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+
+using namespace torvel;
+
+namespace {
+
+struct IsoCase
+{
+    const char *text;
+    std::optional<double> seconds;
+};
+
+class IsoTimes : public testing::TestWithParam<IsoCase>
+{
+};
+
+TEST_P(IsoTimes, parse)
+{
+    auto t = parseIsoTime(GetParam().text);
+    ASSERT_EQ(t.has_value(), GetParam().seconds.has_value()) << GetParam().text;
+    if (t) {
+        EXPECT_NEAR(*t, *GetParam().seconds, 1e-6) << GetParam().text;
+    }
+}
+
+constexpr double kT0730 = 1781422200; // 2026-06-14T07:30:00Z
+
+INSTANTIATE_TEST_SUITE_P(Parts, IsoTimes,
+                         testing::Values(IsoCase {"2026-06-14T07:30:00Z", kT0730},
+                                         IsoCase {"  2026-06-14T07:30:00Z\n", kT0730},
+                                         IsoCase {"2026-06-14T07:30:00.25Z", kT0730 + 0.25},
+                                         IsoCase {"2026-06-14T09:30:00+02:00", kT0730},
+                                         IsoCase {"2026-06-14T04:00:00-0330", kT0730},
+                                         IsoCase {"2026-06-14T07:30:00", kT0730},
+                                         IsoCase {"1970-01-01T00:00:00Z", 0.0},
+                                         IsoCase {"2000-02-29T12:00:00Z", 951825600.0},
+                                         IsoCase {"2026-13-14T07:30:00Z", std::nullopt},
+                                         IsoCase {"2026-06-14", std::nullopt},
+                                         IsoCase {"2026-06-14T07:30:00Q", std::nullopt},
+                                         IsoCase {"ayer", std::nullopt},
+                                         IsoCase {"", std::nullopt}));
+
+TEST(Parts, compeGpsTimes)
+{
+    EXPECT_EQ(parseCompeTime("14-JUN-26", "07:30:00"), kT0730);
+    EXPECT_EQ(parseCompeTime("14-jun-26", "07:30:00"), kT0730);
+    EXPECT_EQ(parseCompeTime("01-JAN-99", "00:00:00"), 915148800.0);
+    EXPECT_FALSE(parseCompeTime("01-JAN-70", "00:00:00"));
+    EXPECT_FALSE(parseCompeTime("27-MAR-62", "00:00:00"));
+    EXPECT_EQ(parseCompeTime("01-JAN-70", "00:00:01"), 1.0);
+    EXPECT_FALSE(parseCompeTime("14-XYZ-26", "07:30:00"));
+    EXPECT_FALSE(parseCompeTime("14-JUN-26", "7:30"));
+}
+
+TEST(Parts, oziExplorerDays)
+{
+    EXPECT_EQ(fromOleDays(25569.0), 0.0);
+    EXPECT_NEAR(*fromOleDays(46187.3125), kT0730, 1e-3);
+    EXPECT_FALSE(fromOleDays(0));
+    EXPECT_FALSE(fromOleDays(-1));
+}
+
+struct UtmCase
+{
+    int zone;
+    bool northern;
+    double easting;
+    double northing;
+    double latitude;
+    double longitude;
+};
+
+class Utm : public testing::TestWithParam<UtmCase>
+{
+};
+
+TEST_P(Utm, toLatitudeLongitude)
+{
+    const UtmCase &c = GetParam();
+    GeoPosition p = utmToGeo(c.zone, c.northern, c.easting, c.northing);
+    EXPECT_NEAR(p.latitude, c.latitude, 1e-7);
+    EXPECT_NEAR(p.longitude, c.longitude, 1e-7);
+}
+
+// The equator on a central meridian, k0 times the WGS 84 meridian arc to 45°, and points
+// projected forward with the same series.
+INSTANTIATE_TEST_SUITE_P(Parts, Utm,
+                         testing::Values(UtmCase {31, true, 500000, 0, 0, 3},
+                                         UtmCase {32, true, 500000, 4982950.400, 45, 9},
+                                         UtmCase {31, true, 299008.829, 4719306.668, 42.6, 0.55},
+                                         UtmCase {19, false, 383889.653, 6292581.647, -33.5,
+                                                  -70.25}));
+
+TEST(Parts, numbersIgnoreTheLocale)
+{
+    const char *old = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    EXPECT_EQ(parseNumber("42.5"), 42.5);
+    EXPECT_EQ(parseNumber(" -7.25 "), -7.25);
+    EXPECT_EQ(parseNumber("+3"), 3.0);
+    EXPECT_EQ(parseNumber("1e3"), 1000.0);
+    EXPECT_FALSE(parseNumber("42,5"));
+    EXPECT_FALSE(parseNumber("nan"));
+    EXPECT_FALSE(parseNumber("inf"));
+    EXPECT_FALSE(parseNumber(""));
+    EXPECT_FALSE(parseNumber("12abc"));
+    if (old)
+        std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST(Parts, windows1252)
+{
+    EXPECT_EQ(windows1252ToUtf8("Pe\xf1"
+                                "a \x80 \xba\x81"),
+              "Peña € º\xEF\xBF\xBD");
+    EXPECT_EQ(utf8OrWindows1252("Ib\xc3\xb3n"), "Ibón");
+    EXPECT_EQ(utf8OrWindows1252("Ib\xf3n"), "Ibón");
+    EXPECT_FALSE(isValidUtf8("\xc3"));
+    EXPECT_FALSE(isValidUtf8("\xc0\xaf")); // overlong
+    EXPECT_TRUE(isValidUtf8("\xf0\x9f\x98\x80"));
+}
+
+struct SniffCase
+{
+    const char *head;
+    SniffedFormat format;
+};
+
+class Sniffing : public testing::TestWithParam<SniffCase>
+{
+};
+
+TEST_P(Sniffing, byContent)
+{
+    EXPECT_EQ(sniffFormat(GetParam().head), GetParam().format) << GetParam().head;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, Sniffing,
+    testing::Values(
+        SniffCase {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- hola -->\n<gpx version=\"1.1\">",
+                   SniffedFormat::Gpx},
+        SniffCase {"<gpx:gpx xmlns:gpx=\"http://www.topografix.com/GPX/1/1\">", SniffedFormat::Gpx},
+        SniffCase {"<?xml version=\"1.0\"?><TrainingCenterDatabase xmlns=\"x\">",
+                   SniffedFormat::Garmin},
+        SniffCase {"<kml>", SniffedFormat::OtherXml},
+        SniffCase {"<?xml version=", SniffedFormat::Xml},
+        SniffCase {"OziExplorer Track Point File Version 2.1\r\n", SniffedFormat::Plt},
+        SniffCase {"G  WGS 84\r\n", SniffedFormat::Trk}, SniffCase {"U  1\n", SniffedFormat::Trk},
+        SniffCase {"Garbage\n", SniffedFormat::Unknown}, SniffCase {"", SniffedFormat::Unknown}));
+
+} // namespace

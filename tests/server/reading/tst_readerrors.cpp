@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: MIT
+// Every way a file can fail to be read: the kind, the line and what the Spanish message names.
+
+#include "track.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+using namespace torvel;
+
+namespace {
+
+// A file in the test's temporary folder, removed at the end of its scope.
+class TempFile
+{
+public:
+    explicit TempFile(const std::string &content, const std::string &suffix = ".dat")
+        : m_path(testing::TempDir() + "torvel_reading_" + std::to_string(::getpid()) + "_"
+                 + std::to_string(s_counter++) + suffix)
+    {
+        std::ofstream(m_path, std::ios::binary) << content;
+    }
+    ~TempFile() { std::remove(m_path.c_str()); }
+    const std::string &path() const { return m_path; }
+
+private:
+    static inline int s_counter = 0;
+    std::string m_path;
+};
+
+const std::string kPltHeader = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n"
+                               "Altitude is in Feet\r\nReserved 3\r\n0,2,255,Ruta\r\n0\r\n";
+
+const std::string kBillionLaughs = R"(<?xml version="1.0"?>
+<!DOCTYPE gpx [
+ <!ENTITY a "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa">
+ <!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">
+ <!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">
+ <!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">
+ <!ENTITY e "&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;">
+ <!ENTITY f "&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;">
+ <!ENTITY g "&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;">
+]>
+<gpx><trk><name>&g;</name><trkseg><trkpt lat="1" lon="1"/></trkseg></trk></gpx>
+)";
+
+struct ErrorCase
+{
+    const char *label;
+    std::string content;
+    ReadError::Kind kind;
+    long line;
+    const char *messageHolds;
+};
+
+std::ostream &operator<<(std::ostream &out, const ErrorCase &c)
+{
+    return out << c.label;
+}
+
+const ErrorCase kCases[] = {
+    {"empty", "", ReadError::Kind::UnknownFormat, 0, "vacío"},
+    {"blanks only", " \r\n\t\n", ReadError::Kind::UnknownFormat, 0, "GPX, TCX, CRS, PLT"},
+    {"binary", std::string("\x00\x01\xff\xfe\x89PNG\r\n\x1a\n", 12) + std::string(300, '\x00'),
+     ReadError::Kind::UnknownFormat, 0, "TRK (CompeGPS)"},
+    {"plain text", "lat,lon\n1,2\n", ReadError::Kind::UnknownFormat, 0, "GPX"},
+    {"another XML", "<?xml version=\"1.0\"?>\n<kml><Document/></kml>\n",
+     ReadError::Kind::UnknownFormat, 0, "GPX"},
+    {"malformed GPX",
+     "<?xml version=\"1.0\"?>\n<gpx>\n<trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\">"
+     "</trkseg>\n</gpx>\n",
+     ReadError::Kind::MalformedXml, 4, "línea 4"},
+    {"truncated TCX", "<TrainingCenterDatabase>\n<Activities>\n<Activity>",
+     ReadError::Kind::MalformedXml, 3, "mal formado"},
+    {"binary after <", std::string("<\x01\x02\xff\x00garbage", 12), ReadError::Kind::MalformedXml,
+     1, "línea 1"},
+    {"entity bomb", kBillionLaughs, ReadError::Kind::MalformedXml, 3, "entidades"},
+    {"undeclared entity", "<gpx><trk><name>&x;</name></trk></gpx>", ReadError::Kind::MalformedXml,
+     1, "línea 1"},
+    {"GPX without points", "<gpx version=\"1.1\"><trk><name>Nada</name></trk></gpx>",
+     ReadError::Kind::NoPoints, 0, "ningún punto"},
+    {"GPX with only invalid positions",
+     "<gpx><trk><trkseg><trkpt lat=\"100\" lon=\"1\"/><trkpt lat=\"1\" lon=\"-200\"/></trkseg>"
+     "</trk></gpx>",
+     ReadError::Kind::NoPoints, 0, "ningún punto"},
+    {"TCX without positions",
+     "<TrainingCenterDatabase><Activities><Activity><Lap><Track><Trackpoint><Time>"
+     "2026-06-14T07:30:00Z</Time></Trackpoint></Track></Lap></Activity></Activities>"
+     "</TrainingCenterDatabase>",
+     ReadError::Kind::NoPoints, 0, "ningún punto"},
+    {"PLT header only", kPltHeader, ReadError::Kind::NoPoints, 0, "ningún punto"},
+    {"PLT other datum",
+     "OziExplorer Track Point File Version 2.1\r\nEuropean 1950\r\nAltitude is in Feet\r\n",
+     ReadError::Kind::OtherDatum, 0, "«European 1950»"},
+    {"PLT broken point", kPltHeader + "42.6,0.55,0,100,46187\r\nhola,adios\r\n",
+     ReadError::Kind::MalformedText, 8, "línea 8"},
+    {"TRK other datum", "G  European 1950 (Spain and Portugal)\nU  1\n",
+     ReadError::Kind::OtherDatum, 0, "European 1950 (Spain and Portugal)"},
+    {"TRK broken point",
+     "G  WGS 84\nU  1\nT  A 42.6ºN 0.55ºE 14-JUN-26 07:30:00 s 1\nT  A 42.6ºQ\n",
+     ReadError::Kind::MalformedText, 4, "línea 4"},
+    {"TRK broken UTM point", "G  WGS 84\nU  0\nT  A 31Z 1 2 14-JUN-26 07:30:00 s 1\n",
+     ReadError::Kind::MalformedText, 3, "UTM"},
+    {"TRK without points", "G  WGS 84\nU  1\nt 4294967295|Vacía|-1|-1\n", ReadError::Kind::NoPoints,
+     0, "ningún punto"},
+    {"TRK endless line", "G  WGS 84\nU  1\nT  " + std::string(200 * 1024, '7'),
+     ReadError::Kind::MalformedText, 3, "demasiado larga"},
+    {"PLT endless line", kPltHeader + std::string(100 * 1024, '1') + "\r\n",
+     ReadError::Kind::MalformedText, 7, "demasiado larga"},
+};
+
+class ReadErrors : public testing::TestWithParam<ErrorCase>
+{
+};
+
+TEST_P(ReadErrors, reportsKindLineAndMessage)
+{
+    const ErrorCase &c = GetParam();
+    TempFile file(c.content);
+    ReadResult result = readTrack(file.path(), "subida.gpx");
+    EXPECT_FALSE(result.track);
+    EXPECT_EQ(result.error.kind, c.kind) << result.error.message;
+    EXPECT_EQ(result.error.line, c.line) << result.error.message;
+    EXPECT_NE(result.error.message.find(c.messageHolds), std::string::npos) << result.error.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadErrors, testing::ValuesIn(kCases));
+
+TEST(ReadErrors, missingFileIsAnIoError)
+{
+    ReadResult result = readTrack(testing::TempDir() + "no/such/dir/track.gpx");
+    EXPECT_FALSE(result.track);
+    EXPECT_EQ(result.error.kind, ReadError::Kind::Io);
+    EXPECT_FALSE(result.error.message.empty());
+}
+
+struct LimitCase
+{
+    const char *label;
+    std::string content;
+};
+
+std::ostream &operator<<(std::ostream &out, const LimitCase &c)
+{
+    return out << c.label;
+}
+
+class PointLimit : public testing::TestWithParam<LimitCase>
+{
+};
+
+TEST_P(PointLimit, refusesMoreThanTheLimit)
+{
+    TempFile file(GetParam().content);
+    ReadLimits limits;
+    limits.maxPoints = 2;
+    ReadResult result = readTrack(file.path(), {}, limits);
+    EXPECT_FALSE(result.track);
+    EXPECT_EQ(result.error.kind, ReadError::Kind::TooManyPoints);
+    EXPECT_NE(result.error.message.find("más de 2 puntos"), std::string::npos);
+    limits.maxPoints = 3;
+    EXPECT_TRUE(readTrack(file.path(), {}, limits).track);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, PointLimit,
+    testing::Values(
+        LimitCase {"gpx",
+                   "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"1\"/><trkpt lat=\"2\" lon=\"1\"/>"
+                   "<trkpt lat=\"3\" lon=\"1\"/></trkseg></trk></gpx>"},
+        LimitCase {"tcx",
+                   "<TrainingCenterDatabase><Courses><Course><Track>"
+                   "<Trackpoint><Position><LatitudeDegrees>1</LatitudeDegrees>"
+                   "<LongitudeDegrees>1</LongitudeDegrees></Position></Trackpoint>"
+                   "<Trackpoint><Position><LatitudeDegrees>2</LatitudeDegrees>"
+                   "<LongitudeDegrees>1</LongitudeDegrees></Position></Trackpoint>"
+                   "<Trackpoint><Position><LatitudeDegrees>3</LatitudeDegrees>"
+                   "<LongitudeDegrees>1</LongitudeDegrees></Position></Trackpoint>"
+                   "</Track></Course></Courses></TrainingCenterDatabase>"},
+        LimitCase {"plt", kPltHeader + "1,1,0,0,0\r\n2,1,0,0,0\r\n3,1,0,0,0\r\n"},
+        LimitCase {"trk", "G  WGS 84\nU  1\nT  A 1ºN 1ºE\nT  A 2ºN 1ºE\nT  A 3ºN 1ºE\n"}),
+    [](const testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.label); });
+
+// An entity that names a file outside the upload is refused, and its text never reaches the
+// track, declared inline or through an external DTD.
+TEST(ReadErrors, externalEntitiesAreNeverLoaded)
+{
+    TempFile secret("SECRETO-DEL-SERVIDOR", ".txt");
+    TempFile dtd("<!ENTITY nombre \"SECRETO-DEL-DTD\">", ".dtd");
+    TempFile declared("<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [\n<!ENTITY xxe SYSTEM \"file://"
+                      + secret.path()
+                      + "\">\n]>\n<gpx><trk><name>&xxe;</name><trkseg>"
+                        "<trkpt lat=\"1\" lon=\"1\"/></trkseg></trk></gpx>\n");
+    ReadResult first = readTrack(declared.path());
+    EXPECT_FALSE(first.track);
+    EXPECT_EQ(first.error.kind, ReadError::Kind::MalformedXml);
+    EXPECT_EQ(first.error.line, 3);
+    EXPECT_EQ(first.error.message.find("SECRETO"), std::string::npos);
+
+    TempFile external("<?xml version=\"1.0\"?>\n<!DOCTYPE gpx SYSTEM \"file://" + dtd.path()
+                      + "\">\n<gpx><trk><name>&nombre;</name><trkseg>"
+                        "<trkpt lat=\"1\" lon=\"1\"/></trkseg></trk></gpx>\n");
+    ReadResult second = readTrack(external.path());
+    if (second.track) {
+        EXPECT_EQ(second.track->name.find("SECRETO"), std::string::npos);
+    }
+    EXPECT_EQ(second.error.message.find("SECRETO"), std::string::npos);
+}
+
+// A comment that never ends (built to make the parser hold it whole) is refused once it
+// passes the bound, without reading the rest of the file into memory.
+TEST(ReadErrors, endlessXmlTokenIsRefused)
+{
+    TempFile file("<gpx><!--" + std::string(3 * 1024 * 1024, 'x') + "-->"
+                  + "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk></gpx>");
+    ReadResult result = readTrack(file.path());
+    EXPECT_FALSE(result.track);
+    EXPECT_EQ(result.error.kind, ReadError::Kind::MalformedXml);
+    EXPECT_NE(result.error.message.find("demasiado largo"), std::string::npos);
+}
+
+// A name far longer than any real one is cut, the track still read.
+TEST(ReadErrors, hugeNameIsCutNotKeptWhole)
+{
+    TempFile file("<gpx><trk><name>" + std::string(1024 * 1024, 'n')
+                  + "</name><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk></gpx>");
+    ReadResult result = readTrack(file.path());
+    ASSERT_TRUE(result.track) << result.error.message;
+    EXPECT_EQ(result.track->name.size(), 64u * 1024);
+}
+
+} // namespace

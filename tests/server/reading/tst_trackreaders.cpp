@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: MIT
+// Each reader on small fixture files, one row per format variant, the expected track beside it.
+
+#include "track.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace torvel;
+
+namespace {
+
+struct ExpectedPoint
+{
+    double latitude;
+    double longitude;
+    std::optional<double> elevation;
+    std::optional<double> time;
+};
+
+struct ReaderCase
+{
+    const char *fixture;
+    const char *hint;
+    TrackFormat format;
+    const char *name;
+    std::vector<std::size_t> segmentSizes;
+    ExpectedPoint first;
+    ExpectedPoint last;
+};
+
+std::ostream &operator<<(std::ostream &out, const ReaderCase &c)
+{
+    return out << c.fixture << " as " << c.hint;
+}
+
+constexpr double kT0730 = 1781422200; // 2026-06-14T07:30:00Z
+
+const ReaderCase kCases[] = {
+    {"gpx11_namespaced.gpx",
+     "a.gpx",
+     TrackFormat::Gpx,
+     "Peña & Collado é",
+     {2, 1},
+     {42.6, 0.55, 1200.5, kT0730},
+     {42.602, 0.552, 1220, kT0730 + 120}},
+    {"gpx10_plain.gpx",
+     "a.gpx",
+     TrackFormat::Gpx,
+     "Ruta del Ibón",
+     {3},
+     {-33.5, -70.25, 500, std::nullopt},
+     {-33.502, -70.252, 510, 1767323045}},
+    {"gpx_prefixed.gpx",
+     "",
+     TrackFormat::Gpx,
+     "Prefijo",
+     {2},
+     {45, 7, 200, std::nullopt},
+     {45.001, 7, 201, std::nullopt}},
+    {"gpx_routes.gpx",
+     "r.gpx",
+     TrackFormat::Gpx,
+     "Ruta uno",
+     {2, 1},
+     {40.1, -3.1, 650, std::nullopt},
+     {40.3, -3.3, std::nullopt, std::nullopt}},
+    {"gpx_track_and_route.gpx",
+     "",
+     TrackFormat::Gpx,
+     "",
+     {1},
+     {41, 2, std::nullopt, std::nullopt},
+     {41, 2, std::nullopt, std::nullopt}},
+    {"gpx_bad_positions.gpx",
+     "",
+     TrackFormat::Gpx,
+     "Malos",
+     {1},
+     {-90, 180, std::nullopt, std::nullopt},
+     {-90, 180, std::nullopt, std::nullopt}},
+    // The content decides; a misleading file name changes nothing.
+    {"gpx_prefixed.gpx",
+     "ruta.plt",
+     TrackFormat::Gpx,
+     "Prefijo",
+     {2},
+     {45, 7, 200, std::nullopt},
+     {45.001, 7, 201, std::nullopt}},
+    {"activity.tcx",
+     "activity.tcx",
+     TrackFormat::Tcx,
+     "2026-06-14T07:30:00Z",
+     {2, 1},
+     {42.6, 0.55, 1200, kT0730},
+     {42.602, 0.552, 1210.5, kT0730 + 60}},
+    {"course.crs",
+     "course.crs",
+     TrackFormat::Crs,
+     "Vuelta al Pic",
+     {2},
+     {42.6, 0.55, 1200, kT0730},
+     {42.602, 0.551, 1250, kT0730 + 600}},
+    {"course_named.tcx",
+     "course_named.tcx",
+     TrackFormat::Crs,
+     "Vuelta al Pic",
+     {2},
+     {42.6, 0.55, 1200, kT0730},
+     {42.602, 0.551, 1250, kT0730 + 600}},
+    {"both.tcx",
+     "both.tcx",
+     TrackFormat::Tcx,
+     "curso",
+     {1, 1},
+     {1, 2, std::nullopt, std::nullopt},
+     {3, 4, std::nullopt, std::nullopt}},
+    {"both.tcx",
+     "C:\\Rutas\\BOTH.CRS",
+     TrackFormat::Crs,
+     "curso",
+     {1, 1},
+     {1, 2, std::nullopt, std::nullopt},
+     {3, 4, std::nullopt, std::nullopt}},
+    {"track_crlf.plt",
+     "t.plt",
+     TrackFormat::Plt,
+     "Peña Blanca €",
+     {2, 2},
+     {42.6, 0.55, 3935 * 0.3048, kT0730},
+     {42.603, 0.553, 4010.5 * 0.3048, 1781422320.96}},
+    {"track_lf.plt",
+     "t.gpx",
+     TrackFormat::Plt,
+     "Sin segmentos",
+     {2},
+     {-12.5, -77.25, 30.48, 1781438400},
+     {-12.501, -77.251, std::nullopt, std::nullopt}},
+    {"latlon_cp1252.trk",
+     "t.trk",
+     TrackFormat::Trk,
+     "Collado de Sás",
+     {3},
+     {42.6, 0.55, 1200, kT0730},
+     {10, 20, 5, std::nullopt}},
+    {"latlon_utf8.trk",
+     "t.trk",
+     TrackFormat::Trk,
+     "Ibón de Bachimaña",
+     {2},
+     {42.6, 0.55, 1200, kT0730},
+     {42.601, 0.551, 1205, kT0730 + 60}},
+    {"utm.trk",
+     "t.trk",
+     TrackFormat::Trk,
+     "En UTM",
+     {2},
+     {42.6, 0.55, 1200, kT0730},
+     {-33.5, -70.25, 1300, kT0730 + 60}},
+};
+
+void expectPoint(const TrackPoint &actual, const ExpectedPoint &expected)
+{
+    // 1e-7 degrees is about a centimetre; UTM positions are written to the millimetre.
+    EXPECT_NEAR(actual.latitude, expected.latitude, 1e-7);
+    EXPECT_NEAR(actual.longitude, expected.longitude, 1e-7);
+    ASSERT_EQ(actual.elevation.has_value(), expected.elevation.has_value());
+    if (expected.elevation) {
+        EXPECT_NEAR(*actual.elevation, *expected.elevation, 1e-9);
+    }
+    ASSERT_EQ(actual.time.has_value(), expected.time.has_value());
+    if (expected.time) {
+        EXPECT_NEAR(*actual.time, *expected.time, 1e-3);
+    }
+}
+
+std::string fixture(const char *name)
+{
+    return std::string(TORVEL_READING_FIXTURES) + "/" + name;
+}
+
+class TrackReaders : public testing::TestWithParam<ReaderCase>
+{
+};
+
+TEST_P(TrackReaders, readsTheExpectedTrack)
+{
+    const ReaderCase &c = GetParam();
+    ReadResult result = readTrack(fixture(c.fixture), c.hint);
+    ASSERT_EQ(result.error.kind, ReadError::Kind::None) << result.error.message;
+    ASSERT_TRUE(result.track);
+    const Track &track = *result.track;
+    EXPECT_EQ(track.format, c.format);
+    EXPECT_EQ(track.name, c.name);
+    std::vector<std::size_t> sizes;
+    for (const TrackSegment &s : track.segments)
+        sizes.push_back(s.points.size());
+    ASSERT_EQ(sizes, c.segmentSizes);
+    {
+        SCOPED_TRACE("first point");
+        expectPoint(track.segments.front().points.front(), c.first);
+    }
+    {
+        SCOPED_TRACE("last point");
+        expectPoint(track.segments.back().points.back(), c.last);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, TrackReaders, testing::ValuesIn(kCases));
+
+TEST(TrackReaders, compeGpsSouthWestAndNoTimeStamps)
+{
+    ReadResult result = readTrack(fixture("latlon_cp1252.trk"));
+    ASSERT_TRUE(result.track) << result.error.message;
+    const TrackPoint &p = result.track->segments.at(0).points.at(1);
+    expectPoint(p, {-33.5, -70.25, 1210.5, std::nullopt});
+}
+
+TEST(TrackReaders, gpxMiddlePointKeepsFractionsAndMissingElevation)
+{
+    ReadResult result = readTrack(fixture("gpx11_namespaced.gpx"));
+    ASSERT_TRUE(result.track) << result.error.message;
+    expectPoint(result.track->segments.at(0).points.at(1), {42.601, 0.551, 1210, kT0730 + 60.5});
+    ReadResult plain = readTrack(fixture("gpx10_plain.gpx"));
+    ASSERT_TRUE(plain.track) << plain.error.message;
+    expectPoint(plain.track->segments.at(0).points.at(1),
+                {-33.501, -70.251, std::nullopt, std::nullopt});
+}
+
+TEST(TrackReaders, formatKeys)
+{
+    EXPECT_STREQ(formatKey(TrackFormat::Gpx), "gpx");
+    EXPECT_STREQ(formatKey(TrackFormat::Tcx), "tcx");
+    EXPECT_STREQ(formatKey(TrackFormat::Crs), "crs");
+    EXPECT_STREQ(formatKey(TrackFormat::Plt), "plt");
+    EXPECT_STREQ(formatKey(TrackFormat::Trk), "trk");
+}
+
+} // namespace
