@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#include "UTMultipartBody.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string clockBoundary()
+{
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    const long long ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local {};
+    localtime_r(&seconds, &local);
+    char text[64];
+    std::snprintf(text, sizeof text, "--------%02d%02d%02d%02d%02d%02d%03lld", local.tm_mon + 1,
+                  local.tm_mday, local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec,
+                  ms);
+    return text;
+}
+
+} // namespace
+
+TMultipartBody::TMultipartBody() : TMultipartBody(clockBoundary()) { }
+
+TMultipartBody::TMultipartBody(std::string boundary) : FBoundary(std::move(boundary)) { }
+
+TMultipartBody::~TMultipartBody()
+{
+    if (FFd >= 0)
+        ::close(FFd); // also releases the advisory lock
+}
+
+std::string TMultipartBody::EscapeFileName(const std::string &path)
+{
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (c == '"')
+            out += "%22";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out += c;
+    }
+    return out;
+}
+
+void TMultipartBody::AddFile(const std::string &fieldName, const std::string &path,
+                             const std::string &contentType)
+{
+    if (FFd >= 0)
+        throw std::logic_error("the body already holds a file field");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot open track file \"" + path
+                                 + "\": " + std::strerror(errno));
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        throw std::runtime_error("cannot read track file \"" + path + "\": " + std::strerror(err));
+    }
+    // Others may read the file but cooperating writers are kept out while it is sent; a
+    // lock already held by someone else does not stop the upload.
+    ::flock(fd, LOCK_SH | LOCK_NB);
+    FFd = fd;
+    FPath = path;
+    FFileSize = static_cast<std::uint64_t>(st.st_size);
+    FHeader = "--" + FBoundary + "\r\nContent-Disposition: form-data; name=\"" + fieldName
+        + "\"; filename=\"" + EscapeFileName(path) + "\"\r\nContent-Type: " + contentType
+        + "\r\nContent-Transfer-Encoding: binary\r\n\r\n";
+    FTrailer = "\r\n--" + FBoundary + "--\r\n";
+}
+
+std::uint64_t TMultipartBody::Size() const
+{
+    return FHeader.size() + FFileSize + FTrailer.size();
+}
+
+std::size_t TMultipartBody::Read(std::uint64_t offset, char *buffer, std::size_t capacity) const
+{
+    capacity = std::min(capacity, kPieceSize);
+    if (offset < FHeader.size()) {
+        const std::size_t n = std::min<std::size_t>(capacity, FHeader.size() - offset);
+        std::memcpy(buffer, FHeader.data() + offset, n);
+        return n;
+    }
+    offset -= FHeader.size();
+    if (offset < FFileSize) {
+        const std::size_t want
+            = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, FFileSize - offset));
+        std::size_t done = 0;
+        while (done < want) {
+            const ssize_t n
+                = ::pread(FFd, buffer + done, want - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw std::runtime_error(
+                    "track file \"" + FPath + "\" "
+                    + (n < 0 ? std::string("read failed: ") + std::strerror(errno)
+                             : std::string("shrank while being sent")));
+            done += static_cast<std::size_t>(n);
+        }
+        return want;
+    }
+    offset -= FFileSize;
+    if (offset < FTrailer.size()) {
+        const std::size_t n = std::min<std::size_t>(capacity, FTrailer.size() - offset);
+        std::memcpy(buffer, FTrailer.data() + offset, n);
+        return n;
+    }
+    return 0;
+}

@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+#include "UTScriptedHttpServer.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+const std::string kFailure = "Se ha producido un error al analizar el track.\n"
+                             "Es posible que no tenga acceso a internet o que el fichero de "
+                             "track sea incorrecto.\n";
+
+struct TRun
+{
+    int ExitCode = -1;
+    std::string Out, Err;
+};
+
+TRun runAnalyze(const QStringList &arguments, const std::string &serviceUrl)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TORVEL_SERVICE_URL", QString::fromStdString(serviceUrl));
+    process.setProcessEnvironment(env);
+    process.start(TORVEL_ANALYZE_PATH, arguments);
+    TRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.ExitCode = process.exitCode();
+    run.Out = process.readAllStandardOutput().toStdString();
+    run.Err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+std::string withBase(std::string text, const std::string &base)
+{
+    for (std::size_t at; (at = text.find("{B}")) != std::string::npos;)
+        text.replace(at, 3, base);
+    return text;
+}
+
+struct CliCase
+{
+    const char *name;
+    std::vector<std::string> options;
+    std::vector<TScriptedAnswer> script;
+    int exitCode;
+    std::string out; // "{B}" for the service's base address
+    std::string err; // exact, or when errContains the text it must contain after kFailure
+    bool errContains = false;
+};
+
+class Analyze : public testing::TestWithParam<CliCase>
+{
+};
+
+TEST_P(Analyze, PrintsTheAddressesOrTheFailure)
+{
+    const CliCase c = GetParam();
+    TScriptedHttpServer server;
+    server.script(c.script);
+    server.start();
+    const std::string track = (std::filesystem::temp_directory_path()
+                               / ("torvel-cli-" + std::to_string(server.port()) + ".gpx"))
+                                  .string();
+    std::ofstream(track) << "<gpx/>";
+    QStringList arguments;
+    for (const std::string &o : c.options)
+        arguments << QString::fromStdString(o);
+    arguments << QString::fromStdString(track);
+
+    const TRun run = runAnalyze(arguments, server.baseUrl());
+    std::filesystem::remove(track);
+    EXPECT_EQ(run.ExitCode, c.exitCode);
+    EXPECT_EQ(run.Out, withBase(c.out, server.baseUrl()));
+    if (c.errContains) {
+        ASSERT_EQ(run.Err.rfind(kFailure, 0), 0u) << run.Err;
+        EXPECT_NE(run.Err.find(c.err, kFailure.size()), std::string::npos) << run.Err;
+    } else {
+        EXPECT_EQ(run.Err, c.err);
+    }
+    EXPECT_EQ(server.requests().size(), c.script.empty() ? 1u : c.script.size());
+}
+
+std::string page(const std::string &body)
+{
+    return TScriptedHttpServer::answer(200, "OK", {}, body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Analyze,
+    testing::Values(
+        CliCase {"BothAddresses",
+                 {},
+                 {{page("<a href=\"../analizado_ifr.asp?id=1\">r</a>"
+                        "<a href=\"../analizado_pdf.asp?id=1\">p</a>")}},
+                 0,
+                 "{B}analizado_ifr.asp?id=1\n{B}analizado_pdf.asp?id=1\n",
+                 ""},
+        CliCase {"OnlyPdf",
+                 {},
+                 {{page("<a href=\"../analizado_pdf.asp?k=2\">p</a>")}},
+                 0,
+                 "\n{B}analizado_pdf.asp?k=2\n",
+                 ""},
+        CliCase {"OnlyResultAfterRedirect",
+                 {"-v"},
+                 {{TScriptedHttpServer::answer(302, "Found", {"Location: /otra"})},
+                  {page("<a href=\"../analizado_ifr.asp?k=3\">r</a>")}},
+                 0,
+                 "{B}analizado_ifr.asp?k=3\n\n",
+                 ""},
+        CliCase {"BytesAsThePageHeldThem",
+                 {},
+                 {{page("<a href=\"../analizado_ifr.asp?n=\xe9&amp;x= \">r</a>")}},
+                 0,
+                 "{B}analizado_ifr.asp?n=\xe9&amp;x= \n\n",
+                 ""},
+        CliCase {"NoAddresses", {}, {{page("<p>nada</p>")}}, 1, "", kFailure},
+        CliCase {"FailureQuietWithoutVerbose",
+                 {},
+                 {{TScriptedHttpServer::answer(404, "Not Found")}},
+                 1,
+                 "",
+                 kFailure},
+        CliCase {"FailureReasonWithVerbose",
+                 {"-v"},
+                 {{TScriptedHttpServer::answer(404, "Not Found")}},
+                 1,
+                 "",
+                 "answered \"HTTP/1.1 404 Not Found\"\n",
+                 true},
+        CliCase {"ClosedWithVerbose", {"-v"}, {}, 1, "", "closed before the status line", true}),
+    [](const auto &info) { return info.param.name; });
+
+TEST(AnalyzeArguments, MissingTrackMakesNoRequest)
+{
+    TScriptedHttpServer server;
+    server.start();
+    const TRun run = runAnalyze({"/no/such/track.gpx"}, server.baseUrl());
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, kFailure);
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST(AnalyzeArguments, UsageErrorsExitWithTwo)
+{
+    for (const QStringList &arguments : {QStringList {}, QStringList {"-v"},
+                                         QStringList {"-x", "t.gpx"}, QStringList {"a", "b"}}) {
+        const TRun run = runAnalyze(arguments, "http://127.0.0.1:1/");
+        EXPECT_EQ(run.ExitCode, 2) << arguments.join(' ').toStdString();
+        EXPECT_EQ(run.Out, "");
+        EXPECT_NE(run.Err.find("usage: torvel-analyze"), std::string::npos);
+    }
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// What the server does with one request: send Bytes (all at once, or DripPiece bytes at a
+// time with DripMs between pieces), then close the connection, keep it for the next
+// request, or stall: keep it open without reading or sending until the peer closes it or
+// the server stops.
+struct TScriptedAnswer
+{
+    enum class TAfter { Close, Keep, Stall };
+    std::string Bytes;
+    TAfter After = TAfter::Close;
+    int DripMs = 0;
+    std::size_t DripPiece = 1;
+};
+
+// One request as it arrived: its exact bytes (head and Content-Length body), the number of
+// the connection it came on (0, 1, ... in order of acceptance) and whether it was complete
+// (false: the peer closed or the server stopped in the middle).
+struct TRecordedRequest
+{
+    int Connection = 0;
+    std::string Bytes;
+    bool Complete = true;
+};
+
+// A scripted HTTP server on 127.0.0.1 with a port of the system's choice, serving every
+// connection on a thread of its own. The n-th complete request (over all connections)
+// gets the n-th scripted answer; once the script is used up a request is answered by
+// closing its connection. Usage: script({...}); start(); port(); ...; requests().
+class TScriptedHttpServer
+{
+public:
+    TScriptedHttpServer() = default;
+    // Stops the server: closes every connection and joins every thread.
+    ~TScriptedHttpServer();
+    TScriptedHttpServer(const TScriptedHttpServer &) = delete;
+    TScriptedHttpServer &operator=(const TScriptedHttpServer &) = delete;
+
+    // Replaces the script; call before start().
+    void script(std::vector<TScriptedAnswer> answers);
+    // Binds and listens; afterwards port() is valid. Throws std::runtime_error on failure.
+    void start();
+    int port() const { return m_port; }
+    // "http://127.0.0.1:PORT/"
+    std::string baseUrl() const;
+    void stop();
+
+    // Everything received so far, in order of arrival; a request still being read is not
+    // included until it is complete or its connection ends.
+    std::vector<TRecordedRequest> requests() const;
+    // Just the bytes of requests().
+    std::vector<std::string> requestBytes() const;
+    int connectionCount() const;
+
+    // An answer's bytes: "HTTP/1.1 <status> <reason>", the given header lines, a
+    // Content-Length header for body unless withLength is false, an empty line and body.
+    static std::string answer(int status, const std::string &reason,
+                              const std::vector<std::string> &headers = {},
+                              const std::string &body = {}, bool withLength = true);
+
+private:
+    void acceptLoop();
+    void serve(int fd, int connection);
+    bool sendAnswer(int fd, const TScriptedAnswer &answer);
+    void stall(int fd);
+
+    std::vector<TScriptedAnswer> m_script;
+    std::size_t m_next = 0;
+    std::vector<TRecordedRequest> m_requests;
+    std::vector<int> m_connectionFds;
+    int m_connections = 0;
+    mutable std::mutex m_mutex;
+
+    int m_listenFd = -1;
+    int m_wakePipe[2] = {-1, -1};
+    int m_port = 0;
+    std::atomic<bool> m_stopping {false};
+    std::thread m_acceptThread;
+    std::vector<std::thread> m_connectionThreads;
+};
