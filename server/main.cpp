@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+// torvel-server: the Torvel web service on this machine, so that TorvelCalc works offline.
+#include "options.h"
+#include "torvel_service.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// SIGINT and SIGTERM are taken by a thread of their own (sigwait), so that stopping the
+// server happens outside a signal handler; SIGUSR1 only wakes that thread at normal exit.
+sigset_t shutdownSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGUSR1);
+    return set;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const torvel::OptionsResult parsed
+        = torvel::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.helpRequested) {
+        std::cout << torvel::usageText();
+        return 0;
+    }
+    if (!parsed.options) {
+        std::cerr << "torvel-server: " << parsed.error << "\n" << torvel::usageText();
+        return 2;
+    }
+    const torvel::ServerOptions &options = *parsed.options;
+
+    // Blocked before any thread starts, so every thread inherits the mask.
+    const sigset_t signals = shutdownSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::mutex logMutex;
+    torvel::ServiceConfig config;
+    config.dataDir = options.dataDir;
+    config.maxUploadBytes = options.maxUploadMiB << 20;
+    config.log = [&logMutex](const std::string &line) {
+        std::lock_guard lock(logMutex);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    };
+
+    try {
+        torvel::TorvelService service(config);
+        const int port = service.bind(options.host, options.port);
+        if (port < 0) {
+            std::cerr << "torvel-server: cannot listen on " << options.host << ":" << options.port
+                      << "\n";
+            return 1;
+        }
+        const bool v6 = options.host.find(':') != std::string::npos;
+        std::cout << "listening on http://" << (v6 ? "[" : "") << options.host << (v6 ? "]" : "")
+                  << ":" << port << "/" << std::endl;
+
+        std::thread waiter([&service, &signals] {
+            int received = 0;
+            sigwait(&signals, &received);
+            service.stop();
+        });
+        const bool served = service.run();
+        pthread_kill(waiter.native_handle(), SIGUSR1); // lets the waiter end if run() failed
+        waiter.join();
+        std::cerr << "torvel-server: stopped\n";
+        return served ? 0 : 1;
+    } catch (const std::exception &e) {
+        std::cerr << "torvel-server: " << e.what() << "\n";
+        return 1;
+    }
+}

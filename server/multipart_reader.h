@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace torvel {
+
+// The boundary of a "multipart/form-data; boundary=..." content type (quoted or not), or
+// nothing when the type is another or the boundary is missing or longer than 70 characters.
+std::optional<std::string> formDataBoundary(std::string_view contentType);
+
+// Reads a multipart/form-data body as it arrives, in pieces of any size, and passes the
+// bytes of the first part named `fieldName` to the sink; other parts are skipped.
+// Memory stays bounded (one piece plus the boundary, part headers up to 16 KiB),
+// whatever the body's size. Part header names are matched ignoring case; the file name is
+// taken as sent (a full client path with backslashes is kept as it is).
+class MultipartReader
+{
+public:
+    using Sink = std::function<bool(const char *data, std::size_t size)>; // false: stop
+
+    enum class Outcome { Incomplete, Complete, Malformed, SinkFailed };
+
+    MultipartReader(std::string boundary, std::string fieldName, Sink sink);
+
+    // Expects the body's bytes in order. Returns false once the body is malformed or the
+    // sink failed; later calls then do nothing.
+    bool feed(const char *data, std::size_t size);
+
+    // Complete only when the closing delimiter was seen.
+    Outcome outcome() const;
+    bool foundField() const { return m_foundField; }
+    const std::string &fileName() const { return m_fileName; }
+    // Why the body was rejected, for the log and tests; empty otherwise.
+    const std::string &problem() const { return m_problem; }
+
+private:
+    enum class State { Preamble, AfterDelimiter, Headers, Body, Epilogue, Failed };
+
+    bool step();
+    bool fail(const char *problem);
+    bool readHeaderLine(std::string_view line);
+    bool emit(std::string_view bytes);
+
+    std::string m_delimiter; // CR LF "--" boundary
+    std::string m_fieldName;
+    Sink m_sink;
+    std::string m_buffer;
+    State m_state = State::Preamble;
+    bool m_inField = false;
+    bool m_foundField = false;
+    bool m_sinkFailed = false;
+    bool m_partNamed = false;
+    std::string m_fileName;
+    std::string m_problem;
+    std::size_t m_headerBytes = 0;
+};
+
+} // namespace torvel

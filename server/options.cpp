@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+#include "options.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace torvel {
+namespace {
+
+template<typename Number> bool parseNumber(const std::string &text, Number &out)
+{
+    const char *end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+// "ADDR:PORT"; the address may be an IPv6 literal in brackets.
+bool parseListen(const std::string &text, ServerOptions &options)
+{
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    std::string host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    int port = 0;
+    if (host.empty() || !parseNumber(text.substr(colon + 1), port) || port < 0 || port > 65535)
+        return false;
+    options.host = host;
+    options.port = port;
+    return true;
+}
+
+} // namespace
+
+std::filesystem::path defaultDataDir()
+{
+    if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "torvel-server";
+    if (const char *home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "torvel-server";
+    return std::filesystem::path("torvel-server-data");
+}
+
+const char *usageText()
+{
+    return "usage: torvel-server [--listen ADDR:PORT] [--data DIR] [--max-upload MIB]\n"
+           "  --listen ADDR:PORT  address to serve on (default 127.0.0.1:8642; port 0: any)\n"
+           "  --data DIR          folder of the analyses database\n"
+           "                      (default $XDG_DATA_HOME/torvel-server)\n"
+           "  --max-upload MIB    largest upload accepted, in MiB (default 64)\n";
+}
+
+OptionsResult parseOptions(const std::vector<std::string> &args)
+{
+    OptionsResult result;
+    ServerOptions options;
+    options.dataDir = defaultDataDir();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> value;
+        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        if (name == "--help" || name == "-h") {
+            result.helpRequested = true;
+            return result;
+        }
+        if (name != "--listen" && name != "--data" && name != "--max-upload") {
+            result.error = "unknown option: " + name;
+            return result;
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                result.error = name + " needs a value";
+                return result;
+            }
+            value = args[++i];
+        }
+        if (name == "--listen") {
+            if (!parseListen(*value, options)) {
+                result.error = "--listen expects ADDR:PORT, got: " + *value;
+                return result;
+            }
+        } else if (name == "--data") {
+            if (value->empty()) {
+                result.error = "--data needs a folder";
+                return result;
+            }
+            options.dataDir = *value;
+        } else {
+            std::size_t mib = 0;
+            // The limit is compared with Content-Length in bytes: keep MiB * 2^20 in range.
+            if (!parseNumber(*value, mib) || mib == 0 || mib > (std::size_t(1) << 20)) {
+                result.error
+                    = "--max-upload expects a whole number of MiB (1 to 1048576), got: " + *value;
+                return result;
+            }
+            options.maxUploadMiB = mib;
+        }
+    }
+    result.options = options;
+    return result;
+}
+
+} // namespace torvel

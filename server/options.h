@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torvel {
+
+struct ServerOptions
+{
+    std::string host = "127.0.0.1";
+    int port = 8642; // 0: any free port, printed at start-up
+    std::filesystem::path dataDir;
+    std::size_t maxUploadMiB = 64;
+};
+
+struct OptionsResult
+{
+    std::optional<ServerOptions> options; // set when the arguments were valid
+    std::string error; // why not, for standard error
+    bool helpRequested = false;
+};
+
+// $XDG_DATA_HOME/torvel-server, else $HOME/.local/share/torvel-server.
+std::filesystem::path defaultDataDir();
+
+// Reads --listen ADDR:PORT, --data DIR, --max-upload MIB (also as --name=value) and --help.
+// Expects the arguments after the program name.
+OptionsResult parseOptions(const std::vector<std::string> &args);
+
+const char *usageText();
+
+} // namespace torvel

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+
+namespace torvel {
+
+// A new, empty, private file (mode 0600) in `folder`, removed when the owner goes away.
+// Throws std::system_error when it cannot be created.
+class TempFile
+{
+public:
+    explicit TempFile(const std::filesystem::path &folder);
+    ~TempFile();
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+
+    const std::filesystem::path &path() const { return m_path; }
+    // Appends; false when the disk refuses.
+    bool write(const char *data, std::size_t size);
+    // Flushes and closes the descriptor; the file stays until destruction.
+    bool close();
+
+private:
+    std::filesystem::path m_path;
+    int m_fd = -1;
+};
+
+} // namespace torvel

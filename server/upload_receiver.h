@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "multipart_reader.h"
+#include "temp_file.h"
+#include "track.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace torvel {
+
+// Takes one upload's body piece by piece, keeps the "fichero" part in a temporary file and,
+// once the body has ended, reads and rates it. Every way the upload can be wrong ends as a
+// ReadError with a Spanish message for the answer page, never as an exception.
+class UploadReceiver
+{
+public:
+    // contentType: the request's Content-Type header; uploads go into uploadDir.
+    UploadReceiver(const std::string &contentType, const std::filesystem::path &uploadDir);
+    ~UploadReceiver();
+
+    // Always true, so the whole body is read even once it is known to be bad: the client
+    // then gets its answer on a connection it has finished writing to.
+    bool feed(const char *data, std::size_t size);
+
+    // Reads the kept file by its content (the file name is only a hint); expects the body
+    // to have ended.
+    ReadResult finish(const ReadLimits &limits = {});
+
+private:
+    std::optional<ReadError> m_early; // set once the upload is known to be unusable
+    std::unique_ptr<TempFile> m_file;
+    std::unique_ptr<MultipartReader> m_reader;
+    std::size_t m_fileBytes = 0;
+};
+
+// Spanish messages for the upload's own faults, shown on the answer page.
+ReadError uploadError(const std::string &message);
+
+} // namespace torvel

@@ -1,0 +1,24 @@
+# SPDX-License-Identifier: MIT
+# The service's HTTP side: multipart reading, admission rules, JSON, the store, options, and
+# the service itself over real sockets on 127.0.0.1.
+add_library(torvel_web_test_support STATIC web/web_test_support.h web/web_test_support.cpp)
+torvel_target_defaults(torvel_web_test_support)
+target_include_directories(torvel_web_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/web)
+target_link_libraries(torvel_web_test_support PUBLIC torvel_server_lib)
+
+set(torvel_web_test_libs torvel_web_test_support GTest::gtest GTest::gtest_main)
+torvel_add_test(test_multipart_reader SOURCES web/test_multipart_reader.cpp
+                LIBS ${torvel_web_test_libs})
+torvel_add_test(test_request_rules SOURCES web/test_request_rules.cpp LIBS ${torvel_web_test_libs})
+torvel_add_test(test_analysis_json SOURCES web/test_analysis_json.cpp LIBS ${torvel_web_test_libs})
+torvel_add_test(test_analysis_store SOURCES web/test_analysis_store.cpp
+                LIBS ${torvel_web_test_libs})
+torvel_add_test(test_server_options SOURCES web/test_options.cpp LIBS ${torvel_web_test_libs})
+torvel_add_test(test_web_service SOURCES web/test_web_service.cpp LIBS ${torvel_web_test_libs})
+
+# The executable as a child process: start-up line, restart on the same data, signals.
+torvel_add_test(test_server_process SOURCES web/test_server_process.cpp
+                LIBS ${torvel_web_test_libs})
+target_compile_definitions(test_server_process PRIVATE
+    TORVEL_SERVER_EXE="$<TARGET_FILE:torvel-server>")
+add_dependencies(test_server_process torvel-server)

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+#include "analysis_json.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+
+namespace torvel {
+namespace {
+
+Analysis fullAnalysis()
+{
+    Analysis a;
+    a.name = "Ruta \"alta\" \\ línea\n";
+    a.format = TrackFormat::Plt;
+    a.points = 1234;
+    a.segments = 2;
+    a.distanceM = 12345.678901234567;
+    a.ascentM = 0.1 + 0.2;
+    a.descentM = 456.0;
+    a.minElevationM = -3.5;
+    a.maxElevationM = 1e-300;
+    a.index = 47.123456789012344;
+    a.indexIsLowerBound = false;
+    a.category = "Difícil";
+    a.elapsedS = 3600;
+    a.movingS = 3000.25;
+    a.gradeBands = {{GradeBand::Direction::Flat, 0, 2.0, 40},
+                    {GradeBand::Direction::Up, 2, std::nullopt, 60}};
+    a.profile = std::vector<std::pair<double, double>> {{100, 600.5}, {200, 610.25}};
+    return a;
+}
+
+TEST(AnalysisJson, WritesEveryKeyInOrderWithFullPrecision)
+{
+    EXPECT_EQ(analysisJson(fullAnalysis()),
+              "{\"name\":\"Ruta \\\"alta\\\" \\\\ línea\\n\",\"format\":\"plt\",\"points\":1234,"
+              "\"segments\":2,\"distance_m\":12345.678901234567,\"ascent_m\":0.30000000000000004,"
+              "\"descent_m\":456,\"min_elevation_m\":-3.5,\"max_elevation_m\":1e-300,"
+              "\"index\":47.123456789012344,\"index_is_lower_bound\":false,"
+              "\"category\":\"Difícil\",\"elapsed_s\":3600,\"moving_s\":3000.25,"
+              "\"grade_bands\":[{\"direction\":\"flat\",\"from_pct\":0,\"to_pct\":2,"
+              "\"share_pct\":40},{\"direction\":\"up\",\"from_pct\":2,\"to_pct\":null,"
+              "\"share_pct\":60}],\"profile\":[[100,600.5],[200,610.25]]}");
+}
+
+TEST(AnalysisJson, NullsWhatIsMissing)
+{
+    Analysis a;
+    a.indexIsLowerBound = true;
+    a.distanceM = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(analysisJson(a),
+              "{\"name\":\"\",\"format\":\"gpx\",\"points\":0,\"segments\":0,\"distance_m\":null,"
+              "\"ascent_m\":null,\"descent_m\":null,\"min_elevation_m\":null,"
+              "\"max_elevation_m\":null,\"index\":0,\"index_is_lower_bound\":true,"
+              "\"category\":\"\",\"elapsed_s\":null,\"moving_s\":null,\"grade_bands\":[],"
+              "\"profile\":null}");
+}
+
+class NumbersRoundTrip : public testing::TestWithParam<double>
+{
+};
+
+TEST_P(NumbersRoundTrip, ReadsBackBitForBit)
+{
+    const std::string text = jsonNumber(GetParam());
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), GetParam()) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Doubles, NumbersRoundTrip,
+                         testing::Values(0.1, 1.0 / 3, 123456789.123456789, -2.5e-8, 5e-324,
+                                         1.7976931348623157e308, 8848.86));
+
+struct StringCase
+{
+    std::string in;
+    std::string out;
+};
+
+class Strings : public testing::TestWithParam<StringCase>
+{
+};
+
+TEST_P(Strings, AreAlwaysValidJson)
+{
+    EXPECT_EQ(jsonString(GetParam().in), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Strings,
+    testing::Values(StringCase {"plain", "\"plain\""}, StringCase {"a\"b\\c", "\"a\\\"b\\\\c\""},
+                    StringCase {std::string("\x01\t\x7f", 3), "\"\\u0001\\t\\u007f\""},
+                    StringCase {"Peña ☃ 😀", "\"Peña ☃ 😀\""},
+                    StringCase {"\xf1o", "\"\xef\xbf\xbdo\""}, // Windows-1252 ñ
+                    StringCase {"\xc3", "\"\xef\xbf\xbd\""}, // cut sequence
+                    StringCase {"\xed\xa0\x80",
+                                "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""}, // surrogate
+                    StringCase {"</script>", "\"</script>\""}));
+
+} // namespace
+} // namespace torvel

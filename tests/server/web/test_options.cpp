@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace torvel {
+namespace {
+
+struct OptionsCase
+{
+    const char *label;
+    std::vector<std::string> args;
+    bool valid;
+    std::string host;
+    int port;
+    std::string dataDir; // "" = the default
+    std::size_t maxUploadMiB;
+};
+
+class Options : public testing::TestWithParam<OptionsCase>
+{
+};
+
+TEST_P(Options, ParsesTheCommandLine)
+{
+    const OptionsCase &c = GetParam();
+    const OptionsResult r = parseOptions(c.args);
+    ASSERT_EQ(r.options.has_value(), c.valid) << r.error;
+    if (!c.valid) {
+        EXPECT_FALSE(r.error.empty());
+        return;
+    }
+    EXPECT_EQ(r.options->host, c.host);
+    EXPECT_EQ(r.options->port, c.port);
+    EXPECT_EQ(r.options->dataDir,
+              c.dataDir.empty() ? defaultDataDir() : std::filesystem::path(c.dataDir));
+    EXPECT_EQ(r.options->maxUploadMiB, c.maxUploadMiB);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, Options,
+    testing::Values(
+        OptionsCase {"defaults", {}, true, "127.0.0.1", 8642, "", 64},
+        OptionsCase {"all_given",
+                     {"--listen", "0.0.0.0:9000", "--data", "/srv/t", "--max-upload", "5"},
+                     true,
+                     "0.0.0.0",
+                     9000,
+                     "/srv/t",
+                     5},
+        OptionsCase {
+            "equals_form", {"--listen=127.0.0.1:0", "--max-upload=1"}, true, "127.0.0.1", 0, "", 1},
+        OptionsCase {"ipv6", {"--listen", "[::1]:8080"}, true, "::1", 8080, "", 64},
+        OptionsCase {"port_missing", {"--listen", "127.0.0.1"}, false, "", 0, "", 0},
+        OptionsCase {"port_too_big", {"--listen", "127.0.0.1:70000"}, false, "", 0, "", 0},
+        OptionsCase {"value_missing", {"--data"}, false, "", 0, "", 0},
+        OptionsCase {"zero_upload", {"--max-upload", "0"}, false, "", 0, "", 0},
+        OptionsCase {"upload_not_a_number", {"--max-upload", "10MB"}, false, "", 0, "", 0},
+        OptionsCase {"unknown", {"--verbose"}, false, "", 0, "", 0}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(Options, DefaultDataFolderFollowsXdg)
+{
+    const char *saved = std::getenv("XDG_DATA_HOME");
+    const std::string keep = saved ? saved : "";
+    setenv("XDG_DATA_HOME", "/tmp/xdg-test", 1);
+    EXPECT_EQ(defaultDataDir(), std::filesystem::path("/tmp/xdg-test/torvel-server"));
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", getenv("HOME") ? getenv("HOME") : "/root", 1);
+    EXPECT_EQ(defaultDataDir(),
+              std::filesystem::path(getenv("HOME")) / ".local/share/torvel-server");
+    if (saved)
+        setenv("XDG_DATA_HOME", keep.c_str(), 1);
+}
+
+} // namespace
+} // namespace torvel

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#include "request_log.h"
+#include "request_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace torvel {
+namespace {
+
+struct AdmissionCase
+{
+    const char *label;
+    RequestHead head;
+    int status;
+};
+
+class Admission : public testing::TestWithParam<AdmissionCase>
+{
+};
+
+TEST_P(Admission, DecidesBeforeTheBodyIsRead)
+{
+    EXPECT_EQ(admissionStatus(GetParam().head, 1000), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, Admission,
+    testing::Values(
+        AdmissionCase {"post_within_limit", {"POST", "HTTP/1.0", "keep-alive", "", "1000"}, 0},
+        AdmissionCase {"post_over_limit", {"POST", "HTTP/1.0", "keep-alive", "", "1001"}, 413},
+        AdmissionCase {
+            "post_far_over_limit", {"POST", "HTTP/1.1", "", "", "99999999999999999999999"}, 413},
+        AdmissionCase {"post_without_length", {"POST", "HTTP/1.1", "", "", std::nullopt}, 411},
+        AdmissionCase {"post_chunked", {"POST", "HTTP/1.1", "", "chunked", std::nullopt}, 411},
+        AdmissionCase {"post_chunked_with_length", {"POST", "HTTP/1.1", "", "Chunked", "10"}, 411},
+        AdmissionCase {"post_length_not_a_number", {"POST", "HTTP/1.1", "", "", "12abc"}, 400},
+        AdmissionCase {"post_negative_length", {"POST", "HTTP/1.1", "", "", "-5"}, 400},
+        AdmissionCase {
+            "get_without_length", {"GET", "HTTP/1.0", "keep-alive", "", std::nullopt}, 0},
+        AdmissionCase {"get_with_zero_length", {"GET", "HTTP/1.1", "", "", "0"}, 0}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+struct ConnectionCase
+{
+    const char *version;
+    const char *connection;
+    std::optional<std::string> answer;
+};
+
+class ConnectionHeader : public testing::TestWithParam<ConnectionCase>
+{
+};
+
+TEST_P(ConnectionHeader, SaysWhatHttplibWillDo)
+{
+    EXPECT_EQ(connectionHeaderFor(GetParam().version, GetParam().connection), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ConnectionHeader,
+                         testing::Values(ConnectionCase {"HTTP/1.0", "", "close"},
+                                         ConnectionCase {"HTTP/1.0", "keep-alive", "close"},
+                                         ConnectionCase {"HTTP/1.0", "Keep-Alive", "keep-alive"},
+                                         ConnectionCase {"HTTP/1.0", "close", "close"},
+                                         ConnectionCase {"HTTP/1.1", "", std::nullopt},
+                                         ConnectionCase {"HTTP/1.1", "close", std::nullopt}));
+
+TEST(RequestLog, KeepsNoQueryAndNoControlCharacters)
+{
+    EXPECT_EQ(requestLogLine("POST", "/prebabel_e.asp", 302, 12.34),
+              "POST /prebabel_e.asp 302 12.3 ms");
+    EXPECT_EQ(requestLogLine("GET", "/analizado_ifr.asp?id=0123456789abcdef", 200, 1),
+              "GET /analizado_ifr.asp 200 1.0 ms");
+    EXPECT_EQ(requestLogLine("GET", "/a\r\nGET /forged 200", 404, 0),
+              "GET /a??GET?/forged?200 404 0.0 ms");
+}
+
+} // namespace
+} // namespace torvel

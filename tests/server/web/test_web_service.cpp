@@ -1,0 +1,438 @@
+// SPDX-License-Identifier: MIT
+// The service over real sockets, fed the exact bytes TorvelCalc sends.
+#include "random_token.h"
+#include "web_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <regex>
+#include <vector>
+
+namespace torvel {
+namespace {
+
+using test::HttpAnswer;
+using test::programGet;
+using test::programUpload;
+using test::roundTrip;
+using test::RunningService;
+
+const std::string kClientPath = "C:\\Documents and Settings\\Ana\\Mis rutas\\subida.gpx";
+
+struct Uploaded
+{
+    HttpAnswer upload;
+    std::string id;
+    std::string cookie; // "torvel_session=..."
+    HttpAnswer answerPage;
+};
+
+// Upload as the program does and follow the 302 as its client does.
+Uploaded uploadAndFollow(int port, const std::string &fileBytes,
+                         const std::string &clientPath = kClientPath)
+{
+    Uploaded u;
+    u.upload = roundTrip(port, programUpload(clientPath, fileBytes));
+    const std::string location = u.upload.header("location");
+    const std::string prefix = "jom_e/resultado_e.asp?id=";
+    if (location.rfind(prefix, 0) == 0)
+        u.id = location.substr(prefix.size());
+    u.cookie = test::sessionCookie(u.upload);
+    u.answerPage = roundTrip(port, programGet("/" + location, u.cookie));
+    return u;
+}
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::string pdfText(const std::string &pdf, const std::filesystem::path &dir)
+{
+    const auto file = dir / "report.pdf";
+    std::ofstream(file, std::ios::binary) << pdf;
+    const std::string command = "pdftotext -q '" + file.string() + "' -";
+    std::string text;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    return text;
+}
+
+double jsonNumberField(const std::string &json, const std::string &key)
+{
+    std::smatch m;
+    const std::regex pattern("\"" + key + "\":(-?[0-9.eE+-]+)");
+    if (!std::regex_search(json, m, pattern))
+        return -1;
+    return std::stod(m[1]);
+}
+
+TEST(WebService, AnswersTheProgramsUploadAsItExpects)
+{
+    RunningService service;
+    const Uploaded u = uploadAndFollow(service.port(), test::hillGpx());
+
+    ASSERT_TRUE(u.upload.received);
+    EXPECT_EQ(u.upload.status, 302);
+    EXPECT_TRUE(isToken(u.id)) << u.upload.header("location");
+    const std::string setCookie = u.upload.header("set-cookie");
+    EXPECT_TRUE(std::regex_match(setCookie,
+                                 std::regex("torvel_session=[0-9a-f]{32}; Path=/; "
+                                            "HttpOnly; SameSite=Lax")))
+        << setCookie;
+    // HTTP/1.0 with "keep-alive" in lower case: httplib closes, and the answer says so.
+    EXPECT_EQ(u.upload.header("connection"), "close");
+    EXPECT_EQ(u.upload.count("connection"), 1u);
+
+    ASSERT_EQ(u.answerPage.status, 200);
+    const std::string &page = u.answerPage.body;
+    for (const std::string &part :
+         {"<a href=\"../analizado_ifr.asp?id=" + u.id + "\">",
+          "<a href=\"../analizado_pdf.asp?id=" + u.id + "\">",
+          std::string("href=\"../iestilos.css\""), std::string("src=\"pixel.gif\""),
+          std::string("src=\"ico_oo.gif\""), std::string("src=\"icono-pdf.gif\"")})
+        EXPECT_TRUE(contains(page, part)) << part;
+    EXPECT_FALSE(contains(page, "ico_ko.gif"));
+    // As the program reads it: the first href="../analizado_pdf.asp? up to the first ">.
+    const auto pdfAt = page.find("href=\"../analizado_pdf.asp?");
+    ASSERT_NE(pdfAt, std::string::npos);
+    const std::string pdfQuery = page.substr(pdfAt + 27, page.find("\">", pdfAt) - pdfAt - 27);
+    EXPECT_EQ(pdfQuery, "id=" + u.id);
+
+    const HttpAnswer result
+        = roundTrip(service.port(), programGet("/analizado_ifr.asp?id=" + u.id));
+    EXPECT_EQ(result.status, 200);
+    EXPECT_TRUE(contains(result.header("content-type"), "text/html"));
+    EXPECT_TRUE(contains(result.body, "Subida de prueba"));
+
+    const HttpAnswer json = roundTrip(service.port(), programGet("/analizado.json?id=" + u.id));
+    ASSERT_EQ(json.status, 200);
+    EXPECT_TRUE(contains(json.header("content-type"), "application/json"));
+    for (const char *key :
+         {"name", "format", "points", "segments", "distance_m", "ascent_m", "descent_m",
+          "min_elevation_m", "max_elevation_m", "index", "index_is_lower_bound", "category",
+          "elapsed_s", "moving_s", "grade_bands", "profile"})
+        EXPECT_TRUE(contains(json.body, "\"" + std::string(key) + "\":")) << key;
+    EXPECT_TRUE(contains(json.body, "\"format\":\"gpx\""));
+    EXPECT_TRUE(contains(json.body, "\"points\":200"));
+    EXPECT_TRUE(contains(json.body, "\"name\":\"Subida de prueba\""));
+
+    const HttpAnswer pdf = roundTrip(service.port(), programGet("/analizado_pdf.asp?id=" + u.id));
+    ASSERT_EQ(pdf.status, 200);
+    EXPECT_EQ(pdf.header("content-type"), "application/pdf");
+    EXPECT_TRUE(std::regex_match(pdf.header("content-disposition"),
+                                 std::regex("inline; filename=\"[A-Za-z0-9._-]+\\.pdf\"")))
+        << pdf.header("content-disposition");
+    ASSERT_EQ(pdf.body.rfind("%PDF", 0), 0u);
+    char index[32];
+    std::snprintf(index, sizeof index, "%.1f", jsonNumberField(json.body, "index"));
+    EXPECT_TRUE(contains(pdfText(pdf.body, service.dataDir()), index)) << index;
+}
+
+TEST(WebService, AnswerPageNeedsTheUploadsSessionCookie)
+{
+    RunningService service;
+    const Uploaded u = uploadAndFollow(service.port(), test::hillGpx(50));
+    ASSERT_TRUE(isToken(u.id));
+    const std::string path = "/jom_e/resultado_e.asp?id=" + u.id;
+    struct Case
+    {
+        std::string cookie;
+        int status;
+    };
+    for (const Case &c :
+         {Case {"", 403}, Case {"torvel_session=" + newToken(), 403}, Case {"torvel_session=", 403},
+          Case {"otro=1; " + u.cookie, 200}, Case {u.cookie + "; otro=1", 200}}) {
+        const HttpAnswer a = roundTrip(service.port(), programGet(path, c.cookie));
+        EXPECT_EQ(a.status, c.status) << c.cookie;
+        if (c.status == 403) {
+            EXPECT_FALSE(contains(a.body, "analizado_ifr.asp"));
+            EXPECT_TRUE(contains(a.header("content-type"), "text/html"));
+        }
+    }
+    // A later upload that brings the cookie stays in the same session.
+    std::string request = programUpload(kClientPath, test::hillGpx(30));
+    request.insert(request.find("\r\n\r\n"), "\r\nCookie: " + u.cookie);
+    const HttpAnswer again = roundTrip(service.port(), request);
+    EXPECT_EQ(again.status, 302);
+    EXPECT_EQ(test::sessionCookie(again), u.cookie);
+}
+
+TEST(WebService, UnknownIdsAndPathsGive404Pages)
+{
+    RunningService service;
+    const std::string unknown = newToken();
+    for (const std::string &path :
+         {"/analizado_ifr.asp?id=" + unknown, "/analizado_pdf.asp?id=" + unknown,
+          "/analizado.json?id=" + unknown, "/jom_e/resultado_e.asp?id=" + unknown,
+          std::string("/analizado_ifr.asp?id=../../etc/passwd"), std::string("/analizado_ifr.asp"),
+          std::string("/nada.html"), std::string("/jom_e/otro.gif"),
+          std::string("/iestilos.css/x")}) {
+        const HttpAnswer a = roundTrip(service.port(), programGet(path));
+        EXPECT_EQ(a.status, 404) << path;
+        EXPECT_TRUE(contains(a.header("content-type"), "text/html")) << path;
+        EXPECT_FALSE(a.body.empty()) << path;
+    }
+}
+
+TEST(WebService, ServesHomePageAndAssets)
+{
+    RunningService service;
+    const HttpAnswer home = roundTrip(service.port(), programGet("/"));
+    EXPECT_EQ(home.status, 200);
+    EXPECT_TRUE(contains(home.body, "prebabel_e.asp"));
+    EXPECT_TRUE(contains(home.body, "fichero"));
+    for (const std::string path : {"/iestilos.css", "/jom_e/pixel.gif", "/jom_e/ico_oo.gif",
+                                   "/jom_e/ico_ko.gif", "/jom_e/icono-pdf.gif"}) {
+        const HttpAnswer a = roundTrip(service.port(), programGet(path));
+        EXPECT_EQ(a.status, 200) << path;
+        EXPECT_FALSE(a.body.empty()) << path;
+        if (path.size() > 4 && path.substr(path.size() - 4) == ".gif") {
+            EXPECT_EQ(a.body.rfind("GIF8", 0), 0u) << path;
+        }
+    }
+}
+
+// Requests refused from their head alone, before any body byte is read.
+struct RefusedCase
+{
+    const char *label;
+    std::string head;
+    int status;
+};
+
+class RefusedHeads : public testing::TestWithParam<RefusedCase>
+{
+};
+
+TEST_P(RefusedHeads, AreAnsweredWithoutReadingTheBody)
+{
+    RunningService service(1u << 20);
+    // Only the head is sent: an answer proves the service did not wait for the body.
+    const HttpAnswer a = roundTrip(service.port(), GetParam().head, true);
+    ASSERT_TRUE(a.received);
+    EXPECT_EQ(a.status, GetParam().status);
+    EXPECT_TRUE(contains(a.header("content-type"), "text/html"));
+    EXPECT_FALSE(a.body.empty());
+    EXPECT_EQ(roundTrip(service.port(), programGet("/")).status, 200);
+}
+
+const std::string kFormType = "Content-Type: multipart/form-data; boundary=xyz\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, RefusedHeads,
+    testing::Values(RefusedCase {"over_limit_http10",
+                                 "POST /prebabel_e.asp HTTP/1.0\r\nConnection: keep-alive\r\n"
+                                     + kFormType + "Content-Length: 1048577\r\nHost: x\r\n\r\n",
+                                 413},
+                    RefusedCase {"ten_gigabytes",
+                                 "POST /prebabel_e.asp HTTP/1.1\r\nHost: x\r\n" + kFormType
+                                     + "Content-Length: 10737418240\r\n\r\n",
+                                 413},
+                    RefusedCase {"over_limit_expecting_continue",
+                                 "POST /prebabel_e.asp HTTP/1.1\r\nHost: x\r\n" + kFormType
+                                     + "Content-Length: 5000000\r\nExpect: 100-continue\r\n\r\n",
+                                 413},
+                    RefusedCase {"chunked",
+                                 "POST /prebabel_e.asp HTTP/1.1\r\nHost: x\r\n" + kFormType
+                                     + "Transfer-Encoding: chunked\r\n\r\n",
+                                 411},
+                    RefusedCase {
+                        "no_content_length",
+                        "POST /prebabel_e.asp HTTP/1.0\r\n" + kFormType + "Host: x\r\n\r\n", 411}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// Uploads the service cannot use: each ends on the answer page with ico_ko and no result
+// anchors, so the program reports a failed analysis; the service keeps serving.
+struct BadUploadCase
+{
+    const char *label;
+    std::string request; // whole request; "" = the program's upload of `file`
+    std::string file;
+};
+
+class BadUploads : public testing::TestWithParam<BadUploadCase>
+{
+};
+
+std::string formRequest(const std::string &contentType, const std::string &body)
+{
+    return "POST /prebabel_e.asp HTTP/1.0\r\nContent-Type: " + contentType
+        + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nHost: x\r\n\r\n" + body;
+}
+
+std::string entityBomb()
+{
+    std::string dtd = "<!ENTITY e0 \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
+    for (int i = 1; i < 10; ++i) {
+        std::string ref;
+        for (int k = 0; k < 10; ++k)
+            ref += "&e" + std::to_string(i - 1) + ";";
+        dtd += "<!ENTITY e" + std::to_string(i) + " \"" + ref + "\">";
+    }
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [" + dtd
+        + "]>\n<gpx version=\"1.1\"><trk><name>&e9;</name><trkseg>"
+          "<trkpt lat=\"42\" lon=\"1\"/><trkpt lat=\"42.01\" lon=\"1\"/></trkseg></trk></gpx>\n";
+}
+
+TEST_P(BadUploads, EndOnTheErrorAnswerPage)
+{
+    RunningService service;
+    const BadUploadCase &c = GetParam();
+    const std::string request = c.request.empty() ? programUpload(kClientPath, c.file) : c.request;
+    const HttpAnswer upload = roundTrip(service.port(), request);
+    ASSERT_EQ(upload.status, 302) << upload.raw.substr(0, 300);
+    const HttpAnswer page = roundTrip(
+        service.port(), programGet("/" + upload.header("location"), test::sessionCookie(upload)));
+    ASSERT_EQ(page.status, 200);
+    EXPECT_TRUE(contains(page.body, "src=\"ico_ko.gif\""));
+    EXPECT_FALSE(contains(page.body, "analizado_ifr.asp"));
+    EXPECT_FALSE(contains(page.body, "analizado_pdf.asp"));
+    EXPECT_FALSE(contains(page.body, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
+    // The id of a failed analysis has no result, report or JSON.
+    const std::string id = upload.header("location").substr(25);
+    EXPECT_EQ(roundTrip(service.port(), programGet("/analizado_ifr.asp?id=" + id)).status, 404);
+    EXPECT_EQ(roundTrip(service.port(), programGet("/")).status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadUploads,
+    testing::Values(
+        BadUploadCase {"empty_file", "", ""},
+        BadUploadCase {"binary_garbage", "",
+                       std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 20)},
+        BadUploadCase {"long_single_line", "", std::string(8u << 20, 'x')},
+        BadUploadCase {"entity_bomb", "", entityBomb()},
+        BadUploadCase {"external_entity", "",
+                       "<?xml version=\"1.0\"?><!DOCTYPE gpx [<!ENTITY x SYSTEM "
+                       "\"file:///etc/passwd\">]><gpx version=\"1.1\"><trk><name>&x;</name>"
+                       "<trkseg><trkpt lat=\"42\" lon=\"1\"/><trkpt lat=\"42.1\" lon=\"1\"/>"
+                       "</trkseg></trk></gpx>"},
+        BadUploadCase {"malformed_xml", "",
+                       "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n<trk>"},
+        BadUploadCase {"gpx_without_points", "",
+                       "<?xml version=\"1.0\"?><gpx version=\"1.1\"><trk/></gpx>"},
+        BadUploadCase {
+            "trk_other_datum", "",
+            "G  European 1950\r\nU  1\r\nT  A 42.6000000000\xbaN 0.5500000000\xba"
+            "E 14-JUN-26 07:30:00 s 1200.0 0.0 0.0 0.0 0 -1000.0 -1.0 -1.0 -1.0 -1.0\r\n"
+            "T  A 42.6100000000\xbaN 0.5500000000\xba"
+            "E 14-JUN-26 07:40:00 s 1300.0 0.0 0.0 0.0 0 -1000.0 -1.0 -1.0 -1.0 -1.0\r\n"},
+        BadUploadCase {"missing_fichero_field",
+                       formRequest("multipart/form-data; boundary=xyz",
+                                   "--xyz\r\nContent-Disposition: form-data; name=\"otro\"; "
+                                   "filename=\"a.gpx\"\r\n\r\n"
+                                       + test::hillGpx(10) + "\r\n--xyz--\r\n"),
+                       ""},
+        BadUploadCase {"malformed_multipart",
+                       formRequest("multipart/form-data; boundary=xyz",
+                                   "--xyz\r\nthis is no header\r\n\r\ndata\r\n--xyz--\r\n"),
+                       ""},
+        BadUploadCase {"truncated_multipart",
+                       formRequest("multipart/form-data; boundary=xyz",
+                                   "--xyz\r\nContent-Disposition: form-data; name=\"fichero\"; "
+                                   "filename=\"a.gpx\"\r\n\r\n"
+                                       + test::hillGpx(10)),
+                       ""},
+        BadUploadCase {"not_multipart", formRequest("application/x-www-form-urlencoded", "a=b"),
+                       ""}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(WebService, AcceptsWhatABrowserFormSends)
+{
+    RunningService service;
+    const std::string boundary = "----WebKitFormBoundary7MA4YWxkTrZu0gW";
+    const std::string body = "--" + boundary
+        + "\r\nContent-Disposition: form-data; name=\"fichero\"; filename=\"ruta.gpx\"\r\n"
+          "Content-Type: application/gpx+xml\r\n\r\n"
+        + test::hillGpx(40, "Ruta &lt;b&gt;&amp; &quot;citas&quot;&lt;/b&gt;") + "\r\n--" + boundary
+        + "--\r\n";
+    const std::string request = "POST /prebabel_e.asp HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Connection: close\r\nContent-Type: multipart/form-data; boundary="
+        + boundary + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const HttpAnswer upload = roundTrip(service.port(), request);
+    ASSERT_EQ(upload.status, 302);
+    const std::string id = upload.header("location").substr(25);
+    const HttpAnswer json = roundTrip(service.port(), programGet("/analizado.json?id=" + id));
+    EXPECT_TRUE(contains(json.body, "\"name\":\"Ruta <b>& \\\"citas\\\"</b>\"")) << json.body;
+    const HttpAnswer result = roundTrip(service.port(), programGet("/analizado_ifr.asp?id=" + id));
+    EXPECT_FALSE(contains(result.body, "<b>&")); // the name is escaped on the page
+}
+
+TEST(WebService, KeepsAnHttp10ConnectionOnlyWhenItSaysSo)
+{
+    RunningService service;
+    // Exact "Keep-Alive": the connection stays for a second request.
+    test::Connection connection(service.port());
+    connection.send("GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n");
+    const HttpAnswer first = connection.readAnswer();
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.header("connection"), "keep-alive");
+    connection.send("GET /iestilos.css HTTP/1.0\r\n\r\n");
+    const HttpAnswer second = connection.readAnswer();
+    EXPECT_EQ(second.status, 200);
+    EXPECT_EQ(second.header("connection"), "close");
+    EXPECT_TRUE(connection.closedByServer());
+    // What the program sends: lower-case "keep-alive", which httplib closes; so it says close.
+    test::Connection programs(service.port());
+    programs.send(programGet("/"));
+    EXPECT_EQ(programs.readAnswer().header("connection"), "close");
+    EXPECT_TRUE(programs.closedByServer());
+    HttpAnswer plain = roundTrip(service.port(), "GET / HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(plain.header("connection"), "close");
+    HttpAnswer v11
+        = roundTrip(service.port(), "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(v11.count("connection"), 1u);
+}
+
+TEST(WebService, AnalysesSeveralUploadsAtOnce)
+{
+    RunningService service;
+    std::vector<std::future<std::string>> uploads;
+    for (int i = 0; i < 8; ++i) {
+        uploads.push_back(std::async(std::launch::async, [&service, i] {
+            const std::string name = "Ruta " + std::to_string(i);
+            const Uploaded u = uploadAndFollow(service.port(), test::hillGpx(2000 + i, name));
+            if (u.answerPage.status != 200 || !contains(u.answerPage.body, "analizado_ifr.asp"))
+                return std::string("answer page");
+            const HttpAnswer json
+                = roundTrip(service.port(), programGet("/analizado.json?id=" + u.id));
+            if (!contains(json.body, "\"name\":\"" + name + "\"")
+                || !contains(json.body, "\"points\":" + std::to_string(2000 + i)))
+                return "json " + json.body.substr(0, 80);
+            return std::string();
+        }));
+    }
+    for (auto &u : uploads)
+        EXPECT_EQ(u.get(), "");
+}
+
+TEST(WebService, LogsOneLinePerRequestWithoutIdsOrCookies)
+{
+    RunningService service;
+    const Uploaded u = uploadAndFollow(service.port(), test::hillGpx(20));
+    roundTrip(service.port(), programGet("/analizado_ifr.asp?id=" + u.id));
+    const auto lines = service.logLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(
+        std::regex_match(lines[0], std::regex("POST /prebabel_e.asp 302 [0-9]+\\.[0-9] ms")))
+        << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("GET /jom_e/resultado_e.asp 200 .* ms")))
+        << lines[1];
+    const std::string session = u.cookie.substr(u.cookie.find('=') + 1);
+    for (const auto &line : lines) {
+        EXPECT_FALSE(contains(line, u.id)) << line;
+        EXPECT_FALSE(contains(line, session)) << line;
+    }
+}
+
+} // namespace
+} // namespace torvel

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "torvel_service.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace torvel::test {
+
+// A folder under the system's temporary folder, removed with its contents at the end.
+class ScratchDir
+{
+public:
+    ScratchDir();
+    ~ScratchDir();
+    const std::filesystem::path &path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+struct HttpAnswer
+{
+    bool received = false; // a status line arrived
+    int status = 0;
+    std::multimap<std::string, std::string> headers; // names in lower case
+    std::string body;
+    std::string raw;
+    std::string header(const std::string &lowerName) const;
+    std::size_t count(const std::string &lowerName) const { return headers.count(lowerName); }
+};
+
+// One TCP connection to 127.0.0.1:port, closed with its owner.
+class Connection
+{
+public:
+    explicit Connection(int port);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    // Sends as much as the server takes; false when it closed before taking everything.
+    bool send(const std::string &bytes);
+    // One answer with its Content-Length body (or all until the close without one).
+    HttpAnswer readAnswer();
+    // True when the server has closed: a read gives end of stream.
+    bool closedByServer();
+
+private:
+    int m_fd = -1;
+    std::string m_pending;
+};
+
+// Writes `request` to 127.0.0.1:port on a fresh connection and reads until the server
+// closes it (or, with `oneAnswer`, until one answer with its Content-Length has arrived).
+// A read that stalls for 30 s ends the roundTrip so that a fault fails instead of hanging.
+HttpAnswer roundTrip(int port, const std::string &request, bool oneAnswer = false);
+// The same, giving every byte received until the server closed the connection.
+std::string roundTripRaw(int port, const std::string &request);
+// Splits one answer out of raw bytes; the rest stays in `raw`.
+HttpAnswer parseAnswer(std::string &raw);
+
+// The exact upload TorvelCalc sends: HTTP/1.0 POST, its seven headers in order, one part
+// with the full client path as file name, "Content-Type: file" and binary transfer coding.
+std::string programUpload(const std::string &clientPath, const std::string &fileBytes,
+                          const std::string &hostPort = "127.0.0.1:8642");
+// A GET the way the program's client follows the upload's 302 (HTTP/1.0, with the cookie).
+std::string programGet(const std::string &path, const std::string &cookie = {});
+
+// The value of "torvel_session=..." in a Set-Cookie header.
+std::string sessionCookie(const HttpAnswer &answer);
+
+// A GPX track of `points` points climbing a hill, with elevations and times.
+std::string hillGpx(int points = 200, const std::string &name = "Subida de prueba");
+
+// TorvelService on 127.0.0.1, any free port, its own data folder, served on a thread.
+class RunningService
+{
+public:
+    explicit RunningService(std::size_t maxUploadBytes = 64u << 20);
+    ~RunningService();
+    int port() const { return m_port; }
+    const std::filesystem::path &dataDir() const { return m_dir.path(); }
+    std::vector<std::string> logLines() const;
+
+private:
+    mutable std::mutex m_logMutex;
+    std::vector<std::string> m_log;
+    ScratchDir m_dir;
+    std::unique_ptr<TorvelService> m_service;
+    std::thread m_thread;
+    int m_port = -1;
+};
+
+} // namespace torvel::test
