@@ -120,4 +120,19 @@ std::string lowerBoundNote(const Analysis &a)
            "inferior; con los desniveles sería mayor.";
 }
 
+std::string chartCaption(const Analysis &a)
+{
+    if (a.profile && !a.profile->empty())
+        return "Altitud (m) frente a distancia (km), tras filtrar el ruido del GPS.";
+    return "El track no tiene altitudes, así que no hay perfil que dibujar.";
+}
+
+std::string indexExplanation()
+{
+    return "El índice Torvel expresa el esfuerzo de la ruta como los kilómetros de un paseo "
+           "llano que costaría lo mismo: una ruta llana de 10 km vale 10.0, cada metro de "
+           "subida suma y las pendientes fuertes suman más por metro que las suaves. Las "
+           "bajadas de más del 10 % también suman. El tiempo no cuenta.";
+}
+
 } // namespace torvel

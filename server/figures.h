@@ -45,4 +45,10 @@ std::vector<Figure> reportFigures(const Analysis &a);
 // One sentence saying why the index is a lower bound; empty when it is not one.
 std::string lowerBoundNote(const Analysis &a);
 
+// The caption under the profile chart.
+std::string chartCaption(const Analysis &a);
+
+// A short paragraph on what the index measures, for readers of the result and the report.
+std::string indexExplanation();
+
 } // namespace torvel

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pages.h"
 
+#include "category.h"
 #include "figures.h"
 #include "htmlescape.h"
 #include "profilechart.h"
@@ -70,6 +71,41 @@ std::string gradeBandRows(const Analysis &a)
     return rows;
 }
 
+std::string categoryParagraph()
+{
+    return "<p>" + htmlEscape(categoryExplanation()) + "</p>\n";
+}
+
+// The category scale as a table, filled in by the rule itself so that it cannot disagree.
+std::string categoryTable()
+{
+    struct Column
+    {
+        const char *heading;
+        double perKm; // a typical index per kilometre of the column
+    };
+    const Column columns[]
+        = {{"menos de 1.2", 1.1}, {"de 1.2 a 1.5", 1.3}, {"de 1.5 a 2.0", 1.7}, {"2.0 o más", 2.5}};
+    struct Row
+    {
+        const char *heading;
+        double km;
+    };
+    const Row rows[] = {{"menos de 15 km", 10}, {"de 15 a 30 km", 20}, {"30 km o más", 40}};
+    std::string table = "<table class=\"categorias\">\n<thead><tr><th>Longitud \\ índice por "
+                        "km</th>";
+    for (const Column &c : columns)
+        table += std::string("<th>") + c.heading + "</th>";
+    table += "</tr></thead>\n<tbody>\n";
+    for (const Row &r : rows) {
+        table += std::string("<tr><th scope=\"row\">") + r.heading + "</th>";
+        for (const Column &c : columns)
+            table += "<td>" + htmlEscape(categoryFor(c.perKm * r.km, r.km * 1000)) + "</td>";
+        table += "</tr>\n";
+    }
+    return table + "</tbody>\n</table>\n";
+}
+
 } // namespace
 
 std::string homePage()
@@ -115,9 +151,7 @@ std::string homePage()
           "en kilómetros, y a igual distancia y desnivel, una subida más empinada puntúa "
           "más.</p>\n"
           "<h3>Categorías</h3>\n"
-          "<p>El resultado acompaña el índice de una categoría, que depende del índice y "
-          "de la longitud de la ruta; la página del resultado la indica siempre.</p>\n"
-          "</section>\n</main>\n</body>\n</html>\n";
+        + categoryParagraph() + categoryTable() + "</section>\n</main>\n</body>\n</html>\n";
 }
 
 std::string answerPage(const std::string &id, const Analysis &a)
@@ -190,10 +224,11 @@ std::string resultPage(const std::string &id, const Analysis &a)
         + figureRows(a)
         + "</table>\n</section>\n</div>\n"
           "<section class=\"perfil\">\n<h2>Perfil</h2>\n<figure>\n"
-        + profileChartSvg(a)
-        + "<figcaption>Altitud (m) frente a distancia (km), tras filtrar el ruido del "
-          "GPS.</figcaption>\n</figure>\n</section>\n"
-        + bands + "<p class=\"enlaces\"><a href=\"analizado_pdf.asp?id=" + id
+        + profileChartSvg(a) + "<figcaption>" + htmlEscape(chartCaption(a))
+        + "</figcaption>\n</figure>\n</section>\n" + bands
+        + "<section class=\"explicacion\">\n<h2>Cómo leer el resultado</h2>\n<p>"
+        + htmlEscape(indexExplanation()) + "</p>\n" + categoryParagraph() + "</section>\n"
+        + "<p class=\"enlaces\"><a href=\"analizado_pdf.asp?id=" + id
         + "\"><img src=\"jom_e/icono-pdf.gif\" width=\"16\" height=\"16\" alt=\"\"> "
           "Descargar el informe en PDF</a> · <a href=\"./\">Analizar otra ruta</a></p>\n"
           "</main>\n</body>\n</html>\n";

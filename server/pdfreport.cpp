@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pdfreport.h"
 
+#include "category.h"
 #include "figures.h"
 #include "pages.h"
 #include "profilechart.h"
@@ -144,8 +145,9 @@ void drawReportPage(cairo_t *cr, const Analysis &a)
     setColour(cr, kGreen);
     y += drawText(cr, "TORVEL · INFORME DE LA RUTA", kMargin, y, TextStyle {9, true}) + 4;
     setColour(cr, 0x111111);
+    // A name of any length keeps the page to one sheet: three lines at most.
     y += drawText(cr, displayName(a), kMargin, y,
-                  TextStyle {18, true, TextAlign::Left, kContentWidth});
+                  TextStyle {18, true, TextAlign::Left, kContentWidth, 3});
     setColour(cr, 0x555555);
     y += drawText(cr, "Formato " + formatLabel(a.format), kMargin, y, TextStyle {9}) + 6;
     rule(cr, y, 2, kGreen);
@@ -171,11 +173,17 @@ void drawReportPage(cairo_t *cr, const Analysis &a)
     cairo_restore(cr);
     y += chartHeight + 4;
     setColour(cr, 0x555555);
-    y += drawText(cr, "Altitud (m) frente a distancia (km), tras filtrar el ruido del GPS.",
-                  kMargin, y, TextStyle {8})
-        + 12;
+    y += drawText(cr, chartCaption(a), kMargin, y, TextStyle {8}) + 12;
 
-    drawGradeBands(cr, a, y);
+    y = drawGradeBands(cr, a, y) + 12;
+
+    // What the figures mean, for a reader who has only the paper.
+    setColour(cr, kGreen);
+    y += drawText(cr, "Cómo leer el resultado", kMargin, y, TextStyle {11, true}) + 4;
+    setColour(cr, 0x333333);
+    const TextStyle paragraph {8.5, false, TextAlign::Left, kContentWidth};
+    y += drawText(cr, indexExplanation(), kMargin, y, paragraph) + 4;
+    drawText(cr, categoryExplanation(), kMargin, y, paragraph);
 
     rule(cr, kA4HeightPt - kMargin + 6, 0.5, 0x999999);
     setColour(cr, 0x777777);

@@ -122,7 +122,7 @@ void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double heigh
         cairo_stroke(cr);
         if (hasProfile) {
             setColour(cr, 0x444444);
-            drawText(cr, tickText(v, yStep), plot.left - 5, plot.y(v) - 5.5, tick);
+            drawText(cr, tickText(v, yStep), plot.left - 5, plot.y(v) - 6, tick);
         }
     }
     for (double v = 0; v <= kmMax + xStep / 1000; v += xStep) {

@@ -18,6 +18,6 @@ void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double heigh
 
 // The chart as an SVG element to inline in a page: no XML declaration, a viewBox, no
 // references outside itself.
-std::string profileChartSvg(const Analysis &a, double width = 720, double height = 300);
+std::string profileChartSvg(const Analysis &a, double width = 640, double height = 290);
 
 } // namespace torvel

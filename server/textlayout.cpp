@@ -30,6 +30,10 @@ LayoutPtr makeLayout(cairo_t *cr, const std::string &text, const TextStyle &styl
     if (style.maxWidth > 0) {
         pango_layout_set_width(layout.get(), static_cast<int>(style.maxWidth * PANGO_SCALE));
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        if (style.maxLines > 0) {
+            pango_layout_set_height(layout.get(), -style.maxLines);
+            pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+        }
     }
     // pango_layout_set_text replaces invalid UTF-8 itself and never reads markup.
     pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));

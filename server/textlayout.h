@@ -17,6 +17,7 @@ struct TextStyle
     bool bold = false;
     TextAlign align = TextAlign::Left;
     double maxWidth = -1; // wrap at this width in points; -1 for one line
+    int maxLines = 0; // with maxWidth: cut after this many lines with an ellipsis; 0: no cut
 };
 
 // Draws UTF-8 text with its top edge at y; x is its left edge, centre or right edge by

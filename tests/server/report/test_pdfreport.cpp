@@ -107,17 +107,20 @@ TEST_P(PdfReports, AreOneA4PageHoldingTheFigures)
 
 INSTANTIATE_TEST_SUITE_P(
     Routes, PdfReports,
-    ::testing::Values(ReportCase {"mountain",
-                                  mountainRoute(),
-                                  {"Subida al Montcau", "23.5", "Difícil", "12.40 km", "812 m",
-                                   "1188 m", "4 h 12 min 07 s", "Subida del 20 % o más",
-                                   "Distancia (km)", "Altitud (m)", "Índice Torvel: 23.5"}},
-                      ReportCase {
-                          "hostileName", mountainRoute(kHostileName), {kHostileName, "23.5"}},
-                      ReportCase {"withoutElevation",
-                                  flatRouteWithoutElevation(),
-                                  {"10.0", "cota inferior", "sin datos de altitud",
-                                   "Sin datos de altitud: no hay perfil"}}),
+    ::testing::Values(
+        ReportCase {"mountain",
+                    mountainRoute(),
+                    {"Subida al Montcau", "23.5", "Difícil", "12.40 km", "812 m", "1188 m",
+                     "4 h 12 min 07 s", "Subida del 20 % o más", "Distancia (km)", "Altitud (m)",
+                     "Índice Torvel: 23.5"}},
+        ReportCase {"hostileName", mountainRoute(kHostileName), {kHostileName, "23.5"}},
+        ReportCase {"longName",
+                    mountainRoute(std::string(3000, 'W')),
+                    {"WWWWWWWWWW", "23.5", "Servicio Torvel · índice de dificultad de rutas"}},
+        ReportCase {"withoutElevation",
+                    flatRouteWithoutElevation(),
+                    {"10.0", "cota inferior", "sin datos de altitud",
+                     "Sin datos de altitud: no hay perfil"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ProfileChart, DrawsTheAxesAndTheIndexAsVectors)
