@@ -22,3 +22,7 @@ torvel_add_test(test_server_process SOURCES web/test_server_process.cpp
 target_compile_definitions(test_server_process PRIVATE
     TORVEL_SERVER_EXE="$<TARGET_FILE:torvel-server>")
 add_dependencies(test_server_process torvel-server)
+
+# The program's own upload worker (service/) against the service, both run in this test.
+torvel_add_test(test_webthread_end_to_end SOURCES web/test_webthread_end_to_end.cpp
+                LIBS torvel_web_test_support torvel_service torvel_common GTest::gtest)

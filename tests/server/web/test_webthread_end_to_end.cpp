@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+// The program's own upload worker against the real service: both addresses come back, and
+// both serve what the program then fetches.
+#include "UTWebThread.h"
+#include "web_test_support.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+
+namespace torvel {
+namespace {
+
+struct WorkerResult
+{
+    std::string pagina, resultado, pdf, error;
+};
+
+WorkerResult analyse(const std::string &path)
+{
+    TWebThread worker(path);
+    WorkerResult result;
+    QEventLoop loop;
+    worker.OnTerminate = [&](TWebThread *w) {
+        result = {w->Pagina(), w->UrlResultado(), w->UrlPDF(), w->ErrorMessage()};
+        loop.quit();
+    };
+    worker.Resume();
+    loop.exec();
+    worker.wait();
+    return result;
+}
+
+// The path part of an address under base, for a request of our own.
+std::string pathUnder(const std::string &base, const std::string &url)
+{
+    return url.rfind(base, 0) == 0 ? "/" + url.substr(base.size()) : std::string();
+}
+
+class WebThreadAgainstService : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_base = "http://127.0.0.1:" + std::to_string(m_service.port()) + "/";
+        setenv("TORVEL_SERVICE_URL", m_base.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("TORVEL_SERVICE_URL"); }
+
+    std::string trackFile(const std::string &name, const std::string &bytes)
+    {
+        const auto folder = m_files.path() / "Mis rutas";
+        std::filesystem::create_directories(folder);
+        const auto file = folder / name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+
+    test::RunningService m_service;
+    test::ScratchDir m_files;
+    std::string m_base;
+};
+
+TEST_F(WebThreadAgainstService, GetsBothAddressesForAGoodTrack)
+{
+    const WorkerResult r = analyse("  " + trackFile("subida larga.gpx", test::hillGpx(300)) + "\n");
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.resultado, m,
+                                 std::regex(m_base + "analizado_ifr\\.asp\\?id=([0-9a-f]{32})")))
+        << r.resultado;
+    const std::string analysisId = m[1];
+    EXPECT_EQ(r.pdf, m_base + "analizado_pdf.asp?id=" + analysisId);
+    EXPECT_NE(r.pagina.find("src=\"ico_oo.gif\""), std::string::npos);
+
+    // What the web view and the PDF download then fetch.
+    const auto page
+        = test::roundTrip(m_service.port(), test::programGet(pathUnder(m_base, r.resultado)));
+    EXPECT_EQ(page.status, 200);
+    const auto pdf = test::roundTrip(m_service.port(), test::programGet(pathUnder(m_base, r.pdf)));
+    EXPECT_EQ(pdf.status, 200);
+    EXPECT_EQ(pdf.body.rfind("%PDF", 0), 0u);
+}
+
+TEST_F(WebThreadAgainstService, GetsNoAddressForAFileTheServiceCannotRead)
+{
+    const WorkerResult r = analyse(trackFile("notas.gpx", "esto no es un track\n"));
+    EXPECT_TRUE(r.error.empty()) << r.error;
+    EXPECT_TRUE(r.resultado.empty());
+    EXPECT_TRUE(r.pdf.empty());
+    EXPECT_NE(r.pagina.find("src=\"ico_ko.gif\""), std::string::npos);
+}
+
+} // namespace
+} // namespace torvel
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv); // the worker's completion runs on this thread's loop
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
