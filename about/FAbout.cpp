@@ -6,6 +6,7 @@
 
 #include <QDesktopServices>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -30,13 +31,19 @@ namespace {
 
 // The window's fonts ("MS Sans Serif", "Tahoma", "Broadway") are seldom installed here;
 // fontconfig then gives the desktop's sans-serif, kept at the character height in pixels
-// that the window's layout was made for.
-QFont windowFont(const char *family, int pixelHeight, bool italic = false)
+// that the window's layout was made for. The two small fonts are narrow ones: their
+// stand-in is asked for semi-condensed, or the fixed-width text blocks would cut lines.
+enum class TWidth { Normal, Narrow };
+
+QFont windowFont(const char *family, int pixelHeight, TWidth width, bool italic = false)
 {
-    QFont font(QString::fromLatin1(family));
+    const QString name = QString::fromLatin1(family);
+    QFont font(name);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
     font.setItalic(italic);
+    if (width == TWidth::Narrow && !QFontDatabase::hasFamily(name))
+        font.setStretch(QFont::SemiCondensed);
     return font;
 }
 
@@ -90,12 +97,13 @@ QPlainTextEdit *makeMemo(QWidget *parent, const QRect &geometry, const QStringLi
 TLinkLabel *makeLink(QWidget *parent, const QString &text, const QPoint &place)
 {
     auto *label = new TLinkLabel(text, parent);
-    QFont font = windowFont("Tahoma", kSmallFontPixels);
+    QFont font = windowFont("Tahoma", kSmallFontPixels, TWidth::Narrow);
     font.setUnderline(true);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::blue);
     label->setPalette(palette);
+    label->setForegroundRole(QPalette::WindowText);
     label->setCursor(Qt::PointingHandCursor);
     label->move(place);
     label->adjustSize();
@@ -121,63 +129,77 @@ TFormAbout::TFormAbout(QWidget *owner)
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
+    setObjectName(QStringLiteral("FormAbout"));
     setWindowTitle(QStringLiteral("Acerca de..."));
     setFixedSize(514, 320);
-    setFont(windowFont("MS Sans Serif", kSmallFontPixels));
+    setFont(windowFont("MS Sans Serif", kSmallFontPixels, TWidth::Narrow));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
     Panel1 = makePanel(this, QRect(0, 0, 209, 320), QPalette::Window);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
     QPalette white = Panel1->palette();
     white.setColor(QPalette::Window, Qt::white);
     Panel1->setPalette(white);
 
     Image1 = new QLabel(Panel1);
+    Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(1, 45, 207, 274);
     Image1->setScaledContents(true); // stretched, proportions not kept
     Image1->setPixmap(QPixmap(QStringLiteral(":/images/about.jpg")));
 
     Panel2 = makePanel(this, QRect(209, 0, 305, 320), QPalette::Button);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
 
     std::string service = ServiceBaseUrl();
     if (!service.empty() && service.back() == '/')
         service.pop_back();
     Label3 = makeLink(Panel2, fromSetting(service), QPoint(90, 120));
+    Label3->setObjectName(QStringLiteral("Label3"));
 
     Memo2 = makeMemo(Panel2, QRect(39, 64, 186, 53),
                      {QStringLiteral("Realizado con Qt 6 (C++17)"), QString(),
                       QStringLiteral("Red: cliente HTTP propio"),
                       QStringLiteral("Cálculo de Torvel desde:")},
-                     windowFont("Tahoma", kSmallFontPixels, true), Qt::AlignRight);
+                     windowFont("Tahoma", kSmallFontPixels, TWidth::Narrow, true), Qt::AlignRight);
+    Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo1 = makeMemo(Panel2, QRect(73, 168, 162, 62),
                      {QStringLiteral("TorvelCalc - Aplicación gratuíta"), QString(),
                       QStringLiteral("Diseño y programación:"),
                       QStringLiteral("el equipo de TorvelCalc")},
-                     windowFont("MS Sans Serif", kSmallFontPixels), Qt::AlignLeft);
+                     windowFont("MS Sans Serif", kSmallFontPixels, TWidth::Narrow), Qt::AlignLeft);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
 
     Label2 = makeLink(Panel2, fromSetting(AuthorSiteUrl()), QPoint(88, 228));
+    Label2->setObjectName(QStringLiteral("Label2"));
     Label1 = makeLink(Panel2, fromSetting(AuthorMailAddress()), QPoint(97, 247));
+    Label1->setObjectName(QStringLiteral("Label1"));
 
     // The shadowed title: Label5 in the window-text colour lies over Label4, whose shadow
     // shows 3 pixels to the left and 2 above.
     const QString title = QStringLiteral("Cálculo de Torvel");
     Label4 = new QLabel(title, Panel2);
-    Label4->setFont(windowFont("Broadway", kTitleFontPixels));
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setFont(windowFont("Broadway", kTitleFontPixels, TWidth::Normal));
     QPalette shadow = Label4->palette();
     shadow.setColor(QPalette::WindowText, kInactiveCaption);
     Label4->setPalette(shadow);
+    Label4->setForegroundRole(QPalette::WindowText);
     Label4->setBackgroundRole(QPalette::Button);
     Label4->setAutoFillBackground(true);
     Label4->move(16, 16);
     Label4->adjustSize();
 
     Label5 = new QLabel(title, Panel2);
-    Label5->setFont(windowFont("Broadway", kTitleFontPixels));
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setFont(windowFont("Broadway", kTitleFontPixels, TWidth::Normal));
+    Label5->setForegroundRole(QPalette::WindowText);
     Label5->setAttribute(Qt::WA_TranslucentBackground);
     Label5->move(19, 18);
     Label5->adjustSize();
 
     btnCerrar = new QPushButton(QStringLiteral("&Cerrar"), Panel2);
+    btnCerrar->setObjectName(QStringLiteral("btnCerrar"));
     btnCerrar->setGeometry(200, 280, 75, 25);
     btnCerrar->setAutoDefault(false);
     btnCerrar->setDefault(false);

@@ -1,1 +1,206 @@
-# SPDX-License-Identifier: MIT
+// SPDX-License-Identifier: MIT
+#include "UDownloadFile.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const long kMaxRedirects = 15;
+
+struct TCurlEasyDeleter
+{
+    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
+};
+using TCurlEasy = std::unique_ptr<CURL, TCurlEasyDeleter>;
+
+// curl_global_init is not thread-safe; the first download does it, once.
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string errnoText(const std::string &what, const std::string &path, int error)
+{
+    return what + " " + path + ": " + std::strerror(error);
+}
+
+// A temporary file beside the target, so that the final rename stays within one file
+// system and is atomic. Created with mode 0666 so the umask gives ordinary permissions.
+// Removed on destruction unless committed.
+class TTempFile
+{
+public:
+    explicit TTempFile(const std::filesystem::path &target)
+    {
+        const std::filesystem::path folder
+            = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+            FPath = (folder / ("." + target.filename().string() + "." + suffix + ".part")).string();
+            FFd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (FFd < 0 && errno != EEXIST)
+                break;
+        }
+        if (FFd < 0)
+            FError = errnoText("cannot create temporary file", FPath, errno);
+        FExists = FFd >= 0;
+    }
+    ~TTempFile()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        if (FExists && !FCommitted)
+            ::unlink(FPath.c_str());
+    }
+    TTempFile(const TTempFile &) = delete;
+    TTempFile &operator=(const TTempFile &) = delete;
+
+    bool isOpen() const { return FFd >= 0; }
+    const std::string &error() const { return FError; }
+
+    bool write(const char *data, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(FFd, data, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                FError = errnoText("cannot write", FPath, errno);
+                return false;
+            }
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // Flushes the bytes to disk and renames the file over target; false (with error())
+    // when any step fails, the temporary file then being removed by the destructor.
+    bool commit(const std::string &target)
+    {
+        if (::fsync(FFd) != 0) {
+            FError = errnoText("cannot flush", FPath, errno);
+            return false;
+        }
+        const int fd = FFd;
+        FFd = -1;
+        if (::close(fd) != 0) {
+            FError = errnoText("cannot close", FPath, errno);
+            return false;
+        }
+        if (::rename(FPath.c_str(), target.c_str()) != 0) {
+            FError = errnoText("cannot replace", target, errno);
+            return false;
+        }
+        FCommitted = true;
+        return true;
+    }
+
+private:
+    std::string FPath;
+    std::string FError;
+    int FFd = -1;
+    bool FExists = false;
+    bool FCommitted = false;
+};
+
+size_t writeToTempFile(char *data, size_t size, size_t count, void *userData)
+{
+    auto *file = static_cast<TTempFile *>(userData);
+    // Returning less than given makes libcurl stop with CURLE_WRITE_ERROR.
+    return file->write(data, size * count) ? size * count : 0;
+}
+
+// libcurl 7.88 reports success for an answer whose header section is cut short (no body
+// then arrives); seeing the blank line that ends the last header block tells them apart.
+size_t noteHeaderLine(char *data, size_t size, size_t count, void *userData)
+{
+    const std::string line(data, size * count);
+    *static_cast<bool *>(userData) = line == "\r\n" || line == "\n";
+    return size * count;
+}
+
+bool download(const std::string &url, const std::string &path, std::string &error)
+{
+    initCurlOnce();
+    TTempFile file {std::filesystem::path(path)};
+    if (!file.isOpen()) {
+        error = file.error();
+        return false;
+    }
+    TCurlEasy curl(curl_easy_init());
+    if (!curl) {
+        error = "cannot initialise libcurl";
+        return false;
+    }
+    char curlError[CURL_ERROR_SIZE] = {};
+    CURL *h = curl.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curlError);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeToTempFile);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
+    bool headersEnded = false;
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &noteHeaderLine);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &headersEnded);
+
+    const CURLcode result = curl_easy_perform(h);
+    if (result != CURLE_OK) {
+        if (result == CURLE_WRITE_ERROR && !file.error().empty())
+            error = file.error();
+        else
+            error = url + ": " + (curlError[0] ? curlError : curl_easy_strerror(result));
+        return false;
+    }
+    if (!headersEnded) {
+        error = url + ": the answer ended inside its headers";
+        return false;
+    }
+    if (!file.commit(path)) {
+        error = file.error();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool DownloadUrlToFile(const std::string &url, const std::string &path, std::string *error)
+{
+    try {
+        std::string why;
+        const bool ok = download(url, path, why);
+        if (!ok && error)
+            *error = why;
+        return ok;
+    } catch (const std::exception &e) {
+        try {
+            if (error)
+                *error = e.what();
+        } catch (...) { // no memory for the message either: the result still tells
+        }
+    } catch (...) { }
+    return false;
+}
