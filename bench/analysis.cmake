@@ -1,0 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Reading and rating a generated 1 million point GPX, beside gpsbabel reading the same file
+# (bench/analysis/run-analysis installs gpsbabel when missing and runs it).
+add_executable(bench_analysis analysis/bench_analysis.cpp)
+torvel_target_defaults(bench_analysis)
+target_link_libraries(bench_analysis PRIVATE torvel_server_lib)

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+// Time and peak memory of readTrack + analyseTrack on a generated GPX of N points (with
+// elevation and time), beside `gpsbabel -i gpx -f FILE -o unicsv -F /dev/null` on the same
+// file. Each side runs in its own child process so that its peak resident size (ru_maxrss)
+// is its own. Usage: bench_analysis [points] [runs]
+
+#include "analysis.h"
+#include "track.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Run
+{
+    bool ok = false;
+    double seconds = 0;
+    long peakKib = 0;
+};
+
+struct FileCloser
+{
+    void operator()(std::FILE *f) const { std::fclose(f); }
+};
+
+bool writeGpx(const std::string &path, long points)
+{
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "w"));
+    if (!f)
+        return false;
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"bench\" "
+               "xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><name>Bench</name><trkseg>\n",
+               f.get());
+    const long start = 1781422200; // 2026-06-14T07:30:00Z
+    for (long i = 0; i < points; ++i) {
+        double s = double(i) * 3.0; // a point every 3 m or so
+        double lat = 42.0 + std::fmod(s, 200000.0) * 9e-6;
+        double lon = 0.5 + std::floor(s / 200000.0) * 0.01 + 0.002 * std::sin(s / 500);
+        double ele = 1200 + 300 * std::sin(s / 4000) + 20 * std::sin(s / 170);
+        std::time_t t = start + i;
+        std::tm tm;
+        gmtime_r(&t, &tm);
+        char when[32];
+        std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
+        std::fprintf(f.get(),
+                     "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>%s</time></trkpt>\n",
+                     lat, lon, ele, when);
+    }
+    std::fputs("</trkseg></trk>\n</gpx>\n", f.get());
+    return std::ferror(f.get()) == 0;
+}
+
+// Runs body in a child process; its wall time and peak resident size.
+template<typename Body> Run inChild(Body body)
+{
+    auto begin = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(body());
+    Run run;
+    int status = 0;
+    rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    run.peakKib = usage.ru_maxrss;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+Run best(int runs, const std::function<int()> &body)
+{
+    Run result;
+    for (int i = 0; i < runs; ++i) {
+        Run r = inChild(body);
+        if (!r.ok)
+            return r;
+        if (!result.ok || r.seconds < result.seconds)
+            result.seconds = r.seconds;
+        result.peakKib = std::max(result.peakKib, r.peakKib);
+        result.ok = true;
+    }
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    long points = argc > 1 ? std::atol(argv[1]) : 1'000'000;
+    int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    std::string path = "/tmp/torvel-bench-" + std::to_string(getpid()) + ".gpx";
+    if (!writeGpx(path, points)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return 1;
+    }
+    std::FILE *probe = std::fopen(path.c_str(), "r");
+    std::fseek(probe, 0, SEEK_END);
+    double mib = double(std::ftell(probe)) / (1024.0 * 1024.0);
+    std::fclose(probe);
+    std::printf("file: %ld points, %.1f MiB, best of %d runs\n", points, mib, runs);
+    std::fflush(stdout); // the children must not print it again
+
+    Run ours = best(runs, [&] {
+        auto t0 = std::chrono::steady_clock::now();
+        torvel::ReadResult r = torvel::readTrack(path, "bench.gpx");
+        if (!r.track)
+            return 2;
+        auto t1 = std::chrono::steady_clock::now();
+        torvel::Analysis a = torvel::analyseTrack(*r.track);
+        auto t2 = std::chrono::steady_clock::now();
+        std::printf("  (in the child: reading %.3f s, rating %.3f s; index %.1f)\n",
+                    std::chrono::duration<double>(t1 - t0).count(),
+                    std::chrono::duration<double>(t2 - t1).count(), a.index);
+        std::fflush(stdout);
+        return a.points == std::size_t(points) && a.index > 0 ? 0 : 3;
+    });
+    Run babel = best(runs, [&] {
+        int devnull = ::open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execlp("gpsbabel", "gpsbabel", "-i", "gpx", "-f", path.c_str(), "-o", "unicsv", "-F",
+               "/dev/null", static_cast<char *>(nullptr));
+        return 127;
+    });
+    std::remove(path.c_str());
+
+    std::printf("%-34s %10s %12s\n", "", "time (s)", "peak (MiB)");
+    std::printf("%-34s %10.3f %12.1f%s\n", "torvel readTrack + analyseTrack", ours.seconds,
+                ours.peakKib / 1024.0, ours.ok ? "" : "  FAILED");
+    if (!babel.ok) {
+        std::printf("gpsbabel did not run (is it installed?)\n");
+        return ours.ok ? 0 : 1;
+    }
+    std::printf("%-34s %10.3f %12.1f\n", "gpsbabel -i gpx ... -o unicsv", babel.seconds,
+                babel.peakKib / 1024.0);
+    std::printf("speed-up %.2fx (goal >= 3x), memory %.2f of gpsbabel's (goal <= 1)\n",
+                babel.seconds / ours.seconds, double(ours.peakKib) / double(babel.peakKib));
+    return ours.ok ? 0 : 1;
+}
