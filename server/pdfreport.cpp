@@ -115,7 +115,7 @@ double drawGradeBands(cairo_t *cr, const Analysis &a, double top)
                   band.direction == GradeBand::Direction::Up         ? 0xc8643b
                       : band.direction == GradeBand::Direction::Down ? 0x3b7dc8
                                                                      : 0x8bbf73);
-        cairo_rectangle(cr, barLeft, y + 2, std::max(barWidth * share / 100, 0.5), h - 4);
+        cairo_rectangle(cr, barLeft, y + 2, barWidth * share / 100, h - 4);
         cairo_fill(cr);
         y += h + 3;
     }

@@ -8,6 +8,8 @@
 #include <cairo-svg.h>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace torvel {
 
@@ -69,10 +71,42 @@ void drawIndexBadge(cairo_t *cr, const Analysis &a, double right, double top)
 
 } // namespace
 
+ProfilePoints profileEnvelope(const ProfilePoints &profile, double distanceEndM, int columns)
+{
+    if (profile.size() <= static_cast<std::size_t>(2 * columns) || !(distanceEndM > 0))
+        return profile;
+    ProfilePoints out;
+    out.reserve(2 * columns + 4);
+    // The route's start and end stay where they are, whatever their columns held.
+    out.push_back(profile.front());
+    std::size_t i = 0;
+    while (i < profile.size()) {
+        const auto column = static_cast<long>(profile[i].first / distanceEndM * columns);
+        std::size_t low = i;
+        std::size_t high = i;
+        std::size_t j = i;
+        for (; j < profile.size()
+             && static_cast<long>(profile[j].first / distanceEndM * columns) == column;
+             ++j) {
+            if (profile[j].second < profile[low].second)
+                low = j;
+            if (profile[j].second > profile[high].second)
+                high = j;
+        }
+        for (const std::size_t k : {std::min(low, high), std::max(low, high)})
+            if (out.back() != profile[k])
+                out.push_back(profile[k]);
+        i = j;
+    }
+    if (out.back() != profile.back())
+        out.push_back(profile.back());
+    return out;
+}
+
 void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double height)
 {
     cairo_save(cr);
-    const TextStyle tick {8, false, TextAlign::Right, -1};
+    const TextStyle tick {8.5, false, TextAlign::Right, -1};
     const TextStyle label {9, false, TextAlign::Center, -1};
 
     setColour(cr, 0xffffff);
@@ -100,6 +134,8 @@ void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double heigh
     if (!(kmMax > 0))
         kmMax = 1;
 
+    // Head room above the highest point keeps the index's label off the curve.
+    zMax += (zMax - zMin) * 0.2;
     const double yStep = niceStep(zMax - zMin, 5);
     const double xStep = niceStep(kmMax, 8);
     Plot plot {58,
@@ -132,22 +168,24 @@ void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double heigh
         cairo_stroke(cr);
         setColour(cr, 0x444444);
         drawText(cr, tickText(v, xStep), plot.x(v), plot.bottom + 4,
-                 TextStyle {8, false, TextAlign::Center, -1});
+                 TextStyle {8.5, false, TextAlign::Center, -1});
     }
 
     if (hasProfile) {
+        const ProfilePoints points
+            = profileEnvelope(*a.profile, kmMax * 1000, static_cast<int>(plot.right - plot.left));
         // The area under the curve, then the curve itself.
         cairo_move_to(cr, plot.x(0), plot.bottom);
-        cairo_line_to(cr, plot.x(0), plot.y(a.profile->front().second));
-        for (const auto &[d, z] : *a.profile)
+        cairo_line_to(cr, plot.x(0), plot.y(points.front().second));
+        for (const auto &[d, z] : points)
             cairo_line_to(cr, plot.x(d / 1000.0), plot.y(z));
-        cairo_line_to(cr, plot.x(a.profile->back().first / 1000.0), plot.bottom);
+        cairo_line_to(cr, plot.x(points.back().first / 1000.0), plot.bottom);
         cairo_close_path(cr);
         cairo_set_source_rgba(cr, 0.55, 0.75, 0.45, 0.45);
         cairo_fill(cr);
 
-        cairo_move_to(cr, plot.x(0), plot.y(a.profile->front().second));
-        for (const auto &[d, z] : *a.profile)
+        cairo_move_to(cr, plot.x(0), plot.y(points.front().second));
+        for (const auto &[d, z] : points)
             cairo_line_to(cr, plot.x(d / 1000.0), plot.y(z));
         setColour(cr, 0x2e6b30);
         cairo_set_line_width(cr, 1.6);

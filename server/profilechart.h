@@ -8,8 +8,17 @@
 
 #include <cairo.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace torvel {
+
+using ProfilePoints = std::vector<std::pair<double, double>>; // [distance m, altitude m]
+
+// The profile cut down to what `columns` columns across the chart can show: per column its
+// lowest and highest point in route order, and the route's last point. A 1000 km route keeps
+// its shape, not its 10 000 bins, so the page and the report stay small. Expects columns > 0.
+ProfilePoints profileEnvelope(const ProfilePoints &profile, double distanceEndM, int columns);
 
 // Draws the chart into the box (0, 0)-(width, height) of cr's user space, in points: altitude
 // in m against distance in km, both axes labelled, the index written on it. A track without a

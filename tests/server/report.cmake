@@ -8,6 +8,10 @@ torvel_add_test(test_server_pages
     SOURCES report/test_pages.cpp report/sampleanalyses.h report/sampleanalyses.cpp
             report/xmlcheck.h report/xmlcheck.cpp
     LIBS torvel_server_lib GTest::gtest_main PkgConfig::TORVEL_REPORT_TEST_DEPS)
+torvel_add_test(test_server_profilechart
+    SOURCES report/test_profilechart.cpp report/sampleanalyses.h report/sampleanalyses.cpp
+            report/xmlcheck.h report/xmlcheck.cpp
+    LIBS torvel_server_lib GTest::gtest_main PkgConfig::TORVEL_REPORT_TEST_DEPS)
 torvel_add_test(test_server_pdfreport
     SOURCES report/test_pdfreport.cpp report/sampleanalyses.h report/sampleanalyses.cpp
     LIBS torvel_server_lib GTest::gtest_main)

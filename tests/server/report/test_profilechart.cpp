@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// The profile chart's thinning of long routes, and what it keeps.
+
+#include "pages.h"
+#include "profilechart.h"
+#include "sampleanalyses.h"
+#include "xmlcheck.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace torvel {
+namespace {
+
+ProfilePoints wave(int bins)
+{
+    ProfilePoints p;
+    for (int i = 1; i <= bins; ++i)
+        p.emplace_back(i * 100.0, 500 + 300 * std::sin(i / 40.0));
+    return p;
+}
+
+struct EnvelopeCase
+{
+    int bins;
+    int columns;
+};
+
+class Envelopes : public ::testing::TestWithParam<EnvelopeCase>
+{
+};
+
+TEST_P(Envelopes, KeepTheExtremesTheEndsAndTheOrder)
+{
+    ProfilePoints profile = wave(GetParam().bins);
+    // A lone spike and a lone pit somewhere inside must survive the thinning.
+    profile[profile.size() / 3].second = 2000;
+    profile[2 * profile.size() / 3].second = -100;
+    const double end = profile.back().first;
+    const ProfilePoints out = profileEnvelope(profile, end, GetParam().columns);
+
+    if (profile.size() <= 2u * GetParam().columns) {
+        EXPECT_EQ(out, profile) << "a short profile is drawn whole";
+    } else {
+        EXPECT_LE(out.size(), 2u * GetParam().columns + 4);
+    }
+    EXPECT_EQ(out.front(), profile.front());
+    EXPECT_EQ(out.back(), profile.back());
+    EXPECT_TRUE(std::is_sorted(out.begin(), out.end()));
+    EXPECT_NE(std::find(out.begin(), out.end(), profile[profile.size() / 3]), out.end());
+    EXPECT_NE(std::find(out.begin(), out.end(), profile[2 * profile.size() / 3]), out.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Envelopes,
+                         ::testing::Values(EnvelopeCase {30, 100}, EnvelopeCase {1000, 100},
+                                           EnvelopeCase {100000, 580}, EnvelopeCase {5000, 1}));
+
+TEST(ProfileChartSvg, StaysSmallAndWellFormedForAVeryLongRoute)
+{
+    Analysis a = testing::mountainRoute();
+    a.profile = wave(100000); // 10 000 km of 100 m bins
+    a.distanceM = 10'000'000;
+    const std::string svg = profileChartSvg(a);
+    EXPECT_EQ(testing::xmlWellFormedError(svg), "");
+    EXPECT_LT(svg.size(), 250'000u);
+    EXPECT_LT(pdfReport(a).size(), 150'000u);
+}
+
+} // namespace
+} // namespace torvel
