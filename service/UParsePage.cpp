@@ -18,22 +18,46 @@ std::size_t firstNul(const std::string &text)
                : text.size();
 }
 
-// The page's patterns are plain ASCII and short, so a direct scan is linear in the text.
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Case-blind search of an upper-cased ASCII pattern. Candidates come from memchr on the
+// pattern's first non-letter (which matches only itself), so the scan stays linear and
+// fast; the page's patterns are short.
 std::size_t findIgnoringCase(std::string_view text, const std::string &upperPattern,
                              std::size_t from)
 {
     const std::size_t m = upperPattern.size();
-    if (m == 0 || text.size() < m)
+    if (m == 0 || text.size() < m || from > text.size() - m)
         return std::string::npos;
-    const char first = upperPattern[0];
-    for (std::size_t i = from; i + m <= text.size(); ++i) {
-        if (upper(text[i]) != first)
-            continue;
-        std::size_t k = 1;
-        while (k < m && upper(text[i + k]) == upperPattern[k])
-            ++k;
-        if (k == m)
-            return i;
+    std::size_t anchor = 0;
+    while (anchor < m && isLetter(upperPattern[anchor]))
+        ++anchor;
+    auto matchesAt = [&](std::size_t i) {
+        for (std::size_t k = 0; k < m; ++k)
+            if (upper(text[i + k]) != upperPattern[k])
+                return false;
+        return true;
+    };
+    const std::size_t last = text.size() - m; // the last possible start
+    if (anchor == m) {
+        for (std::size_t i = from; i <= last; ++i)
+            if (matchesAt(i))
+                return i;
+        return std::string::npos;
+    }
+    std::size_t i = from;
+    while (i <= last) {
+        const void *hit = std::memchr(text.data() + i + anchor, upperPattern[anchor], last - i + 1);
+        if (!hit)
+            return std::string::npos;
+        const std::size_t start
+            = static_cast<std::size_t>(static_cast<const char *>(hit) - text.data()) - anchor;
+        if (matchesAt(start))
+            return start;
+        i = start + 1;
     }
     return std::string::npos;
 }
@@ -66,12 +90,20 @@ std::size_t FindBeforeNul(const std::string &text, const std::string &pattern, s
 std::string ReplaceIgnoringCase(const std::string &text, const std::string &pattern,
                                 const std::string &replacement)
 {
+    std::string result;
+    ReplaceIgnoringCaseInto(text, pattern, replacement, result);
+    return result;
+}
+
+void ReplaceIgnoringCaseInto(const std::string &text, const std::string &pattern,
+                             const std::string &replacement, std::string &result)
+{
     std::string upperPattern;
     for (char c : pattern)
         upperPattern += upper(c);
     const std::string_view visible(text.data(), firstNul(text));
-    std::string result;
-    result.reserve(text.size());
+    result.clear();
+    result.reserve(text.size() + text.size() / 8);
     std::size_t pos = 0;
     for (;;) {
         const std::size_t at = findIgnoringCase(visible, upperPattern, pos);
@@ -82,7 +114,6 @@ std::string ReplaceIgnoringCase(const std::string &text, const std::string &patt
         pos = at + pattern.size();
     }
     result.append(text, pos, std::string::npos);
-    return result;
 }
 
 void ParsePage(const std::string &page, const std::string &baseUrl, std::string &urlResultado,
@@ -107,11 +138,16 @@ void ParsePage(const std::string &page, const std::string &baseUrl, std::string 
         // Not a copy of the rule above: the report's anchor loses its link on purpose.
         {"href=\"../analizado_pdf.asp?", "src=\"", "analizado_pdf.asp?\""},
     };
-    std::string text = page;
-    for (const auto &rule : kRules)
-        text = ReplaceIgnoringCase(text, rule.Pattern,
-                                   std::string(rule.Before) + baseUrl + rule.After);
-    paginaReescrita = text;
+    // Two buffers taken in turn: a large page is not allocated afresh for every rule.
+    std::string current, next;
+    const std::string *source = &page;
+    for (const auto &rule : kRules) {
+        ReplaceIgnoringCaseInto(*source, rule.Pattern,
+                                std::string(rule.Before) + baseUrl + rule.After, next);
+        current.swap(next);
+        source = &current;
+    }
+    paginaReescrita.swap(current);
 
     std::string result;
     if (anchorValue(paginaReescrita, "<a href=\"" + baseUrl + "analizado_ifr.asp?", 9, result))

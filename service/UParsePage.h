@@ -21,3 +21,6 @@ std::size_t FindBeforeNul(const std::string &text, const std::string &pattern,
 // replacement as written; nothing at or after the first NUL is replaced.
 std::string ReplaceIgnoringCase(const std::string &text, const std::string &pattern,
                                 const std::string &replacement);
+// The same, writing into result (whose storage is reused).
+void ReplaceIgnoringCaseInto(const std::string &text, const std::string &pattern,
+                             const std::string &replacement, std::string &result);

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+// Uploads a generated 1 GiB track with torvel-analyze and with curl -F to the same loopback
+// sink, and prints throughput and peak resident memory of each uploading process, and the
+// peak memory of torvel-analyze for a 1 MiB track. Usage: bench_upload [MiB] (default 1024).
+#include "TSinkServer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+struct TRun
+{
+    bool Ok = false;
+    double Seconds = 0;
+    long PeakKiB = 0;
+};
+
+// Runs argv as a child with stdout and stderr discarded; peak memory from wait4's rusage.
+TRun runChild(std::vector<std::string> args)
+{
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid;
+    TRun run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return run;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.PeakKiB = usage.ru_maxrss;
+    run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+void writeTrack(const std::string &path, long mebibytes)
+{
+    std::string block;
+    block.reserve(1 << 20);
+    for (int i = 0; block.size() < (1u << 20) - 128; ++i)
+        block += "<trkpt lat=\"42." + std::to_string(100000 + i) + "\" lon=\"-3."
+            + std::to_string(200000 + i) + "\"><ele>" + std::to_string(800 + i % 700)
+            + "</ele></trkpt>\n";
+    block.resize(1 << 20, ' ');
+    std::ofstream out(path, std::ios::binary);
+    for (long i = 0; i < mebibytes; ++i)
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+}
+
+TRun best(int times, const std::vector<std::string> &args)
+{
+    TRun result;
+    for (int i = 0; i < times; ++i) {
+        const TRun run = runChild(args);
+        if (!run.Ok)
+            return run;
+        if (!result.Ok || run.Seconds < result.Seconds)
+            result = TRun {true, run.Seconds, std::max(result.PeakKiB, run.PeakKiB)};
+    }
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const long mebibytes = argc > 1 ? std::atol(argv[1]) : 1024;
+    TSinkServer sink;
+    const std::string base = "http://127.0.0.1:" + std::to_string(sink.Port()) + "/";
+    setenv("TORVEL_SERVICE_URL", base.c_str(), 1);
+    const std::string pid = std::to_string(getpid());
+    const std::string bigTrack = "/tmp/torvel-bench-" + pid + "-big.gpx";
+    const std::string smallTrack = "/tmp/torvel-bench-" + pid + "-small.gpx";
+    writeTrack(bigTrack, mebibytes);
+    writeTrack(smallTrack, 1);
+
+    const TRun ours = best(3, {TORVEL_ANALYZE_PATH, bigTrack});
+    const TRun curl = best(3,
+                           {"/usr/bin/curl", "-s", "-o", "/dev/null", "-F", "fichero=@" + bigTrack,
+                            base + "prebabel_e.asp"});
+    const TRun small = best(3, {TORVEL_ANALYZE_PATH, smallTrack});
+    std::remove(bigTrack.c_str());
+    std::remove(smallTrack.c_str());
+    if (!ours.Ok || !curl.Ok || !small.Ok) {
+        std::fprintf(stderr, "bench_upload: a run failed (ours %d, curl %d, small %d)\n", ours.Ok,
+                     curl.Ok, small.Ok);
+        return 1;
+    }
+    const double mib = static_cast<double>(mebibytes);
+    std::printf("upload of %ld MiB to a loopback sink (best of 3)\n", mebibytes);
+    std::printf("  torvel-analyze: %8.1f MiB/s  peak RSS %7.1f MiB\n", mib / ours.Seconds,
+                ours.PeakKiB / 1024.0);
+    std::printf("  curl -F:        %8.1f MiB/s  peak RSS %7.1f MiB\n", mib / curl.Seconds,
+                curl.PeakKiB / 1024.0);
+    std::printf("  throughput ratio torvel/curl: %.2f\n", curl.Seconds / ours.Seconds);
+    std::printf("  torvel-analyze, 1 MiB track: peak RSS %7.1f MiB (difference %+.1f MiB)\n",
+                small.PeakKiB / 1024.0, (ours.PeakKiB - small.PeakKiB) / 1024.0);
+    return 0;
+}
