@@ -53,8 +53,11 @@ int admissionStatus(const RequestHead &head, std::size_t maxBodyBytes)
 std::optional<std::string> connectionHeaderFor(const std::string &version,
                                                const std::string &connection)
 {
-    if (version != "HTTP/1.0")
-        return std::nullopt; // httplib writes "Connection: close" itself when it closes
+    // httplib writes "Connection: close" itself for HTTP/1.1 when it closes, and for any
+    // request that says exactly "close": a second header would contradict nothing but
+    // would still be a duplicate.
+    if (version != "HTTP/1.0" || connection == "close")
+        return std::nullopt;
     if (connection == "Keep-Alive")
         return std::string("keep-alive");
     return std::string("close");

@@ -24,7 +24,8 @@ int admissionStatus(const RequestHead &head, std::size_t maxBodyBytes);
 
 // The Connection header to add to the answer, if any. httplib 0.11 keeps an HTTP/1.0
 // connection open only when the request says exactly "Keep-Alive" and otherwise closes it
-// without saying so; the answer must state what will really happen.
+// without saying so (unless the request said exactly "close"); the answer must state what
+// will really happen, in one Connection header.
 std::optional<std::string> connectionHeaderFor(const std::string &version,
                                                const std::string &connection);
 

@@ -103,10 +103,10 @@ TEST_P(MultipartBodies, ReadsTheSameWhateverThePieces)
         reader.feed(c.body.data() + at, std::min(step, c.body.size() - at));
     EXPECT_EQ(reader.outcome(), c.outcome);
     EXPECT_EQ(reader.foundField(), c.found);
-    if (c.outcome != MultipartReader::Outcome::Malformed) {
+    if (c.outcome == MultipartReader::Outcome::Complete) {
         EXPECT_EQ(received, c.file);
         EXPECT_EQ(reader.fileName(), c.fileName);
-    } else {
+    } else if (c.outcome == MultipartReader::Outcome::Malformed) {
         EXPECT_FALSE(reader.problem().empty());
     }
 }

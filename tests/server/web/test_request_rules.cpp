@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, ConnectionHeader,
                          testing::Values(ConnectionCase {"HTTP/1.0", "", "close"},
                                          ConnectionCase {"HTTP/1.0", "keep-alive", "close"},
                                          ConnectionCase {"HTTP/1.0", "Keep-Alive", "keep-alive"},
-                                         ConnectionCase {"HTTP/1.0", "close", "close"},
+                                         ConnectionCase {"HTTP/1.0", "close", std::nullopt},
+                                         ConnectionCase {"HTTP/1.0", "Close", "close"},
                                          ConnectionCase {"HTTP/1.1", "", std::nullopt},
                                          ConnectionCase {"HTTP/1.1", "close", std::nullopt}));
 

@@ -386,8 +386,13 @@ TEST(WebService, KeepsAnHttp10ConnectionOnlyWhenItSaysSo)
     programs.send(programGet("/"));
     EXPECT_EQ(programs.readAnswer().header("connection"), "close");
     EXPECT_TRUE(programs.closedByServer());
-    HttpAnswer plain = roundTrip(service.port(), "GET / HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(plain.header("connection"), "close");
+    // Every other HTTP/1.0 request: one header saying close.
+    for (const std::string connection : {"", "Connection: close\r\n", "Connection: Close\r\n"}) {
+        const HttpAnswer plain
+            = roundTrip(service.port(), "GET / HTTP/1.0\r\n" + connection + "\r\n");
+        EXPECT_EQ(plain.header("connection"), "close") << connection;
+        EXPECT_EQ(plain.count("connection"), 1u) << connection;
+    }
     HttpAnswer v11
         = roundTrip(service.port(), "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(v11.count("connection"), 1u);
