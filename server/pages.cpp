@@ -167,8 +167,9 @@ std::string answerPage(const std::string &id, const Analysis &a)
         + htmlEscape(displayName(a)) + " (" + htmlEscape(formatLabel(a.format))
         + ")</p>\n<p class=\"indice-breve\">" + htmlEscape(indexLabel(a)) + ": <strong>"
         + indexText(a) + "</strong>" + category
-        + "</p>\n<ul class=\"enlaces\">\n<li><a href=\"../analizado_ifr.asp?id=" + id
-        + "\">Ver el resultado completo</a></li>\n<li><a href=\"../analizado_pdf.asp?id=" + id
+        + "</p>\n<ul class=\"enlaces\">\n<li><a href=\"../analizado_ifr.asp?id=" + htmlEscape(id)
+        + "\">Ver el resultado completo</a></li>\n<li><a href=\"../analizado_pdf.asp?id="
+        + htmlEscape(id)
         + "\"><img src=\"icono-pdf.gif\" width=\"16\" height=\"16\" alt=\"\"> Informe en "
           "PDF</a></li>\n</ul>\n"
           "<p><a href=\"../\">Analizar otra ruta</a></p>\n</main>\n</body>\n</html>\n";
@@ -228,7 +229,7 @@ std::string resultPage(const std::string &id, const Analysis &a)
         + "</figcaption>\n</figure>\n</section>\n" + bands
         + "<section class=\"explicacion\">\n<h2>Cómo leer el resultado</h2>\n<p>"
         + htmlEscape(indexExplanation()) + "</p>\n" + categoryParagraph() + "</section>\n"
-        + "<p class=\"enlaces\"><a href=\"analizado_pdf.asp?id=" + id
+        + "<p class=\"enlaces\"><a href=\"analizado_pdf.asp?id=" + htmlEscape(id)
         + "\"><img src=\"jom_e/icono-pdf.gif\" width=\"16\" height=\"16\" alt=\"\"> "
           "Descargar el informe en PDF</a> · <a href=\"./\">Analizar otra ruta</a></p>\n"
           "</main>\n</body>\n</html>\n";

@@ -17,7 +17,8 @@ namespace torvel {
 // GET /: what the service does, an upload form, how the index is defined.
 std::string homePage();
 
-// GET /jom_e/resultado_e.asp?id=ID for a track that was read. Expects id to be URL-safe.
+// GET /jom_e/resultado_e.asp?id=ID for a track that was read. Expects id to be URL-safe (it is
+// escaped all the same, so an odd id cannot end the anchor early).
 // Guarantees the first `<a href="../analizado_ifr.asp?` and `href="../analizado_pdf.asp?`
 // each run to `">` with exactly "id=" + id between.
 std::string answerPage(const std::string &id, const Analysis &a);

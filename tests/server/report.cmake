@@ -21,3 +21,7 @@ torvel_add_test(test_server_assets
 torvel_add_test(test_server_figures
     SOURCES report/test_figures.cpp
     LIBS torvel_server_lib GTest::gtest_main)
+
+# Under LeakSanitizer, fontconfig's process-wide caches read as leaks; nothing of ours is hidden.
+set_tests_properties(test_server_pages test_server_profilechart test_server_pdfreport
+    PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/report/lsan.supp")

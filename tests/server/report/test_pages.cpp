@@ -136,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostilePage {"result", [] { return resultPage(kId, mountainRoute(kHostileName)); }},
         HostilePage {"resultWithoutElevation",
                      [] { return resultPage(kId, flatRouteWithoutElevation(kHostileName)); }},
+        HostilePage {"answerId", [] { return answerPage(kHostileName, mountainRoute()); }},
+        HostilePage {"resultId", [] { return resultPage(kHostileName, mountainRoute()); }},
         HostilePage {"error",
                      [] {
                          return answerErrorPage({K::Io, kHostileName, 2});
