@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -232,5 +234,50 @@ TEST(ReadErrors, hugeNameIsCutNotKeptWhole)
     ASSERT_TRUE(result.track) << result.error.message;
     EXPECT_EQ(result.track->name.size(), 64u * 1024);
 }
+
+} // namespace
+
+namespace {
+
+// Every prefix of every fixture (a file cut short in an upload), and the same with a byte
+// flipped, is either read or refused with a message: never a crash or a silent empty track.
+class DamagedFixtures : public testing::TestWithParam<const char *>
+{
+};
+
+void expectReadOrRefused(const std::string &content)
+{
+    TempFile file(content);
+    ReadResult result = readTrack(file.path());
+    if (result.track) {
+        EXPECT_EQ(result.error.kind, ReadError::Kind::None);
+        EXPECT_FALSE(result.track->segments.empty());
+        for (const TrackSegment &s : result.track->segments)
+            EXPECT_FALSE(s.points.empty());
+    } else {
+        EXPECT_NE(result.error.kind, ReadError::Kind::None);
+        EXPECT_FALSE(result.error.message.empty());
+    }
+}
+
+TEST_P(DamagedFixtures, areReadOrRefused)
+{
+    std::ifstream in(std::string(TORVEL_READING_FIXTURES) + "/" + GetParam(), std::ios::binary);
+    std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(whole.empty());
+    std::size_t step = std::max<std::size_t>(1, whole.size() / 120);
+    for (std::size_t n = 0; n <= whole.size(); n += step) {
+        SCOPED_TRACE(n);
+        expectReadOrRefused(whole.substr(0, n));
+        std::string flipped = whole;
+        flipped[std::min(n, whole.size() - 1)] ^= 0x5A;
+        expectReadOrRefused(flipped);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedFixtures,
+                         testing::Values("gpx11_namespaced.gpx", "gpx10_plain.gpx",
+                                         "gpx_routes.gpx", "activity.tcx", "course.crs",
+                                         "track_crlf.plt", "latlon_cp1252.trk", "utm.trk"));
 
 } // namespace
