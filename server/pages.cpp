@@ -178,9 +178,11 @@ std::string answerPage(const std::string &id, const Analysis &a)
 std::string answerErrorPage(const ReadError &e)
 {
     std::string message = e.message.empty() ? "No se ha podido leer el fichero." : e.message;
+    // The readers' messages often name the line already; say it once.
     std::string where;
-    if (e.line > 0)
-        where = "<p class=\"linea\">En la línea " + std::to_string(e.line) + " del fichero.</p>\n";
+    const std::string lineText = "línea " + std::to_string(e.line);
+    if (e.line > 0 && message.find(lineText) == std::string::npos)
+        where = "<p class=\"linea\">En la " + lineText + " del fichero.</p>\n";
     return head("Torvel: no se ha podido analizar la ruta",
                 "<link rel=\"stylesheet\" href=\"../iestilos.css\">\n")
         + "<body>\n<main class=\"pagina\">\n"

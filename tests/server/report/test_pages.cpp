@@ -92,7 +92,12 @@ TEST_P(AnswerErrorPages, ShowTheFaultAndNoResultAnchors)
     if (!c.error.message.empty()) {
         EXPECT_TRUE(contains(page, c.error.message));
     }
-    EXPECT_EQ(contains(page, "En la línea " + std::to_string(c.error.line) + " "), c.showsLine);
+    const std::string line = "línea " + std::to_string(c.error.line);
+    EXPECT_EQ(contains(page, "En la " + line + " del fichero"), c.showsLine);
+    if (c.error.line > 0) {
+        EXPECT_EQ(page.find(line), page.rfind(line)) << "the line is named once";
+        EXPECT_TRUE(contains(page, line));
+    }
     for (const char *format : {"GPX", "TCX", "CRS", "PLT", "TRK"})
         EXPECT_TRUE(contains(page, std::string("<strong>") + format + "</strong>")) << format;
 }
@@ -105,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase {{K::MalformedXml, "El XML del fichero está mal formado.", 17}, true},
         ErrorCase {{K::NoPoints, "El fichero no tiene ningún punto.", 0}, false},
         ErrorCase {{K::OtherDatum, "El track usa otro datum.", 3}, true},
+        ErrorCase {{K::MalformedXml, "El XML está mal formado en la línea 9 (etiqueta).", 9},
+                   false},
         ErrorCase {{K::Io, "", 0}, false}));
 
 // Every page that shows a text from outside, built with a hostile text.
@@ -200,11 +207,12 @@ INSTANTIATE_TEST_SUITE_P(Routes, ResultPageCharts,
 TEST(HomePage, OffersTheUploadFormAndExplainsTheIndex)
 {
     const std::string page = homePage();
-    for (const char *text : {"<meta charset=\"utf-8\">",
-                             "<form class=\"subida\" method=\"post\" action=\"prebabel_e.asp\" "
-                             "enctype=\"multipart/form-data\">",
-                             "name=\"fichero\"", "accept=\".gpx,.plt,.trk,.crs,.tcx\"",
-                             "type=\"file\"", "Naismith", "100 m", "cota inferior", "Categorías"})
+    for (const char *text :
+         {"<meta charset=\"utf-8\">",
+          "<form class=\"subida\" method=\"post\" action=\"prebabel_e.asp\" "
+          "enctype=\"multipart/form-data\">",
+          "name=\"fichero\"", "accept=\".gpx,.plt,.trk,.crs,.tcx\"", "type=\"file\"", "Naismith",
+          "100 m", "cota inferior", "Categorías", "<td>Fácil</td>", "<td>Extrema</td>"})
         EXPECT_TRUE(contains(page, text)) << text;
 }
 
