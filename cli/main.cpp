@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// torvel-analyze [-v] TRACK: one analysis without a window. Prints the result page address
-// and the PDF address (one per line, the page's bytes, an empty line for a missing one) and
-// exits 0, or prints the program's failure text on standard error and exits 1.
+// torvel-analyze [-v] [--pdf FILE] TRACK: one analysis without a window. Prints the result
+// page address and the PDF address (one per line, the page's bytes, an empty line for a
+// missing one) and exits 0, or prints the program's failure text on standard error and
+// exits 1. With --pdf the report is then saved to FILE; when that fails (no PDF address, or
+// the download) standard error says why and the exit code is 2.
+#include "UDownloadFile.h"
 #include "UTWebThread.h"
 
 #include <QCoreApplication>
@@ -22,11 +25,13 @@ struct TOptions
     bool Verbose = false;
     bool HaveTrack = false;
     std::string Track;
+    bool HavePdf = false;
+    std::string Pdf;
 };
 
 int usage()
 {
-    std::cerr << "usage: torvel-analyze [-v] TRACK\n";
+    std::cerr << "usage: torvel-analyze [-v] [--pdf FILE] TRACK\n";
     return 2;
 }
 
@@ -40,6 +45,13 @@ bool parseOptions(int argc, char **argv, TOptions &options)
             optionsEnded = true;
         } else if (!optionsEnded && arg == "-v") {
             options.Verbose = true;
+        } else if (!optionsEnded && arg == "--pdf") {
+            if (i + 1 >= argc) {
+                std::cerr << "torvel-analyze: --pdf needs a file name\n";
+                return false;
+            }
+            options.HavePdf = true;
+            options.Pdf = argv[++i];
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             std::cerr << "torvel-analyze: unknown option " << arg << "\n";
             return false;
@@ -58,6 +70,23 @@ void writeLine(std::FILE *stream, const std::string &bytes)
 {
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fputc('\n', stream);
+}
+
+// The report goes through the same download as the window's Save: a failure leaves an
+// existing FILE as it was.
+int savePdf(const std::string &urlPDF, const std::string &file)
+{
+    if (urlPDF.empty()) {
+        std::cerr << "torvel-analyze: the answer named no PDF report; " << file << " not written\n";
+        return 2;
+    }
+    std::string why;
+    if (!DownloadUrlToFile(urlPDF, file, &why)) {
+        std::cerr << "torvel-analyze: cannot save the PDF report to " << file << ": " << why
+                  << "\n";
+        return 2;
+    }
+    return 0;
 }
 
 } // namespace
@@ -91,5 +120,7 @@ int main(int argc, char **argv)
     writeLine(stdout, urlPDF);
     if (options.Verbose && !error.empty())
         writeLine(stderr, error);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fflush(stdout) != 0)
+        return 1;
+    return options.HavePdf ? savePdf(urlPDF, options.Pdf) : 0;
 }

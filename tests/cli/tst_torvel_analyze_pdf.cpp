@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: MIT
+// torvel-analyze --pdf FILE against the scripted server: the service's page, then the
+// report fetched from the address it names; FILE after success and after each failure.
+#include "UTScriptedHttpServer.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kReport = std::string("%PDF-1.4\n\x00\x01\xff binary report\n%%EOF\n", 34);
+const std::string kPrevious = "report of an earlier analysis\n";
+
+struct TRun
+{
+    int ExitCode = -1;
+    std::string Out, Err;
+};
+
+TRun runAnalyze(const QStringList &arguments, const std::string &serviceUrl)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TORVEL_SERVICE_URL", QString::fromStdString(serviceUrl));
+    process.setProcessEnvironment(env);
+    process.start(TORVEL_ANALYZE_PATH, arguments);
+    TRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.ExitCode = process.exitCode();
+    run.Out = process.readAllStandardOutput().toStdString();
+    run.Err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string page(const std::string &body)
+{
+    return TScriptedHttpServer::answer(200, "OK", {}, body);
+}
+
+const std::string kBothLinks = page("<a href=\"../analizado_ifr.asp?id=7\">r</a>"
+                                    "<a href=\"../analizado_pdf.asp?id=7\">p</a>");
+
+struct PdfCase
+{
+    const char *name;
+    std::vector<TScriptedAnswer> script; // the upload's answer, then the report's
+    bool existingFile; // FILE already holds kPrevious
+    int exitCode;
+    const char *errContains; // nullptr: standard error stays empty
+};
+
+class AnalyzePdf : public testing::TestWithParam<PdfCase>
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "torvel-cli-pdf.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        FFolder = pattern;
+        FTrack = FFolder / "vuelta.gpx";
+        std::ofstream(FTrack) << "<gpx/>";
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(FFolder, ignored);
+    }
+    std::set<std::string> names() const
+    {
+        std::set<std::string> found;
+        for (const auto &entry : fs::directory_iterator(FFolder))
+            found.insert(entry.path().filename().string());
+        return found;
+    }
+    fs::path FFolder, FTrack;
+};
+
+TEST_P(AnalyzePdf, SavesTheReportOrSaysWhyNot)
+{
+    const PdfCase c = GetParam();
+    TScriptedHttpServer server;
+    server.script(c.script);
+    server.start();
+    const fs::path report = FFolder / "informe.pdf";
+    if (c.existingFile)
+        std::ofstream(report, std::ios::binary) << kPrevious;
+
+    const TRun run = runAnalyze(
+        {"--pdf", QString::fromStdString(report.string()), QString::fromStdString(FTrack)},
+        server.baseUrl());
+
+    EXPECT_EQ(run.ExitCode, c.exitCode) << run.Err;
+    if (c.errContains) {
+        EXPECT_NE(run.Err.find(c.errContains), std::string::npos) << run.Err;
+    } else {
+        EXPECT_EQ(run.Err, "");
+    }
+    const bool saved = c.exitCode == 0;
+    if (saved) {
+        EXPECT_EQ(readFile(report), kReport);
+    } else if (c.existingFile) {
+        EXPECT_EQ(readFile(report), kPrevious);
+    }
+    std::set<std::string> expected {"vuelta.gpx"};
+    if (saved || c.existingFile)
+        expected.insert("informe.pdf");
+    EXPECT_EQ(names(), expected); // no temporary file left beside it
+    const std::vector<std::string> requests = server.requestBytes();
+    if (requests.size() >= 2) {
+        EXPECT_EQ(requests[1].rfind("GET /analizado_pdf.asp?id=7 ", 0), 0u) << requests[1];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnalyzePdf,
+    testing::Values(
+        PdfCase {"Saved", {{kBothLinks}, {page(kReport)}}, false, 0, nullptr},
+        PdfCase {"OverwritesAnExistingFile", {{kBothLinks}, {page(kReport)}}, true, 0, nullptr},
+        PdfCase {"ReportNotFound",
+                 {{kBothLinks}, {TScriptedHttpServer::answer(404, "Not Found")}},
+                 true,
+                 2,
+                 "cannot save the PDF report to "},
+        PdfCase {
+            "ReportCutHalfWay",
+            {{kBothLinks},
+             {TScriptedHttpServer::answer(200, "OK", {"Content-Length: 9000"}, kReport, false)}},
+            true,
+            2,
+            "cannot save the PDF report to "},
+        PdfCase {"ServiceGoneBeforeTheReport",
+                 {{kBothLinks}},
+                 true,
+                 2,
+                 "cannot save the PDF report to "},
+        PdfCase {"NoPdfLink",
+                 {{page("<a href=\"../analizado_ifr.asp?id=7\">r</a>")}},
+                 true,
+                 2,
+                 "named no PDF report"},
+        PdfCase {"FailedAnalysisFetchesNothing",
+                 {{page("<p>nada</p>")}},
+                 true,
+                 1,
+                 "Se ha producido un error al analizar el track."}),
+    [](const auto &info) { return info.param.name; });
+
+TEST(AnalyzePdfArguments, PdfWithoutAFileIsAUsageError)
+{
+    const TRun run = runAnalyze({"vuelta.gpx", "--pdf"}, "http://127.0.0.1:1/");
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("usage: torvel-analyze [-v] [--pdf FILE] TRACK"), std::string::npos);
+}
+
+} // namespace
