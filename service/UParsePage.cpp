@@ -91,29 +91,30 @@ std::string ReplaceIgnoringCase(const std::string &text, const std::string &patt
                                 const std::string &replacement)
 {
     std::string result;
-    ReplaceIgnoringCaseInto(text, pattern, replacement, result);
-    return result;
+    return ReplaceIgnoringCaseInto(text, pattern, replacement, result) ? result : text;
 }
 
-void ReplaceIgnoringCaseInto(const std::string &text, const std::string &pattern,
+bool ReplaceIgnoringCaseInto(const std::string &text, const std::string &pattern,
                              const std::string &replacement, std::string &result)
 {
     std::string upperPattern;
     for (char c : pattern)
         upperPattern += upper(c);
     const std::string_view visible(text.data(), firstNul(text));
+    std::size_t at = findIgnoringCase(visible, upperPattern, 0);
+    if (at == std::string::npos)
+        return false;
     result.clear();
     result.reserve(text.size() + text.size() / 8);
     std::size_t pos = 0;
-    for (;;) {
-        const std::size_t at = findIgnoringCase(visible, upperPattern, pos);
-        if (at == std::string::npos)
-            break;
+    while (at != std::string::npos) {
         result.append(text, pos, at - pos);
         result += replacement;
         pos = at + pattern.size();
+        at = findIgnoringCase(visible, upperPattern, pos);
     }
     result.append(text, pos, std::string::npos);
+    return true;
 }
 
 void ParsePage(const std::string &page, const std::string &baseUrl, std::string &urlResultado,
@@ -142,12 +143,16 @@ void ParsePage(const std::string &page, const std::string &baseUrl, std::string 
     std::string current, next;
     const std::string *source = &page;
     for (const auto &rule : kRules) {
-        ReplaceIgnoringCaseInto(*source, rule.Pattern,
-                                std::string(rule.Before) + baseUrl + rule.After, next);
-        current.swap(next);
-        source = &current;
+        if (ReplaceIgnoringCaseInto(*source, rule.Pattern,
+                                    std::string(rule.Before) + baseUrl + rule.After, next)) {
+            current.swap(next);
+            source = &current;
+        }
     }
-    paginaReescrita.swap(current);
+    if (source == &page)
+        paginaReescrita = page;
+    else
+        paginaReescrita.swap(current);
 
     std::string result;
     if (anchorValue(paginaReescrita, "<a href=\"" + baseUrl + "analizado_ifr.asp?", 9, result))

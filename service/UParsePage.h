@@ -21,6 +21,7 @@ std::size_t FindBeforeNul(const std::string &text, const std::string &pattern,
 // replacement as written; nothing at or after the first NUL is replaced.
 std::string ReplaceIgnoringCase(const std::string &text, const std::string &pattern,
                                 const std::string &replacement);
-// The same, writing into result (whose storage is reused).
-void ReplaceIgnoringCaseInto(const std::string &text, const std::string &pattern,
+// The same, writing into result (whose storage is reused); returns false and leaves result
+// alone when the pattern does not occur, so a rule without matches copies nothing.
+bool ReplaceIgnoringCaseInto(const std::string &text, const std::string &pattern,
                              const std::string &replacement, std::string &result);

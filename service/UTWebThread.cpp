@@ -49,6 +49,10 @@ TWebThread::TWebThread(const std::string &fichero)
         if (FFreeOnTerminate)
             deleteLater();
     });
+    // Counted down on the worker's own thread as its very last step, so that a count of 0
+    // means no worker can call into the application any more.
+    connect(
+        this, &QThread::finished, this, [] { --gRunning; }, Qt::DirectConnection);
 }
 
 TWebThread::~TWebThread() = default;
@@ -98,5 +102,4 @@ void TWebThread::run()
             QMetaObject::invokeMethod(
                 app, [this] { OnTerminate(this); }, Qt::BlockingQueuedConnection);
     }
-    --gRunning;
 }

@@ -48,8 +48,18 @@ int main()
             std::fprintf(stderr, "bench_parsepage: anchors not found\n");
             return 1;
         }
-        std::printf("  %3zu MiB: %8.2f ms total  %6.2f ms/MiB\n", mebibytes, bestSeconds * 1e3,
-                    bestSeconds * 1e3 / static_cast<double>(mebibytes));
+        // One plain copy of the page: what the memory alone costs per MiB at this size.
+        double copySeconds = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            std::string copy = page;
+            copySeconds = std::min(
+                copySeconds,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        const double mib = static_cast<double>(mebibytes);
+        std::printf("  %3zu MiB: %8.2f ms total  %6.2f ms/MiB  (one page copy: %5.2f ms/MiB)\n",
+                    mebibytes, bestSeconds * 1e3, bestSeconds * 1e3 / mib, copySeconds * 1e3 / mib);
     }
     return 0;
 }
