@@ -32,6 +32,8 @@ std::string answerErrorPage(const ReadError &e);
 std::string resultPage(const std::string &id, const Analysis &a);
 
 // GET /analizado_pdf.asp?id=ID: an A4 PDF with the same figures and the chart as vectors.
+// Throws std::runtime_error when cairo fails, never returns a truncated PDF. (resultPage
+// throws likewise for its chart.)
 std::string pdfReport(const Analysis &a);
 
 // A file name for Content-Disposition from the track's name: only [A-Za-z0-9._-], never

@@ -6,10 +6,13 @@
 #include "pages.h"
 #include "profilechart.h"
 #include "textlayout.h"
+#include "validutf8.h"
 
 #include <algorithm>
 #include <cairo-pdf.h>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace torvel {
 
@@ -197,15 +200,22 @@ std::string pdfReport(const Analysis &a)
     {
         std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(
             cairo_pdf_surface_create_for_stream(appendToString, &pdf, kA4WidthPt, kA4HeightPt));
-        const std::string title = "Torvel: " + displayName(a);
+        const std::string title = validUtf8("Torvel: " + displayName(a));
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, title.c_str());
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR,
                                        "Servicio Torvel");
         std::unique_ptr<cairo_t, ContextRelease> cr(cairo_create(surface.get()));
         drawReportPage(cr.get(), a);
         cairo_show_page(cr.get());
+        const cairo_status_t drawn = cairo_status(cr.get());
         cr.reset();
         cairo_surface_finish(surface.get());
+        // cairo stops writing at its first error: a truncated PDF must not pass for a report.
+        const cairo_status_t status
+            = drawn != CAIRO_STATUS_SUCCESS ? drawn : cairo_surface_status(surface.get());
+        if (status != CAIRO_STATUS_SUCCESS)
+            throw std::runtime_error(std::string("PDF report: cairo failed: ")
+                                     + cairo_status_to_string(status));
     }
     return pdf;
 }

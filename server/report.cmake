@@ -23,6 +23,7 @@ target_sources(torvel_server_lib PRIVATE
     pages.h pages.cpp
     htmlescape.h htmlescape.cpp
     figures.h figures.cpp
+    validutf8.h validutf8.cpp
     textlayout.h textlayout.cpp
     profilechart.h profilechart.cpp
     pdfreport.h pdfreport.cpp

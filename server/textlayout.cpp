@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "textlayout.h"
 
+#include "validutf8.h"
+
 #include <memory>
 #include <pango/pangocairo.h>
 
@@ -35,8 +37,9 @@ LayoutPtr makeLayout(cairo_t *cr, const std::string &text, const TextStyle &styl
             pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
         }
     }
-    // pango_layout_set_text replaces invalid UTF-8 itself and never reads markup.
-    pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+    // pango_layout_set_text never reads markup.
+    const std::string valid = validUtf8(text);
+    pango_layout_set_text(layout.get(), valid.data(), static_cast<int>(valid.size()));
     return layout;
 }
 
