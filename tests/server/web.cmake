@@ -26,3 +26,6 @@ add_dependencies(test_server_process torvel-server)
 # The program's own upload worker (service/) against the service, both run in this test.
 torvel_add_test(test_webthread_end_to_end SOURCES web/test_webthread_end_to_end.cpp
                 LIBS torvel_web_test_support torvel_service torvel_common GTest::gtest)
+
+set_tests_properties(test_web_service test_server_process test_webthread_end_to_end PROPERTIES
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/web/lsan.supp")

@@ -18,6 +18,7 @@ using test::HttpAnswer;
 using test::programGet;
 using test::programUpload;
 using test::roundTrip;
+using namespace std::string_literals;
 using test::RunningService;
 
 const std::string kClientPath = "C:\\Documents and Settings\\Ana\\Mis rutas\\subida.gpx";
@@ -307,8 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, BadUploads,
     testing::Values(
         BadUploadCase {"empty_file", "", ""},
-        BadUploadCase {"binary_garbage", "",
-                       std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 20)},
+        BadUploadCase {"binary_garbage", "", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe"s},
         BadUploadCase {"long_single_line", "", std::string(8u << 20, 'x')},
         BadUploadCase {"entity_bomb", "", entityBomb()},
         BadUploadCase {"external_entity", "",
