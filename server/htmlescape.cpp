@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "htmlescape.h"
 
+#include "validutf8.h"
+
 namespace torvel {
 
-std::string htmlEscape(std::string_view text)
+std::string htmlEscape(std::string_view raw)
 {
+    // The pages declare UTF-8; a name read from a file may not be.
+    const std::string text = validUtf8(raw);
     std::string out;
     out.reserve(text.size() + text.size() / 8);
     for (char c : text) {

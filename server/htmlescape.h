@@ -7,7 +7,7 @@
 namespace torvel {
 
 // Text made safe for HTML element content and quoted attribute values: & < > " ' become
-// character references. Bytes are left as they are otherwise (UTF-8 passes through).
+// character references; bytes that are not UTF-8 become U+FFFD. All else passes through.
 std::string htmlEscape(std::string_view text);
 
 } // namespace torvel

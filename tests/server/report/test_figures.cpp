@@ -99,8 +99,12 @@ TEST(HtmlEscape, ReplacesTheFiveSpecialCharactersAndKeepsTheRest)
     EXPECT_EQ(htmlEscape("<a href=\"x\">Tom & 'Jerry'</a>"),
               "&lt;a href=&quot;x&quot;&gt;Tom &amp; &#39;Jerry&#39;&lt;/a&gt;");
     EXPECT_EQ(htmlEscape("Peñalara, 2428 m"), "Peñalara, 2428 m");
-    EXPECT_EQ(htmlEscape(std::string("a\0b", 3)), std::string("a\0b", 3));
+    EXPECT_EQ(htmlEscape(std::string("a\0b", 3)),
+              "a\xef\xbf\xbd"
+              "b")
+        << "as HTML parsers read a NUL";
     EXPECT_EQ(htmlEscape(""), "");
+    EXPECT_EQ(htmlEscape("a\xff<b\xc3"), "a\xef\xbf\xbd&lt;b\xef\xbf\xbd");
 }
 
 TEST(ReportFigures, ListTimesOnlyWhenTheTrackHasThem)
