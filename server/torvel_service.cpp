@@ -118,9 +118,15 @@ TorvelService::Impl::Impl(ServiceConfig c) : config(std::move(c))
     std::filesystem::create_directories(uploadDir, ec);
     if (ec)
         throw std::runtime_error("cannot create " + uploadDir.string() + ": " + ec.message());
-    // Files of uploads that a crash left behind.
-    for (const auto &entry : std::filesystem::directory_iterator(uploadDir, ec))
-        std::filesystem::remove(entry.path(), ec);
+    // Files of uploads that a crash left behind. Only old ones: another instance serving
+    // the same folder may be receiving an upload right now.
+    const auto dayAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const auto &entry : std::filesystem::directory_iterator(uploadDir, ec)) {
+        std::error_code entryError;
+        if (entry.path().filename().string().rfind("upload-", 0) == 0
+            && entry.last_write_time(entryError) < dayAgo && !entryError)
+            std::filesystem::remove(entry.path(), entryError);
+    }
     store = std::make_unique<AnalysisStore>(config.dataDir / "analyses.sqlite3");
     routes();
 }
