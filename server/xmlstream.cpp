@@ -113,7 +113,7 @@ ReadError XmlStream::parse(std::istream &in)
     XML_Parser p = m_parser.get();
     if (!p)
         return ioError("sin memoria para el lector XML");
-    constexpr int kChunk = 64 * 1024;
+    constexpr int kChunk = 512 * 1024; // larger chunks cost expat fewer calls
     long long fed = 0;
     for (;;) {
         void *buffer = XML_GetBuffer(p, kChunk);

@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,7 +26,8 @@ namespace {
 struct Run
 {
     bool ok = false;
-    double seconds = 0;
+    double seconds = 0; // wall time
+    double cpuSeconds = 0; // user + system: fairer when other work shares the machine
     long peakKib = 0;
 };
 
@@ -77,23 +77,24 @@ template<typename Body> Run inChild(Body body)
         return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     run.peakKib = usage.ru_maxrss;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
 
-Run best(int runs, const std::function<int()> &body)
+// Keeps the shortest times and the highest peak of several runs.
+void keepBest(Run &best, const Run &r)
 {
-    Run result;
-    for (int i = 0; i < runs; ++i) {
-        Run r = inChild(body);
-        if (!r.ok)
-            return r;
-        if (!result.ok || r.seconds < result.seconds)
-            result.seconds = r.seconds;
-        result.peakKib = std::max(result.peakKib, r.peakKib);
-        result.ok = true;
+    if (!r.ok) {
+        best.ok = false;
+        return;
     }
-    return result;
+    if (best.seconds == 0 || r.seconds < best.seconds)
+        best.seconds = r.seconds;
+    if (best.cpuSeconds == 0 || r.cpuSeconds < best.cpuSeconds)
+        best.cpuSeconds = r.cpuSeconds;
+    best.peakKib = std::max(best.peakKib, r.peakKib);
 }
 
 } // namespace
@@ -114,7 +115,7 @@ int main(int argc, char **argv)
     std::printf("file: %ld points, %.1f MiB, best of %d runs\n", points, mib, runs);
     std::fflush(stdout); // the children must not print it again
 
-    Run ours = best(runs, [&] {
+    auto ours = [&] {
         auto t0 = std::chrono::steady_clock::now();
         torvel::ReadResult r = torvel::readTrack(path, "bench.gpx");
         if (!r.track)
@@ -127,27 +128,37 @@ int main(int argc, char **argv)
                     std::chrono::duration<double>(t2 - t1).count(), a.index);
         std::fflush(stdout);
         return a.points == std::size_t(points) && a.index > 0 ? 0 : 3;
-    });
-    Run babel = best(runs, [&] {
+    };
+    auto babel = [&] {
         int devnull = ::open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
         execlp("gpsbabel", "gpsbabel", "-i", "gpx", "-f", path.c_str(), "-o", "unicsv", "-F",
                "/dev/null", static_cast<char *>(nullptr));
         return 127;
-    });
+    };
+    // Interleaved, so that both sides see the same load on the machine.
+    Run oursBest, babelBest;
+    oursBest.ok = babelBest.ok = true;
+    for (int i = 0; i < runs; ++i) {
+        keepBest(oursBest, inChild(ours));
+        keepBest(babelBest, inChild(babel));
+    }
     std::remove(path.c_str());
 
-    std::printf("%-34s %10s %12s\n", "", "time (s)", "peak (MiB)");
-    std::printf("%-34s %10.3f %12.1f%s\n", "torvel readTrack + analyseTrack", ours.seconds,
-                ours.peakKib / 1024.0, ours.ok ? "" : "  FAILED");
-    if (!babel.ok) {
+    const Run &o = oursBest, &b = babelBest;
+    std::printf("%-34s %10s %10s %12s\n", "", "wall (s)", "cpu (s)", "peak (MiB)");
+    std::printf("%-34s %10.3f %10.3f %12.1f%s\n", "torvel readTrack + analyseTrack", o.seconds,
+                o.cpuSeconds, o.peakKib / 1024.0, o.ok ? "" : "  FAILED");
+    if (!b.ok) {
         std::printf("gpsbabel did not run (is it installed?)\n");
-        return ours.ok ? 0 : 1;
+        return o.ok ? 0 : 1;
     }
-    std::printf("%-34s %10.3f %12.1f\n", "gpsbabel -i gpx ... -o unicsv", babel.seconds,
-                babel.peakKib / 1024.0);
-    std::printf("speed-up %.2fx (goal >= 3x), memory %.2f of gpsbabel's (goal <= 1)\n",
-                babel.seconds / ours.seconds, double(ours.peakKib) / double(babel.peakKib));
-    return ours.ok ? 0 : 1;
+    std::printf("%-34s %10.3f %10.3f %12.1f\n", "gpsbabel -i gpx ... -o unicsv", b.seconds,
+                b.cpuSeconds, b.peakKib / 1024.0);
+    std::printf("speed-up %.2fx wall, %.2fx cpu (goal >= 3x); memory %.2f of gpsbabel's "
+                "(goal <= 1)\n",
+                b.seconds / o.seconds, b.cpuSeconds / o.cpuSeconds,
+                double(o.peakKib) / double(b.peakKib));
+    return o.ok ? 0 : 1;
 }
