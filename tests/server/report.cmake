@@ -17,7 +17,7 @@ torvel_add_test(test_server_pdfreport
     LIBS torvel_server_lib GTest::gtest_main)
 torvel_add_test(test_server_assets
     SOURCES report/test_assets.cpp
-    LIBS torvel_server_lib GTest::gtest_main)
+    LIBS torvel_server_lib GTest::gtest_main Qt6::Gui)
 torvel_add_test(test_server_figures
     SOURCES report/test_figures.cpp
     LIBS torvel_server_lib GTest::gtest_main)

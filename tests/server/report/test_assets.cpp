@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
 #include <string>
 
 namespace torvel {
@@ -53,6 +55,47 @@ INSTANTIATE_TEST_SUITE_P(Served, Assets,
                                            AssetCase {"/jom_e/ico_oo.gif", "image/gif", 16},
                                            AssetCase {"/jom_e/ico_ko.gif", "image/gif", 16},
                                            AssetCase {"/jom_e/icono-pdf.gif", "image/gif", 16}));
+
+struct PictureCase
+{
+    const char *path;
+    bool (*isMainColour)(const QColor &); // the colour the picture is drawn in
+};
+
+class Pictures : public ::testing::TestWithParam<PictureCase>
+{
+};
+
+TEST_P(Pictures, DecodeAsTransparentPicturesInTheirColour)
+{
+    // Qt's own GIF reader, not ours: the bytes must be a GIF any browser shows.
+    const auto asset = findAsset(GetParam().path);
+    ASSERT_TRUE(asset);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar *>(asset->bytes.data()),
+                                   static_cast<int>(asset->bytes.size()), "GIF"));
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "the corner lets the page show through";
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            coloured += image.pixelColor(x, y).alpha() == 255
+                && GetParam().isMainColour(image.pixelColor(x, y));
+    if (image.width() == 1) {
+        EXPECT_EQ(coloured, 0);
+    } else {
+        EXPECT_GE(coloured, 20);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gifs, Pictures,
+    ::testing::Values(PictureCase {"/jom_e/pixel.gif", [](const QColor &) { return true; }},
+                      PictureCase {"/jom_e/ico_oo.gif",
+                                   [](const QColor &c) { return c.green() > c.red() + 60; }},
+                      PictureCase {"/jom_e/ico_ko.gif",
+                                   [](const QColor &c) { return c.red() > c.green() + 100; }},
+                      PictureCase {"/jom_e/icono-pdf.gif",
+                                   [](const QColor &c) { return c.red() > c.green() + 100; }}));
 
 class UnknownAssets : public ::testing::TestWithParam<const char *>
 {
