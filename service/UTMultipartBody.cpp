@@ -65,17 +65,19 @@ void TMultipartBody::AddFile(const std::string &fieldName, const std::string &pa
 {
     if (FFd >= 0)
         throw std::logic_error("the body already holds a file field");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; only regular files are sent.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw std::runtime_error("cannot open track file \"" + path
                                  + "\": " + std::strerror(errno));
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const std::string why
+            = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::string("not a regular file");
         ::close(fd);
-        throw std::runtime_error("cannot read track file \"" + path + "\": " + std::strerror(err));
+        throw std::runtime_error("cannot read track file \"" + path + "\": " + why);
     }
     // Others may read the file but cooperating writers are kept out while it is sent; a
     // lock already held by someone else does not stop the upload.

@@ -23,7 +23,7 @@ public:
     TMultipartBody &operator=(const TMultipartBody &) = delete;
 
     // Opens path and takes its size; throws std::runtime_error naming the file when it
-    // cannot be opened or is a folder. Only one field: a second call throws.
+    // cannot be opened or is no regular file (a folder, a FIFO, a device). One field only.
     void AddFile(const std::string &fieldName, const std::string &path,
                  const std::string &contentType);
 

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 const std::string kBoundary = "--------121626001500123";
@@ -109,10 +111,13 @@ TEST(MultipartBody, BoundaryComesFromTheLocalClock)
     EXPECT_NE(first.Boundary(), second.Boundary());
 }
 
-TEST(MultipartBody, MissingFileOrFolderFailsNamingIt)
+TEST(MultipartBody, MissingOrIrregularFileFailsNamingIt)
 {
     TTempDir dir;
-    for (const std::string &path : {dir.Path() + "/missing.gpx", dir.Path()}) {
+    const std::string fifo = dir.Path() + "/fifo.gpx";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path :
+         {dir.Path() + "/missing.gpx", dir.Path(), fifo, std::string("/dev/zero")}) {
         TMultipartBody body;
         try {
             body.AddFile("fichero", path, "file");

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <regex>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct TOutcome
@@ -231,6 +233,32 @@ TEST_F(WebThreadTest, FifteenRedirectsGiveAnEmptyResultWithoutFailure)
     EXPECT_EQ(FServer.requests().size(), 15u);
     ASSERT_TRUE(std::filesystem::exists(trvPath()));
     EXPECT_EQ(std::filesystem::file_size(trvPath()), 0u);
+}
+
+TEST_F(WebThreadTest, UnreadableTrackEndsTheBodyBeforeAnyRequest)
+{
+    StartServer({{TScriptedHttpServer::answer(200, "OK", {}, "never")}});
+    // A FIFO exists and is no folder, but it is no track that can be sent.
+    const std::string fifo = FDir.Path() + "/tuberia.gpx";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const TOutcome outcome = runWorker(fifo);
+    ASSERT_TRUE(outcome.Ran);
+    EXPECT_NE(outcome.Error.find(fifo), std::string::npos) << outcome.Error;
+    EXPECT_EQ(outcome.Resultado, "");
+    EXPECT_EQ(FServer.connectionCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(trvPath()));
+}
+
+TEST_F(WebThreadTest, UnwritableCopyLeavesTheResultStanding)
+{
+    const std::string page = "<a href=\"../analizado_ifr.asp?id=5\">r</a>";
+    StartServer({{TScriptedHttpServer::answer(200, "OK", {}, page)}});
+    std::filesystem::create_directory(trvPath()); // a folder in the copy's place
+    const TOutcome outcome = runWorker(FDir.Write("ruta.gpx", "r"));
+    std::filesystem::remove(trvPath());
+    EXPECT_NE(outcome.Error.find("trv.html"), std::string::npos) << outcome.Error;
+    EXPECT_EQ(outcome.Pagina, page);
+    EXPECT_EQ(outcome.Resultado, FServer.baseUrl() + "analizado_ifr.asp?id=5");
 }
 
 TEST_F(WebThreadTest, RefusedConnectionNamesTheService)
