@@ -239,12 +239,15 @@ void TorvelService::Impl::upload(const httplib::Request &req, httplib::Response 
     // streams the raw body and reports every malformed one as the answer page expects. The
     // request object is httplib's own, non-const underneath; nothing else reads the header.
     const_cast<httplib::Request &>(req).headers.erase("Content-Type");
-    UploadReceiver receiver(contentType, uploadDir);
+    UploadReceiver receiver(contentType, uploadDir, config.maxUploadBytes);
     const bool readWhole = reader(
         [&receiver](const char *data, std::size_t size) { return receiver.feed(data, size); });
     if (!readWhole) {
-        // The client went away or stopped sending; nobody is left to answer.
-        res.status = 400;
+        if (receiver.overLimit())
+            sendMessage(res, 413, "Fichero demasiado grande",
+                        "El fichero supera el tamaño máximo que admite este servicio.");
+        else
+            res.status = 400; // the client went away or stopped sending
         return;
     }
     const ReadResult read = receiver.finish();

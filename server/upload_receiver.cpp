@@ -15,7 +15,8 @@ ReadError uploadError(const std::string &message)
 }
 
 UploadReceiver::UploadReceiver(const std::string &contentType,
-                               const std::filesystem::path &uploadDir)
+                               const std::filesystem::path &uploadDir, std::size_t maxBodyBytes)
+    : m_maxBodyBytes(maxBodyBytes)
 {
     const auto boundary = formDataBoundary(contentType);
     if (!boundary) {
@@ -40,6 +41,14 @@ UploadReceiver::~UploadReceiver() = default;
 
 bool UploadReceiver::feed(const char *data, std::size_t size)
 {
+    m_bodyBytes += size;
+    if (!m_early && m_bodyBytes > m_maxBodyBytes) {
+        m_early = uploadError("El fichero supera el tamaño máximo que admite este servicio.");
+        m_reader.reset();
+        m_file.reset(); // frees the disk at once
+    }
+    if (overLimit())
+        return false;
     if (!m_early && m_reader && !m_reader->feed(data, size)) {
         m_early = m_reader->outcome() == MultipartReader::Outcome::SinkFailed
             ? uploadError("El servicio no pudo guardar el fichero recibido.")

@@ -19,13 +19,18 @@ namespace torvel {
 class UploadReceiver
 {
 public:
-    // contentType: the request's Content-Type header; uploads go into uploadDir.
-    UploadReceiver(const std::string &contentType, const std::filesystem::path &uploadDir);
+    // contentType: the request's Content-Type header; uploads go into uploadDir. A body
+    // longer than maxBodyBytes is refused as it arrives: Content-Length was checked before,
+    // but httplib undoes a gzip or brotli Content-Encoding, so the bytes may be many more.
+    UploadReceiver(const std::string &contentType, const std::filesystem::path &uploadDir,
+                   std::size_t maxBodyBytes);
     ~UploadReceiver();
 
-    // Always true, so the whole body is read even once it is known to be bad: the client
-    // then gets its answer on a connection it has finished writing to.
+    // True while reading should go on: also once the body is known to be bad, so that the
+    // client gets its answer on a connection it has finished writing to. False only past
+    // maxBodyBytes (see overLimit()), where reading on could take without end.
     bool feed(const char *data, std::size_t size);
+    bool overLimit() const { return m_bodyBytes > m_maxBodyBytes; }
 
     // Reads the kept file by its content (the file name is only a hint); expects the body
     // to have ended.
@@ -36,6 +41,8 @@ private:
     std::unique_ptr<TempFile> m_file;
     std::unique_ptr<MultipartReader> m_reader;
     std::size_t m_fileBytes = 0;
+    std::size_t m_bodyBytes = 0;
+    std::size_t m_maxBodyBytes;
 };
 
 // Spanish messages for the upload's own faults, shown on the answer page.

@@ -14,7 +14,9 @@ torvel_add_test(test_analysis_json SOURCES web/test_analysis_json.cpp LIBS ${tor
 torvel_add_test(test_analysis_store SOURCES web/test_analysis_store.cpp
                 LIBS ${torvel_web_test_libs})
 torvel_add_test(test_server_options SOURCES web/test_options.cpp LIBS ${torvel_web_test_libs})
-torvel_add_test(test_web_service SOURCES web/test_web_service.cpp LIBS ${torvel_web_test_libs})
+find_package(ZLIB REQUIRED) # to send a gzip-encoded upload
+torvel_add_test(test_web_service SOURCES web/test_web_service.cpp
+                LIBS ${torvel_web_test_libs} ZLIB::ZLIB)
 
 # The executable as a child process: start-up line, restart on the same data, signals.
 torvel_add_test(test_server_process SOURCES web/test_server_process.cpp

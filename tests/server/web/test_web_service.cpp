@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <fstream>
 #include <future>
@@ -345,6 +347,41 @@ INSTANTIATE_TEST_SUITE_P(
         BadUploadCase {"not_multipart", formRequest("application/x-www-form-urlencoded", "a=b"),
                        ""}),
     [](const auto &info) { return std::string(info.param.label); });
+
+std::string gzipped(const std::string &bytes)
+{
+    z_stream z {};
+    deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY); // 31: with a gzip header
+    std::string out(deflateBound(&z, bytes.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Content-Length is checked before the body is read, but httplib undoes a Content-Encoding:
+// what comes out of a small gzip body is counted against the limit as well.
+TEST(WebService, RefusesACompressedBodyThatExpandsPastTheLimit)
+{
+    RunningService service(1u << 20);
+    const std::string form = "--xyz\r\nContent-Disposition: form-data; name=\"fichero\"; "
+                             "filename=\"a.gpx\"\r\n\r\n"
+        + std::string(8u << 20, 'x') + "\r\n--xyz--\r\n";
+    const std::string body = gzipped(form);
+    ASSERT_LT(body.size(), 1u << 20);
+    const HttpAnswer a
+        = roundTrip(service.port(),
+                    "POST /prebabel_e.asp HTTP/1.0\r\nContent-Type: multipart/form-data; "
+                    "boundary=xyz\r\nContent-Encoding: gzip\r\nContent-Length: "
+                        + std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_EQ(a.status, 413);
+    EXPECT_TRUE(std::filesystem::is_empty(service.dataDir() / "uploads"));
+    EXPECT_EQ(roundTrip(service.port(), programGet("/")).status, 200);
+}
 
 TEST(WebService, AcceptsWhatABrowserFormSends)
 {
