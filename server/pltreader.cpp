@@ -58,8 +58,8 @@ ReadResult PltReader::read(std::istream &in, const ReadContext &context)
         if (number <= kHeaderLines || trimmed(line).empty())
             continue;
         auto fields = splitFields(line, ',');
-        auto lat = parseNumber(fields[0]);
-        auto lon = fields.size() > 1 ? parseNumber(fields[1]) : std::nullopt;
+        auto lat = parseCoordinate(fields[0]);
+        auto lon = fields.size() > 1 ? parseCoordinate(fields[1]) : std::nullopt;
         if (!lat || !lon)
             return failedRead(malformedLineError(number, "no es un punto «latitud,longitud,...»"));
         TrackPoint point;

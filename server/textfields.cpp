@@ -45,7 +45,7 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-std::optional<double> parseNumber(std::string_view text)
+std::optional<double> parseCoordinate(std::string_view text)
 {
     text = trimmed(text);
     if (!text.empty() && text.front() == '+')
@@ -55,7 +55,17 @@ std::optional<double> parseNumber(std::string_view text)
     double value = 0;
     const char *end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value))
+    if (ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        return std::nullopt;
+    if (ec == std::errc::result_out_of_range) // "1e999": no position, whatever its sign
+        return HUGE_VAL;
+    return value;
+}
+
+std::optional<double> parseNumber(std::string_view text)
+{
+    std::optional<double> value = parseCoordinate(text);
+    if (!value || !std::isfinite(*value))
         return std::nullopt;
     return value;
 }

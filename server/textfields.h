@@ -18,6 +18,10 @@ std::string_view trimmed(std::string_view text);
 // empty when it is not one or is not finite.
 std::optional<double> parseNumber(std::string_view text);
 
+// Like parseNumber, but "nan" and "inf" are numbers too: a coordinate written as NaN is a
+// point without a valid position (dropped), not a broken line.
+std::optional<double> parseCoordinate(std::string_view text);
+
 // text cut at every separator; empty fields are kept.
 std::vector<std::string_view> splitFields(std::string_view text, char separator);
 

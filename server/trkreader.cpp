@@ -31,7 +31,7 @@ std::optional<double> parseHemisphereAngle(std::string_view token, char positive
         if (!token.empty() && static_cast<unsigned char>(token.back()) == 0xC2)
             token.remove_suffix(1);
     }
-    auto value = parseNumber(token);
+    auto value = parseCoordinate(token);
     if (!value)
         return std::nullopt;
     return hemisphere == negative ? -*value : *value;
@@ -74,8 +74,8 @@ public:
             bool northern = true;
             if (i + 2 >= tokens.size())
                 return std::nullopt;
-            auto easting = parseNumber(tokens[i + 1]);
-            auto northing = parseNumber(tokens[i + 2]);
+            auto easting = parseCoordinate(tokens[i + 1]);
+            auto northing = parseCoordinate(tokens[i + 2]);
             if (!parseZone(tokens[i], zone, northern) || !easting || !northing)
                 return std::nullopt;
             GeoPosition geo = utmToGeo(zone, northern, *easting, *northing);

@@ -118,6 +118,17 @@ TEST(Parts, numbersIgnoreTheLocale)
         std::setlocale(LC_NUMERIC, "C");
 }
 
+TEST(Parts, coordinatesKeepNanAndOverflowAsInvalid)
+{
+    EXPECT_TRUE(std::isnan(*parseCoordinate("nan")));
+    EXPECT_TRUE(std::isinf(*parseCoordinate("1e999")));
+    EXPECT_TRUE(std::isinf(*parseCoordinate("-1e999")));
+    EXPECT_EQ(parseCoordinate(" 42.5 "), 42.5);
+    EXPECT_FALSE(parseCoordinate("42.5N"));
+    EXPECT_FALSE(parseCoordinate(""));
+    EXPECT_FALSE(parseNumber("1e999"));
+}
+
 TEST(Parts, windows1252)
 {
     EXPECT_EQ(windows1252ToUtf8("Pe\xf1"
