@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -28,8 +29,12 @@ std::size_t completeRequestLength(const std::string &data)
         std::string line = data.substr(lineStart, lineEnd - lineStart);
         std::transform(line.begin(), line.end(), line.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (line.rfind("content-length:", 0) == 0)
-            length = std::stoull(line.substr(15));
+        if (line.rfind("content-length:", 0) == 0) {
+            // A malformed length counts as none, so a client under test cannot kill the server.
+            const std::size_t digits = line.find_first_of("0123456789", 15);
+            if (digits != std::string::npos)
+                length = std::strtoull(line.c_str() + digits, nullptr, 10);
+        }
         lineStart = lineEnd + 2;
     }
     const std::size_t total = headEnd + 4 + length;
