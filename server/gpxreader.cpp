@@ -98,11 +98,10 @@ public:
         Element parent = m_stack.empty() ? Element::Other : m_stack.back();
         switch (e) {
         case Element::Trkpt:
-            if (!m_tracks.add(m_point))
-                fail(tooManyPointsError(m_maxPoints));
-            break;
         case Element::Rtept:
-            if (!m_routes.add(m_point))
+            // Track and route points share one budget: both are kept until the end.
+            if (!(e == Element::Trkpt ? m_tracks : m_routes).add(m_point)
+                || m_tracks.pointCount() + m_routes.pointCount() > m_maxPoints)
                 fail(tooManyPointsError(m_maxPoints));
             break;
         case Element::Ele:

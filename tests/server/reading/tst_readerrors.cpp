@@ -174,6 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase {"gpx",
                    "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"1\"/><trkpt lat=\"2\" lon=\"1\"/>"
                    "<trkpt lat=\"3\" lon=\"1\"/></trkseg></trk></gpx>"},
+        LimitCase {"gpx_track_and_route",
+                   "<gpx><rte><rtept lat=\"1\" lon=\"1\"/><rtept lat=\"2\" lon=\"1\"/></rte>"
+                   "<trk><trkseg><trkpt lat=\"3\" lon=\"1\"/></trkseg></trk></gpx>"},
         LimitCase {"tcx",
                    "<TrainingCenterDatabase><Courses><Course><Track>"
                    "<Trackpoint><Position><LatitudeDegrees>1</LatitudeDegrees>"
