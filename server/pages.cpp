@@ -55,6 +55,14 @@ std::string figureRows(const Analysis &a)
     return rows;
 }
 
+// A narrow screen must not break a line between a figure and its "%".
+std::string keepPercentSign(std::string html)
+{
+    for (auto at = html.find(" %"); at != std::string::npos; at = html.find(" %", at))
+        html.replace(at, 1, "&#160;");
+    return html;
+}
+
 std::string gradeBandRows(const Analysis &a)
 {
     std::string rows;
@@ -64,9 +72,9 @@ std::string gradeBandRows(const Analysis &a)
                                                                       : "llano";
         const double share = band.sharePct < 0 ? 0 : band.sharePct > 100 ? 100 : band.sharePct;
         rows += std::string("<tr class=\"") + kind + "\"><th scope=\"row\">"
-            + htmlEscape(gradeBandLabel(band)) + "</th><td class=\"num\">" + fixed(band.sharePct, 1)
-            + " %</td><td class=\"barra\"><span style=\"width:" + fixed(share, 1)
-            + "%\"></span></td></tr>\n";
+            + keepPercentSign(htmlEscape(gradeBandLabel(band))) + "</th><td class=\"num\">"
+            + fixed(band.sharePct, 1) + " %</td><td class=\"barra\"><span style=\"width:"
+            + fixed(share, 1) + "%\"></span></td></tr>\n";
     }
     return rows;
 }

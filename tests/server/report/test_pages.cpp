@@ -159,8 +159,8 @@ TEST(ResultPage, ShowsEveryFigureOfATrackWithElevationAndTimes)
     for (const char *text :
          {"<meta charset=\"utf-8\">", "Subida al Montcau", "Formato GPX", "23.5", "Difícil",
           "12.40 km", "812 m", "790 m", "402 m", "1188 m", "4 h 12 min 07 s", "3 h 40 min 00 s",
-          "Llano (menos del 2 %)", "Subida del 5 al 10 %", "Subida del 20 % o más",
-          "Bajada del 10 al 20 %", "12.0 %",
+          "Llano (menos del 2&#160;%)", "Subida del 5 al 10&#160;%", "Subida del 20&#160;% o más",
+          "Bajada del 10 al 20&#160;%", "12.0 %",
           "<title>Perfil de altitud: altitud (m) frente a distancia (km). Índice Torvel: "
           "23.5</title>",
           "@media print"})
