@@ -1,0 +1,554 @@
+// SPDX-License-Identifier: MIT
+// Printing the shown page and saving the PDF report, under Xvfb against the local service
+// and a scripted one.
+#include "AppTestSupport.h"
+#include "FMain.h"
+#include "TModalScript.h"
+#include "UNombrePDF.h"
+#include "UTScriptedHttpServer.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+const QString kFailureWarning = QStringLiteral(
+    "Se ha producido un error al analizar el track.\nEs posible que no tenga acceso a "
+    "internet o que el fichero de track sea incorrecto.");
+
+QByteArray Get(const QUrl &url)
+{
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(url)));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+}
+
+QStringList Entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+QFileDialog *SaveDialog(QWidget *w)
+{
+    auto *d = qobject_cast<QFileDialog *>(w);
+    if (d == nullptr || d->objectName() != QStringLiteral("SDPDF"))
+        QTest::qFail("the open modal window is not the save dialog", __FILE__, __LINE__);
+    return d;
+}
+
+QLineEdit *NameEdit(QFileDialog *d)
+{
+    return d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+}
+
+QPushButton *DialogButton(QFileDialog *d, QDialogButtonBox::StandardButton which)
+{
+    auto *box = d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    return box ? box->button(which) : nullptr;
+}
+
+// A save dialog step: types name into the name field and presses Save.
+TModalScript::Step SaveAs(const QString &name)
+{
+    return [name](QWidget *w) {
+        QFileDialog *d = SaveDialog(w);
+        QVERIFY(d);
+        NameEdit(d)->setText(name); // typed key by key, the completer could take the keys
+        DialogButton(d, QDialogButtonBox::Save)->click();
+    };
+}
+
+} // namespace
+
+class TstOutput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void proposedName_data();
+    void proposedName();
+
+    void saveWithoutReportOpensNothing_data();
+    void saveWithoutReportOpensNothing();
+    void saveWritesTheServedReport();
+    void saveOverwritesWithoutQuestion();
+    void saveCancelledFetchesNothing();
+    void failedDownloadKeepsTarget_data();
+    void failedDownloadKeepsTarget();
+    void saveWhenServiceDownKeepsTarget();
+
+    void printDialogOpensAndCancels();
+    void printToPdfHoldsThePage();
+    void printFailureReachesTheErrorReport();
+
+private:
+    void openWindow();
+    QWidget *child(const char *name) const;
+    QAction *action(const char *name) const;
+    QWebEngineView *web() const;
+    // Drops path on the drop panel's text box.
+    void drop(const QString &path);
+    // Analyses FTrack against the local service; true once its result page is shown.
+    bool analyseWithLocalService();
+    // Analyses FTrack against a scripted service whose page names only a PDF report, which
+    // the service then answers with pdfAnswer.
+    bool analyseWithScriptedService(const std::string &pdfAnswer);
+
+    std::unique_ptr<AppTest::TLocalService> FService;
+    std::unique_ptr<TScriptedHttpServer> FScripted;
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TFormMain> FWindow;
+    QString FTrack;
+};
+
+void TstOutput::init()
+{
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+    FTrack = FDir->filePath(QStringLiteral("ruta.gpx"));
+    QVERIFY(QFile::copy(AppTest::SampleTrack(), FTrack));
+}
+
+void TstOutput::cleanup()
+{
+    FWindow.reset();
+    FScripted.reset();
+    FService.reset();
+    FDir.reset();
+}
+
+void TstOutput::openWindow()
+{
+    FWindow = std::make_unique<TFormMain>();
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+}
+
+QWidget *TstOutput::child(const char *name) const
+{
+    return FWindow->findChild<QWidget *>(QString::fromLatin1(name));
+}
+
+QAction *TstOutput::action(const char *name) const
+{
+    return FWindow->findChild<QAction *>(QString::fromLatin1(name));
+}
+
+QWebEngineView *TstOutput::web() const
+{
+    return FWindow->findChild<QWebEngineView *>(QStringLiteral("wbTorvel"));
+}
+
+void TstOutput::drop(const QString &path)
+{
+    auto *memo = FWindow->findChild<QPlainTextEdit *>(QStringLiteral("mmPanelInfo"));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    const QPointF pos = memo->viewport()->rect().center();
+    QDragEnterEvent enter(pos.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent dropped(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo->viewport(), &dropped);
+    QVERIFY(dropped.isAccepted());
+}
+
+bool TstOutput::analyseWithLocalService()
+{
+    FService = std::make_unique<AppTest::TLocalService>();
+    QString error;
+    if (!FService->Start(&error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    openWindow();
+    drop(FTrack);
+    return QTest::qWaitFor(
+        [&] {
+            return !child("pnlAnim")->isVisible()
+                && web()->url().toString().contains(QStringLiteral("analizado_ifr.asp?"))
+                && !web()->page()->isLoading();
+        },
+        60000);
+}
+
+bool TstOutput::analyseWithScriptedService(const std::string &pdfAnswer)
+{
+    FScripted = std::make_unique<TScriptedHttpServer>();
+    const std::string page = "<html><body><p>Informe: <a href=\"../analizado_pdf.asp?id=7\">"
+                             "PDF</a></p></body></html>";
+    FScripted->script({
+        {TScriptedHttpServer::answer(200, "OK", {"Content-Type: text/html"}, page)},
+        {pdfAnswer},
+    });
+    FScripted->start();
+    qputenv("TORVEL_SERVICE_URL", QByteArray::fromStdString(FScripted->baseUrl()));
+    openWindow();
+    drop(FTrack);
+    // A page with only a report address is a success: the file name in the status line.
+    return QTest::qWaitFor(
+        [&] {
+            return !child("pnlAnim")->isVisible()
+                && AppTest::Panel0(FWindow.get())->text() == QStringLiteral("ruta.gpx");
+        },
+        60000);
+}
+
+void TstOutput::proposedName_data()
+{
+    QTest::addColumn<QByteArray>("track");
+    QTest::addColumn<QByteArray>("proposed");
+    QTest::newRow("extension replaced")
+        << QByteArray("C:\\Rutas\\vuelta.gpx") << QByteArray("C:\\Rutas\\vuelta.pdf");
+    QTest::newRow("dot in a Windows folder")
+        << QByteArray("C:\\Rutas.2011\\vuelta") << QByteArray("C:\\Rutas.2011\\vuelta.pdf");
+    QTest::newRow("last dot only")
+        << QByteArray("D:\\gps\\ida.tramo.trk") << QByteArray("D:\\gps\\ida.tramo.pdf");
+    QTest::newRow("bare name") << QByteArray("vuelta.plt") << QByteArray("vuelta.pdf");
+    QTest::newRow("drive and name") << QByteArray("C:vuelta.gpx") << QByteArray("C:vuelta.pdf");
+    QTest::newRow("dot in a Linux folder")
+        << QByteArray("/home/u/rutas.2011/vuelta") << QByteArray("/home/u/rutas.2011/vuelta.pdf");
+    QTest::newRow("Linux path") << QByteArray("/home/u/rutas/vuelta.tcx")
+                                << QByteArray("/home/u/rutas/vuelta.pdf");
+    QTest::newRow("hidden file") << QByteArray("/home/u/.gpx") << QByteArray("/home/u/.pdf");
+    QTest::newRow("no name") << QByteArray("") << QByteArray(".pdf");
+    QTest::newRow("bytes kept") << QByteArray("/home/u/ru\xe9ta.gpx")
+                                << QByteArray("/home/u/ru\xe9ta.pdf");
+}
+
+void TstOutput::proposedName()
+{
+    QFETCH(QByteArray, track);
+    QFETCH(QByteArray, proposed);
+    QCOMPARE(QByteArray::fromStdString(NombrePDFPropuesto(track.toStdString())), proposed);
+}
+
+void TstOutput::saveWithoutReportOpensNothing_data()
+{
+    QTest::addColumn<bool>("afterFailure");
+    QTest::newRow("before any analysis") << false;
+    QTest::newRow("after a failed analysis") << true;
+}
+
+void TstOutput::saveWithoutReportOpensNothing()
+{
+    QFETCH(bool, afterFailure);
+    FService = std::make_unique<AppTest::TLocalService>();
+    QVERIFY(FService->Start());
+    openWindow();
+    TModalScript script;
+    if (afterFailure) {
+        script.expectMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), kFailureWarning);
+        drop(FDir->filePath(QStringLiteral("no-existe.gpx")));
+        QVERIFY(script.waitDone(60000));
+        QTRY_VERIFY(child("pnlArrastrar")->isVisible());
+    }
+    action("ActionGuardarFichero")->trigger(); // would block in the dialog if it opened
+    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QCOMPARE(Entries(FDir->path()), QStringList {QStringLiteral("ruta.gpx")});
+}
+
+void TstOutput::saveWritesTheServedReport()
+{
+    QVERIFY(analyseWithLocalService());
+    TModalScript script;
+    script.expect([&](QWidget *w) {
+        QFileDialog *d = SaveDialog(w);
+        QVERIFY(d);
+        QCOMPARE(d->windowTitle(), QStringLiteral("Grabar fichero de Torvel"));
+        QCOMPARE(d->defaultSuffix(), QStringLiteral("pdf"));
+        QCOMPARE(d->nameFilters(), QStringList {QStringLiteral("Ficheros PDF (*.pdf)")});
+        QCOMPARE(d->acceptMode(), QFileDialog::AcceptSave);
+        QVERIFY(d->testOption(QFileDialog::DontConfirmOverwrite));
+        auto *filters = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        QCOMPARE(filters->itemText(0), QStringLiteral("Ficheros PDF (*.pdf)"));
+        // The proposed name: the track's, extension replaced, in the track's folder.
+        QCOMPARE(NameEdit(d)->text(), QStringLiteral("ruta.pdf"));
+        QCOMPARE(QDir(d->directory()).canonicalPath(), QDir(FDir->path()).canonicalPath());
+        NameEdit(d)->clear();
+        QTest::keyClicks(NameEdit(d), QStringLiteral("informe")); // gets ".pdf"
+        QTest::keyClick(NameEdit(d), Qt::Key_Return);
+    });
+    action("ActionGuardarFichero")->trigger();
+    QVERIFY(script.done());
+    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+
+    const QByteArray saved = AppTest::ReadAll(FDir->filePath(QStringLiteral("informe.pdf")));
+    QVERIFY(saved.startsWith("%PDF"));
+    // The report of this analysis, as the service serves it (pages.h: same id as the page).
+    QString pdfUrl = web()->url().toString();
+    pdfUrl.replace(QStringLiteral("analizado_ifr.asp?"), QStringLiteral("analizado_pdf.asp?"));
+    // The service stamps each serving with its time: that stamp aside, every byte is equal.
+    const auto unstamped = [](QByteArray pdf) {
+        static const QRegularExpression stamp(QStringLiteral("/CreationDate \\(D:[0-9Z+\\-']*\\)"));
+        return QByteArray(
+            QString::fromLatin1(pdf).replace(stamp, QStringLiteral("/CreationDate ()")).toLatin1());
+    };
+    const QByteArray served = Get(QUrl(pdfUrl));
+    QCOMPARE(saved.size(), served.size());
+    QCOMPARE(unstamped(saved), unstamped(served));
+    QCOMPARE(Entries(FDir->path()),
+             (QStringList {QStringLiteral("informe.pdf"), QStringLiteral("ruta.gpx")}));
+}
+
+void TstOutput::saveOverwritesWithoutQuestion()
+{
+    QVERIFY(analyseWithLocalService());
+    const QString target = FDir->filePath(QStringLiteral("ruta.pdf"));
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(100000, 'x'));
+    }
+    TModalScript script; // the save dialog only: no overwrite question, no message
+    script.expect([](QWidget *w) {
+        QFileDialog *d = SaveDialog(w);
+        QVERIFY(d);
+        QCOMPARE(NameEdit(d)->text(), QStringLiteral("ruta.pdf"));
+        DialogButton(d, QDialogButtonBox::Save)->click();
+    });
+    action("ActionGuardarFichero")->trigger();
+    QVERIFY(script.done());
+    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    const QByteArray saved = AppTest::ReadAll(target);
+    QVERIFY(saved.startsWith("%PDF"));
+    QVERIFY(!saved.contains(QByteArray(1000, 'x')));
+}
+
+void TstOutput::saveCancelledFetchesNothing()
+{
+    QVERIFY(analyseWithScriptedService(TScriptedHttpServer::answer(
+        200, "OK", {"Content-Type: application/pdf"}, "%PDF-1.4 fake\n%%EOF\n")));
+    TModalScript script;
+    auto cancel = [](QWidget *w) {
+        QFileDialog *d = SaveDialog(w);
+        QVERIFY(d);
+        QCOMPARE(NameEdit(d)->text(), QStringLiteral("ruta.pdf"));
+        NameEdit(d)->setText(QStringLiteral("otro.pdf"));
+        DialogButton(d, QDialogButtonBox::Cancel)->click();
+    };
+    script.expect(cancel);
+    script.expect(cancel); // proposes the track's name again, not the one typed
+    action("ActionGuardarFichero")->trigger();
+    action("ActionGuardarFichero")->trigger();
+    QVERIFY(script.done());
+    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QCOMPARE(FScripted->requests().size(), std::size_t(1)); // the upload alone
+    QCOMPARE(Entries(FDir->path()), QStringList {QStringLiteral("ruta.gpx")});
+
+    // The same report is then fetched once the dialog is accepted.
+    script.expect(SaveAs(QStringLiteral("ruta.pdf")));
+    action("ActionGuardarFichero")->trigger();
+    QVERIFY(script.done());
+    QCOMPARE(FScripted->requests().size(), std::size_t(2));
+    QVERIFY(QByteArray::fromStdString(FScripted->requests().at(1).Bytes)
+                .startsWith("GET /analizado_pdf.asp?id=7 "));
+    QCOMPARE(AppTest::ReadAll(FDir->filePath(QStringLiteral("ruta.pdf"))),
+             QByteArray("%PDF-1.4 fake\n%%EOF\n"));
+}
+
+void TstOutput::failedDownloadKeepsTarget_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("404") << QByteArray::fromStdString(TScriptedHttpServer::answer(
+        404, "Not Found", {"Content-Type: text/html"}, "<html>no</html>"));
+    // Content-Length promises more than comes: the connection is cut half way.
+    QTest::newRow("cut half way") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: "
+                                                "application/pdf\r\nContent-Length: 5000\r\n\r\n"
+                                                "%PDF-1.4 only the first part");
+}
+
+void TstOutput::failedDownloadKeepsTarget()
+{
+    QFETCH(QByteArray, answer);
+    QVERIFY(analyseWithScriptedService(answer.toStdString()));
+    const QString target = FDir->filePath(QStringLiteral("ruta.pdf"));
+    const QByteArray before("%PDF-1.4 the report saved earlier\n%%EOF\n");
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(before);
+    }
+    const QString panelBefore = AppTest::Panel0(FWindow.get())->text();
+    TModalScript script; // the dialog, and no message after the failure
+    script.expect(SaveAs(QStringLiteral("ruta.pdf")));
+    action("ActionGuardarFichero")->trigger();
+    QVERIFY(script.done());
+    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QCOMPARE(FScripted->requests().size(), std::size_t(2));
+    QCOMPARE(AppTest::ReadAll(target), before);
+    QCOMPARE(Entries(FDir->path()),
+             (QStringList {QStringLiteral("ruta.gpx"), QStringLiteral("ruta.pdf")}));
+    QCOMPARE(AppTest::Panel0(FWindow.get())->text(), panelBefore);
+}
+
+void TstOutput::saveWhenServiceDownKeepsTarget()
+{
+    QVERIFY(analyseWithLocalService());
+    FService.reset(); // the service is gone; the address of its report stays
+    const QString target = FDir->filePath(QStringLiteral("ruta.pdf"));
+    const QByteArray before("kept as it was");
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(before);
+    }
+    TModalScript script;
+    script.expect(SaveAs(QStringLiteral("ruta.pdf")));
+    action("ActionGuardarFichero")->trigger();
+    QVERIFY(script.done());
+    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QCOMPARE(AppTest::ReadAll(target), before);
+    QCOMPARE(Entries(FDir->path()),
+             (QStringList {QStringLiteral("ruta.gpx"), QStringLiteral("ruta.pdf")}));
+}
+
+void TstOutput::printDialogOpensAndCancels()
+{
+    openWindow(); // nothing is checked first: the dialog opens before any analysis too
+    TModalScript script;
+    script.expect([](QWidget *w) {
+        auto *d = qobject_cast<QPrintDialog *>(w);
+        QVERIFY2(d, w->metaObject()->className());
+        QVERIFY(d->printer() != nullptr);
+        d->reject();
+    });
+    action("ActionImprimir")->trigger();
+    QVERIFY(script.done());
+    QTest::qWait(100); // a print job would report its end through the event loop
+    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+}
+
+void TstOutput::printToPdfHoldsThePage()
+{
+    QVERIFY(analyseWithLocalService());
+    // The result page's text, once the web view has rendered it.
+    QString pageText;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            web()->page()->toPlainText([&](const QString &text) { pageText = text; });
+            QTest::qWait(100);
+            return pageText.simplified().size() > 20;
+        },
+        30000));
+
+    const QString out = FDir->filePath(QStringLiteral("impreso.pdf"));
+    TModalScript script;
+    // Printed to a file, as a person would choose it: the printer "Print to File (PDF)" (the
+    // only one where no print server is set up) and the file's name in its field.
+    script.expect([&](QWidget *w) {
+        auto *d = qobject_cast<QPrintDialog *>(w);
+        QVERIFY(d);
+        auto *printers = d->findChild<QComboBox *>(QStringLiteral("printers"));
+        QVERIFY(printers);
+        const int toFile = printers->findText(QStringLiteral("Print to File (PDF)"));
+        QVERIFY(toFile >= 0);
+        printers->setCurrentIndex(toFile);
+        auto *fileName = d->findChild<QLineEdit *>(QStringLiteral("filename"));
+        QVERIFY(fileName);
+        fileName->setText(out);
+        auto *buttons = d->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+    });
+    QSignalSpy finished(web(), &QWebEngineView::printFinished);
+    action("ActionImprimir")->trigger();
+    QVERIFY(script.done());
+    QVERIFY(!finished.isEmpty() || finished.wait(60000));
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QVERIFY(AppTest::ReadAll(out).startsWith("%PDF"));
+
+    // Qt 6.4's web view prints each page as a picture, so the printout holds no text that
+    // pdftotext could find: its first page, rendered, must show the page's dark text and
+    // lines, where a print of the empty page would be white all over.
+    const QString prefix = FDir->filePath(QStringLiteral("pagina"));
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-f"),
+                  QStringLiteral("1"), QStringLiteral("-singlefile"), QStringLiteral("-png"), out,
+                  prefix});
+    QVERIFY(render.waitForFinished(60000));
+    QCOMPARE(render.exitCode(), 0);
+    const QImage page(prefix + QStringLiteral(".png"));
+    QVERIFY(!page.isNull());
+    qint64 dark = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 160 ? 1 : 0;
+    QVERIFY2(dark * 100 > qint64(page.width()) * page.height(), qPrintable(QString::number(dark)));
+    QVERIFY(!pageText.isEmpty());
+    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+}
+
+void TstOutput::printFailureReachesTheErrorReport()
+{
+    openWindow();
+    TModalScript script;
+    script.expect([](QWidget *w) {
+        auto *d = qobject_cast<QPrintDialog *>(w);
+        QVERIFY(d);
+        d->reject();
+    });
+    script.expect([](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY2(box, w->metaObject()->className());
+        QCOMPARE(box->windowTitle(), QStringLiteral("C\u00e1lculo Torvel"));
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        QCOMPARE(box->text(), QStringLiteral("The web view could not print the page."));
+        QCOMPARE(box->buttons().size(), 1);
+        QCOMPARE(box->buttons().first()->text(), QStringLiteral("OK"));
+        box->buttons().first()->click();
+    });
+    action("ActionImprimir")->trigger();
+    // The web view ends a print job that failed so (a printer that cannot be written):
+    // the window shows it as the general error report and goes on.
+    emit web()->printFinished(false);
+    QVERIFY(script.waitDone(60000));
+    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY(FWindow->isVisible());
+    emit web()->printFinished(true); // a job that succeeded says nothing
+    QTest::qWait(50);
+    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+}
+
+TORVEL_APP_TEST_MAIN(TstOutput)
+
+#include "tst_output.moc"
