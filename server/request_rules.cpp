@@ -51,8 +51,10 @@ int admissionStatus(const RequestHead &head, std::size_t maxBodyBytes)
 }
 
 std::optional<std::string> connectionHeaderFor(const std::string &version,
-                                               const std::string &connection)
+                                               const std::string &connection, bool refused)
 {
+    if (refused)
+        return connection == "close" ? std::nullopt : std::optional<std::string>("close");
     // httplib writes "Connection: close" itself for HTTP/1.1 when it closes, and for any
     // request that says exactly "close": a second header would contradict nothing but
     // would still be a duplicate.

@@ -26,8 +26,10 @@ int admissionStatus(const RequestHead &head, std::size_t maxBodyBytes);
 // connection open only when the request says exactly "Keep-Alive" and otherwise closes it
 // without saying so (unless the request said exactly "close"); the answer must state what
 // will really happen, in one Connection header.
+// A refused request (411, 413) is told to close on any version: its unread body would
+// otherwise be read as the next requests on the connection.
 std::optional<std::string> connectionHeaderFor(const std::string &version,
-                                               const std::string &connection);
+                                               const std::string &connection, bool refused = false);
 
 // "keep-alive" in any letter case and with surrounding blanks.
 bool asksKeepAlive(const std::string &connection);

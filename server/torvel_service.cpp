@@ -157,16 +157,22 @@ void TorvelService::Impl::routes()
         [admit](const httplib::Request &req, httplib::Response &res) {
             requestStart = Clock::now();
             const int status = admit(req, res);
-            return status == 0 ? 100 : status;
+            if (status == 0)
+                return 100;
+            if (const auto connection
+                = connectionHeaderFor(req.version, req.get_header_value("Connection"), true))
+                res.set_header("Connection", *connection);
+            return status;
         });
     server.set_pre_routing_handler(
         [this, admit](const httplib::Request &req, httplib::Response &res) {
             requestStart = Clock::now();
+            const bool refused = admit(req, res) != 0;
             if (const auto connection
-                = connectionHeaderFor(req.version, req.get_header_value("Connection")))
+                = connectionHeaderFor(req.version, req.get_header_value("Connection"), refused))
                 res.set_header("Connection", *connection);
-            return admit(req, res) == 0 ? httplib::Server::HandlerResponse::Unhandled
-                                        : httplib::Server::HandlerResponse::Handled;
+            return refused ? httplib::Server::HandlerResponse::Handled
+                           : httplib::Server::HandlerResponse::Unhandled;
         });
     server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.body.empty()) {

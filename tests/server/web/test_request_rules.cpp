@@ -45,6 +45,7 @@ struct ConnectionCase
     const char *version;
     const char *connection;
     std::optional<std::string> answer;
+    bool refused = false;
 };
 
 class ConnectionHeader : public testing::TestWithParam<ConnectionCase>
@@ -53,7 +54,8 @@ class ConnectionHeader : public testing::TestWithParam<ConnectionCase>
 
 TEST_P(ConnectionHeader, SaysWhatHttplibWillDo)
 {
-    EXPECT_EQ(connectionHeaderFor(GetParam().version, GetParam().connection), GetParam().answer);
+    EXPECT_EQ(connectionHeaderFor(GetParam().version, GetParam().connection, GetParam().refused),
+              GetParam().answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ConnectionHeader,
@@ -63,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(Versions, ConnectionHeader,
                                          ConnectionCase {"HTTP/1.0", "close", std::nullopt},
                                          ConnectionCase {"HTTP/1.0", "Close", "close"},
                                          ConnectionCase {"HTTP/1.1", "", std::nullopt},
-                                         ConnectionCase {"HTTP/1.1", "close", std::nullopt}));
+                                         ConnectionCase {"HTTP/1.1", "close", std::nullopt},
+                                         ConnectionCase {"HTTP/1.1", "", "close", true},
+                                         ConnectionCase {"HTTP/1.1", "close", std::nullopt, true},
+                                         ConnectionCase {"HTTP/1.0", "Keep-Alive", "close", true}));
 
 TEST(RequestLog, KeepsNoQueryAndNoControlCharacters)
 {

@@ -225,6 +225,9 @@ TEST_P(RefusedHeads, AreAnsweredWithoutReadingTheBody)
     EXPECT_EQ(a.status, GetParam().status);
     EXPECT_TRUE(contains(a.header("content-type"), "text/html"));
     EXPECT_FALSE(a.body.empty());
+    // The unread body must not be taken for further requests: the client is told to close.
+    EXPECT_EQ(a.header("connection"), "close");
+    EXPECT_EQ(a.count("connection"), 1u);
     EXPECT_EQ(roundTrip(service.port(), programGet("/")).status, 200);
 }
 
