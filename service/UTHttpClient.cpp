@@ -180,11 +180,22 @@ void THttpClient::Send(const std::string &head, const TMultipartBody *body)
         FSocket.SendAll(head.data(), head.size());
         if (!body)
             return;
-        char piece[TMultipartBody::kPieceSize];
+        // The body comes in pieces of at most 32 KiB; eight of them go out per send call.
+        std::vector<char> batch(8 * TMultipartBody::kPieceSize);
         std::uint64_t offset = 0;
-        while (std::size_t n = body->Read(offset, piece, sizeof piece)) {
-            FSocket.SendAll(piece, n);
-            offset += n;
+        for (;;) {
+            std::size_t filled = 0;
+            while (filled < batch.size()) {
+                const std::size_t n
+                    = body->Read(offset, batch.data() + filled, batch.size() - filled);
+                if (n == 0)
+                    break;
+                filled += n;
+                offset += n;
+            }
+            if (filled == 0)
+                break;
+            FSocket.SendAll(batch.data(), filled);
         }
     } catch (const std::runtime_error &e) {
         // A send that fails on a kept connection means the server has closed it; a

@@ -71,17 +71,20 @@ void writeTrack(const std::string &path, long mebibytes)
         out.write(block.data(), static_cast<std::streamsize>(block.size()));
 }
 
-TRun best(int times, const std::vector<std::string> &args)
+// Keeps the fastest run and the highest peak of one uploader.
+void keepBest(TRun &best, const TRun &run)
 {
-    TRun result;
-    for (int i = 0; i < times; ++i) {
-        const TRun run = runChild(args);
-        if (!run.Ok)
-            return run;
-        if (!result.Ok || run.Seconds < result.Seconds)
-            result = TRun {true, run.Seconds, std::max(result.PeakKiB, run.PeakKiB)};
+    if (!run.Ok) {
+        best.Ok = false;
+        best.Seconds = -1;
+        return;
     }
-    return result;
+    if (best.Seconds < 0)
+        return; // an earlier run failed
+    const long peak = std::max(best.PeakKiB, run.PeakKiB);
+    if (!best.Ok || run.Seconds < best.Seconds)
+        best = run;
+    best.PeakKiB = peak;
 }
 
 } // namespace
@@ -98,11 +101,16 @@ int main(int argc, char **argv)
     writeTrack(bigTrack, mebibytes);
     writeTrack(smallTrack, 1);
 
-    const TRun ours = best(3, {TORVEL_ANALYZE_PATH, bigTrack});
-    const TRun curl = best(3,
-                           {"/usr/bin/curl", "-s", "-o", "/dev/null", "-F", "fichero=@" + bigTrack,
-                            base + "prebabel_e.asp"});
-    const TRun small = best(3, {TORVEL_ANALYZE_PATH, smallTrack});
+    // Interleaved, so that load from elsewhere on the machine falls on both alike.
+    const int kRuns = 5;
+    TRun ours, curl, small;
+    for (int i = 0; i < kRuns; ++i) {
+        keepBest(ours, runChild({TORVEL_ANALYZE_PATH, bigTrack}));
+        keepBest(curl,
+                 runChild({"/usr/bin/curl", "-s", "-o", "/dev/null", "-F", "fichero=@" + bigTrack,
+                           base + "prebabel_e.asp"}));
+        keepBest(small, runChild({TORVEL_ANALYZE_PATH, smallTrack}));
+    }
     std::remove(bigTrack.c_str());
     std::remove(smallTrack.c_str());
     if (!ours.Ok || !curl.Ok || !small.Ok) {
@@ -111,7 +119,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const double mib = static_cast<double>(mebibytes);
-    std::printf("upload of %ld MiB to a loopback sink (best of 3)\n", mebibytes);
+    std::printf("upload of %ld MiB to a loopback sink (best of %d, interleaved)\n", mebibytes,
+                kRuns);
     std::printf("  torvel-analyze: %8.1f MiB/s  peak RSS %7.1f MiB\n", mib / ours.Seconds,
                 ours.PeakKiB / 1024.0);
     std::printf("  curl -F:        %8.1f MiB/s  peak RSS %7.1f MiB\n", mib / curl.Seconds,
