@@ -140,6 +140,29 @@ cairo_status_t appendToString(void *closure, const unsigned char *data, unsigned
     return CAIRO_STATUS_SUCCESS;
 }
 
+// The grade bands and what the figures mean, from top; returns the bottom edge.
+double drawClosingSections(cairo_t *cr, const Analysis &a, double top)
+{
+    double y = drawGradeBands(cr, a, top) + 12;
+    // What the figures mean, for a reader who has only the paper.
+    setColour(cr, kGreen);
+    y += drawText(cr, "Cómo leer el resultado", kMargin, y, TextStyle {11, true}) + 4;
+    setColour(cr, 0x333333);
+    const TextStyle paragraph {8.5, false, TextAlign::Left, kContentWidth};
+    y += drawText(cr, indexExplanation(), kMargin, y, paragraph) + 4;
+    y += drawText(cr, categoryExplanation(), kMargin, y, paragraph);
+    return y;
+}
+
+// How far down a drawing from 0 reaches, measured by drawing it where nothing is kept.
+template<typename Draw> double heightOf(Draw draw)
+{
+    std::unique_ptr<cairo_surface_t, SurfaceRelease> scratch(
+        cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    std::unique_ptr<cairo_t, ContextRelease> cr(cairo_create(scratch.get()));
+    return draw(cr.get());
+}
+
 } // namespace
 
 void drawReportPage(cairo_t *cr, const Analysis &a)
@@ -167,9 +190,15 @@ void drawReportPage(cairo_t *cr, const Analysis &a)
             + 8;
     }
 
+    // The chart takes what the page has left once the sections below it have their room, so
+    // that a long name or a note never pushes them into the footer.
+    const double footerTop = kA4HeightPt - kMargin;
+    const double below
+        = heightOf([&](cairo_t *measure) { return drawClosingSections(measure, a, 0); });
     setColour(cr, kGreen);
     y += drawText(cr, "Perfil", kMargin, y, TextStyle {11, true}) + 4;
-    const double chartHeight = 230;
+    const double captionRoom = 4 + 10 + 12;
+    const double chartHeight = std::clamp(footerTop - 8 - y - captionRoom - below, 120.0, 230.0);
     cairo_save(cr);
     cairo_translate(cr, kMargin, y);
     drawProfileChart(cr, a, kContentWidth, chartHeight);
@@ -178,15 +207,7 @@ void drawReportPage(cairo_t *cr, const Analysis &a)
     setColour(cr, 0x555555);
     y += drawText(cr, chartCaption(a), kMargin, y, TextStyle {8}) + 12;
 
-    y = drawGradeBands(cr, a, y) + 12;
-
-    // What the figures mean, for a reader who has only the paper.
-    setColour(cr, kGreen);
-    y += drawText(cr, "Cómo leer el resultado", kMargin, y, TextStyle {11, true}) + 4;
-    setColour(cr, 0x333333);
-    const TextStyle paragraph {8.5, false, TextAlign::Left, kContentWidth};
-    y += drawText(cr, indexExplanation(), kMargin, y, paragraph) + 4;
-    drawText(cr, categoryExplanation(), kMargin, y, paragraph);
+    drawClosingSections(cr, a, y);
 
     rule(cr, kA4HeightPt - kMargin + 6, 0.5, 0x999999);
     setColour(cr, 0x777777);

@@ -103,6 +103,20 @@ TEST_P(PdfReports, AreOneA4PageHoldingTheFigures)
     const std::string text = flattened(file.run("pdftotext -enc UTF-8"));
     for (const std::string &part : GetParam().texts)
         EXPECT_TRUE(contains(text, part)) << part << "\nin: " << text;
+    // Nothing runs into the footer, whose rule lies 44 pt above the sheet's bottom edge.
+    const double footerRule = 842 - 44;
+    int footerWords = 0;
+    const std::string boxes = file.run("pdftotext -enc UTF-8 -bbox");
+    for (auto at = boxes.find("<word "); at != std::string::npos;
+         at = boxes.find("<word ", at + 1)) {
+        const double yMin = std::stod(boxes.substr(boxes.find("yMin=\"", at) + 6));
+        const double yMax = std::stod(boxes.substr(boxes.find("yMax=\"", at) + 6));
+        if (yMin >= footerRule)
+            ++footerWords;
+        else
+            EXPECT_LE(yMax, footerRule) << boxes.substr(at, 120);
+    }
+    EXPECT_EQ(footerWords, 8) << "the footer line alone lies below the rule";
 }
 
 INSTANTIATE_TEST_SUITE_P(
