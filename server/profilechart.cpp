@@ -30,6 +30,14 @@ double niceStep(double span, int wanted)
     return factor * power;
 }
 
+// What a chart can place: finite, and within what a route on Earth reaches. A file may claim
+// any figure; an absurd one must not stall the tick loops or poison cairo with NaN.
+bool placeable(double km, double metres)
+{
+    return std::isfinite(km) && std::isfinite(metres) && km >= 0 && km < 1e6
+        && std::fabs(metres) < 1e5;
+}
+
 std::string tickText(double value, double step)
 {
     const int decimals = step >= 1 ? 0 : step >= 0.1 ? 1 : 2;
@@ -114,8 +122,11 @@ void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double heigh
     cairo_rectangle(cr, 0, 0, width, height);
     cairo_fill(cr);
 
-    const bool hasProfile = a.profile && !a.profile->empty();
-    double kmMax = std::max(a.distanceM / 1000.0, 0.0);
+    const bool hasData = a.profile && !a.profile->empty();
+    const bool hasProfile = hasData
+        && std::all_of(a.profile->begin(), a.profile->end(),
+                       [](const auto &p) { return placeable(p.first / 1000.0, p.second); });
+    double kmMax = placeable(a.distanceM / 1000.0, 0) ? a.distanceM / 1000.0 : 0;
     double zMin = 0;
     double zMax = 100;
     if (hasProfile) {
@@ -150,9 +161,11 @@ void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double heigh
     if (plot.y1 <= plot.y0)
         plot.y1 = plot.y0 + yStep;
 
-    // Grid and tick labels.
+    // Grid and tick labels, counted rather than stepped so that rounding cannot add or drop one.
     cairo_set_line_width(cr, 0.5);
-    for (double v = plot.y0; v <= plot.y1 + yStep / 1000; v += yStep) {
+    const long yTicks = std::lround((plot.y1 - plot.y0) / yStep);
+    for (long i = 0; i <= yTicks; ++i) {
+        const double v = plot.y0 + static_cast<double>(i) * yStep;
         setColour(cr, 0xdddddd);
         cairo_move_to(cr, plot.left, plot.y(v));
         cairo_line_to(cr, plot.right, plot.y(v));
@@ -162,7 +175,9 @@ void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double heigh
             drawText(cr, tickText(v, yStep), plot.left - 5, plot.y(v) - 6, tick);
         }
     }
-    for (double v = 0; v <= kmMax + xStep / 1000; v += xStep) {
+    const auto xTicks = static_cast<long>(std::floor(kmMax / xStep + 1e-3));
+    for (long i = 0; i <= xTicks; ++i) {
+        const double v = static_cast<double>(i) * xStep;
         setColour(cr, 0xdddddd);
         cairo_move_to(cr, plot.x(v), plot.top);
         cairo_line_to(cr, plot.x(v), plot.bottom);
@@ -194,8 +209,10 @@ void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double heigh
         cairo_stroke(cr);
     } else {
         setColour(cr, 0x666666);
-        drawText(cr, "Sin datos de altitud: no hay perfil", (plot.left + plot.right) / 2,
-                 (plot.top + plot.bottom) / 2 - 6, label);
+        drawText(cr,
+                 hasData ? "Altitudes fuera de escala: no se dibuja el perfil"
+                         : "Sin datos de altitud: no hay perfil",
+                 (plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2 - 6, label);
     }
 
     // Axes and their labels.

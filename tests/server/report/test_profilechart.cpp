@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace torvel {
 namespace {
@@ -67,6 +68,42 @@ TEST(ProfileChartSvg, StaysSmallAndWellFormedForAVeryLongRoute)
     EXPECT_LT(svg.size(), 250'000u);
     EXPECT_LT(pdfReport(a).size(), 150'000u);
 }
+
+struct OddProfile
+{
+    const char *name;
+    double distanceM;
+    ProfilePoints profile;
+};
+
+class OddProfiles : public ::testing::TestWithParam<OddProfile>
+{
+};
+
+TEST_P(OddProfiles, StillGiveAChartAndAReport)
+{
+    // Figures a file can claim; none may hang the tick loops, throw or break the drawing.
+    Analysis a = testing::mountainRoute();
+    a.distanceM = GetParam().distanceM;
+    a.profile = GetParam().profile;
+    const std::string svg = profileChartSvg(a);
+    EXPECT_EQ(testing::xmlWellFormedError(svg), "");
+    EXPECT_EQ(pdfReport(a).substr(0, 5), "%PDF-");
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+INSTANTIATE_TEST_SUITE_P(
+    Figures, OddProfiles,
+    ::testing::Values(OddProfile {"onePoint", 100, {{100, 500}}},
+                      OddProfile {"flat", 1000, {{500, 800}, {1000, 800}}},
+                      OddProfile {"hugeAltitude", 1000, {{500, 1e18}, {1000, 1e18}}},
+                      OddProfile {"hugeDistance", 1e300, {{1e300, 10}}},
+                      OddProfile {"notANumber", kNaN, {{100, kNaN}, {200, 5}}},
+                      OddProfile {"infinite", kInf, {{kInf, -kInf}}},
+                      OddProfile {"negative", -500, {{-500, -420}, {-100, -30}}},
+                      OddProfile {"noDistance", 0, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace torvel
