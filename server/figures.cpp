@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "figures.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -118,6 +119,11 @@ std::string lowerBoundNote(const Analysis &a)
         return {};
     return "El track no tiene altitudes: el índice cuenta solo la distancia y es una cota "
            "inferior; con los desniveles sería mayor.";
+}
+
+double barShare(const GradeBand &band)
+{
+    return std::isfinite(band.sharePct) ? std::clamp(band.sharePct, 0.0, 100.0) : 0.0;
 }
 
 std::string chartCaption(const Analysis &a)

@@ -45,6 +45,9 @@ std::vector<Figure> reportFigures(const Analysis &a);
 // One sentence saying why the index is a lower bound; empty when it is not one.
 std::string lowerBoundNote(const Analysis &a);
 
+// A grade band's share as a bar may draw it: 0..100, and 0 for a share that is not a number.
+double barShare(const GradeBand &band);
+
 // The caption under the profile chart.
 std::string chartCaption(const Analysis &a);
 

@@ -70,7 +70,7 @@ std::string gradeBandRows(const Analysis &a)
         const char *kind = band.direction == GradeBand::Direction::Up ? "sube"
             : band.direction == GradeBand::Direction::Down            ? "baja"
                                                                       : "llano";
-        const double share = band.sharePct < 0 ? 0 : band.sharePct > 100 ? 100 : band.sharePct;
+        const double share = barShare(band);
         rows += std::string("<tr class=\"") + kind + "\"><th scope=\"row\">"
             + keepPercentSign(htmlEscape(gradeBandLabel(band))) + "</th><td class=\"num\">"
             + fixed(band.sharePct, 1) + " %</td><td class=\"barra\"><span style=\"width:"

@@ -113,7 +113,7 @@ double drawGradeBands(cairo_t *cr, const Analysis &a, double top)
         const double h = drawText(cr, gradeBandLabel(band), kMargin, y, TextStyle {9});
         drawText(cr, fixed(band.sharePct, 1) + " %", barLeft - 10, y,
                  TextStyle {9, true, TextAlign::Right});
-        const double share = std::clamp(band.sharePct, 0.0, 100.0);
+        const double share = barShare(band);
         setColour(cr,
                   band.direction == GradeBand::Direction::Up         ? 0xc8643b
                       : band.direction == GradeBand::Direction::Down ? 0x3b7dc8

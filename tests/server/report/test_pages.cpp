@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -203,6 +204,17 @@ TEST_P(ResultPageCharts, InlineOneWellFormedSvgWithNothingFromOutside)
 
 INSTANTIATE_TEST_SUITE_P(Routes, ResultPageCharts,
                          ::testing::Values(mountainRoute(), flatRouteWithoutElevation()));
+
+TEST(ResultPage, ShowsFiguresThatAreNotNumbersAsADash)
+{
+    Analysis a = mountainRoute();
+    a.index = std::numeric_limits<double>::quiet_NaN();
+    a.gradeBands[0].sharePct = std::numeric_limits<double>::quiet_NaN();
+    const std::string page = resultPage(kId, a);
+    EXPECT_TRUE(contains(page, "<p class=\"valor\">—</p>"));
+    EXPECT_FALSE(contains(page, "nan"));
+    EXPECT_TRUE(contains(page, "<span style=\"width:0.0%\">"));
+}
 
 TEST(HomePage, OffersTheUploadFormAndExplainsTheIndex)
 {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -83,6 +84,20 @@ struct ReportCase
     std::vector<std::string> texts; // what the report's text must hold
 };
 
+// Figures a damaged store or a strange file could hand over; the report must still come out.
+Analysis oddFigures()
+{
+    Analysis a = mountainRoute();
+    a.index = std::numeric_limits<double>::quiet_NaN();
+    a.distanceM = std::numeric_limits<double>::infinity();
+    a.ascentM = -1e300;
+    a.elapsedS = std::numeric_limits<double>::quiet_NaN();
+    a.gradeBands[0].sharePct = std::numeric_limits<double>::quiet_NaN();
+    a.gradeBands[1].sharePct = -50;
+    a.gradeBands[2].sharePct = 1e9;
+    return a;
+}
+
 void PrintTo(const ReportCase &c, std::ostream *os)
 {
     *os << c.name;
@@ -131,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase {"nameNotUtf8",
                     mountainRoute("Ruta \xff\xfe\xc3 mal codificada"),
                     {"Ruta", "mal codificada", "23.5"}},
+        ReportCase {"oddFigures", oddFigures(), {"Subida al Montcau", "Índice Torvel"}},
         ReportCase {"longName",
                     mountainRoute(std::string(3000, 'W')),
                     {"WWWWWWWWWW", "23.5", "Servicio Torvel · índice de dificultad de rutas"}},
