@@ -62,26 +62,28 @@ std::vector<GradeBand> gradeBands(const IndexRating &rating)
     return bands;
 }
 
-void addTimes(const Track &track, Analysis &a)
+// Distances come from the rating: along the track between consecutive timed points.
+void addTimes(const Track &track, const IndexRating &rating, Analysis &a)
 {
     std::optional<double> first, last;
     double moving = 0;
-    for (const TrackSegment &segment : track.segments) {
-        const TrackPoint *previous = nullptr;
-        for (const TrackPoint &p : segment.points) {
-            if (!p.time)
+    for (std::size_t s = 0; s < track.segments.size(); ++s) {
+        const auto &points = track.segments[s].points;
+        const auto &distances = rating.segments[s].distancesM;
+        std::size_t previous = points.size(); // none yet
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (!points[i].time)
                 continue;
             if (!first)
-                first = p.time;
-            last = p.time;
-            if (previous) {
-                double dt = *p.time - *previous->time;
-                double d
-                    = haversineM(previous->latitude, previous->longitude, p.latitude, p.longitude);
+                first = points[i].time;
+            last = points[i].time;
+            if (previous != points.size()) {
+                double dt = *points[i].time - *points[previous].time;
+                double d = distances[i] - distances[previous];
                 if (dt > 0 && d >= kMovingSpeedMps * dt)
                     moving += dt;
             }
-            previous = &p;
+            previous = i;
         }
     }
     if (first && last && first != last) {
@@ -138,7 +140,7 @@ Analysis analyseTrack(const Track &track)
         }
         offset += segment.lengthM;
     }
-    addTimes(track, a);
+    addTimes(track, rating, a);
     return a;
 }
 

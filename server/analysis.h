@@ -39,8 +39,8 @@ struct Analysis
     bool indexIsLowerBound = false; // true when (part of) the route has no elevation
     std::string category; // Spanish, from the index and the length class (category.h)
     // Elapsed: the last time stamp minus the first. Moving: the sum of the intervals between
-    // consecutive timed points of a segment covered at 0.5 m/s (1.8 km/h) or more. Both
-    // empty unless two points carry different times.
+    // consecutive timed points of a segment covered at 0.5 m/s (1.8 km/h) or more, along the
+    // track. Both empty unless two points carry different times.
     std::optional<double> elapsedS;
     std::optional<double> movingS;
     // Flat (|grade| < 2 %), then up and down apart: 2-5, 5-10, 10-20, 20 or more, each band

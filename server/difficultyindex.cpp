@@ -206,7 +206,8 @@ IndexRating rateTrack(const Track &track, const IndexOptions &options)
     bool anyElevation = false;
     for (const TrackSegment &segment : track.segments) {
         RatedSegment rated;
-        std::vector<double> distances = cumulativeDistances(segment);
+        rated.distancesM = cumulativeDistances(segment);
+        const std::vector<double> &distances = rated.distancesM;
         rated.lengthM = distances.empty() ? 0 : distances.back();
         rated.hasElevation = hasElevation(segment);
         if (rated.hasElevation) {

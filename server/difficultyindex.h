@@ -80,6 +80,7 @@ struct IndexOptions
 struct RatedSegment
 {
     double lengthM = 0;
+    std::vector<double> distancesM; // from the segment's first point to each of its points
     bool hasElevation = false;
     Samples filtered; // after every filter; empty without elevation
     std::vector<ElevationBin> bins; // empty without elevation

@@ -45,6 +45,44 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
+// The plain decimals that GPS files are made of ("-42.6012345", "1200.5") with at most 15
+// significant digits: an exact integer divided by an exact power of ten is correctly rounded,
+// so this gives what from_chars gives, only faster. Empty for anything else.
+std::optional<double> parseSimpleDecimal(std::string_view text)
+{
+    static constexpr double kPowers[]
+        = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && text[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    std::uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool point = false, any = false;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (digits > 0 || c != '0')
+                ++digits;
+            if (digits > 15)
+                return std::nullopt;
+            mantissa = mantissa * 10 + std::uint64_t(c - '0');
+            decimals += point ? 1 : 0;
+            any = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!any || decimals > 15)
+        return std::nullopt;
+    double value = double(mantissa) / kPowers[decimals];
+    return negative ? -value : value;
+}
+
 std::optional<double> parseCoordinate(std::string_view text)
 {
     text = trimmed(text);
@@ -52,6 +90,8 @@ std::optional<double> parseCoordinate(std::string_view text)
         text.remove_prefix(1);
     if (text.empty())
         return std::nullopt;
+    if (auto simple = parseSimpleDecimal(text))
+        return simple;
     double value = 0;
     const char *end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);

@@ -5,8 +5,6 @@
 
 #include <expat.h>
 
-#include <cstring>
-
 namespace torvel {
 
 namespace {
@@ -18,8 +16,13 @@ constexpr long long kMaxBytesWithoutEvent = 1024 * 1024;
 
 std::string_view localName(const char *name)
 {
-    const char *colon = std::strrchr(name, ':');
-    return colon ? std::string_view(colon + 1) : std::string_view(name);
+    // One pass: this runs for every element and attribute of files of millions of points.
+    const char *start = name;
+    const char *p = name;
+    for (; *p; ++p)
+        if (*p == ':')
+            start = p + 1;
+    return std::string_view(start, std::size_t(p - start));
 }
 
 } // namespace

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 using namespace torvel;
 
@@ -127,6 +131,38 @@ TEST(Parts, coordinatesKeepNanAndOverflowAsInvalid)
     EXPECT_FALSE(parseCoordinate("42.5N"));
     EXPECT_FALSE(parseCoordinate(""));
     EXPECT_FALSE(parseNumber("1e999"));
+}
+
+// The fast path for plain decimals must give exactly what from_chars gives.
+TEST(Parts, plainDecimalsAreCorrectlyRounded)
+{
+    std::uint64_t state = 12345;
+    auto next
+        = [&state] { return state = state * 6364136223846793005ULL + 1442695040888963407ULL; };
+    for (int i = 0; i < 200000; ++i) {
+        std::uint64_t r = next();
+        int decimals = int((r >> 8) % 16);
+        std::uint64_t mantissa = (r >> 20) % 1000000000000000ULL;
+        std::string text = std::to_string(mantissa);
+        if (decimals > 0) {
+            text.insert(
+                0, std::string(std::size_t(std::max(0, decimals + 1 - int(text.size()))), '0'));
+            text.insert(text.size() - std::size_t(decimals), ".");
+        }
+        if (r & 1)
+            text.insert(0, "-");
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        auto parsed = parseNumber(text);
+        ASSERT_TRUE(parsed) << text;
+        ASSERT_EQ(*parsed, expected) << text;
+    }
+    for (const char *text : {"1200.5", "-0.5500000", "42.600000", ".5", "5.", "0000.1", "1e3"}) {
+        double expected = 0;
+        std::string_view v(text);
+        std::from_chars(v.data(), v.data() + v.size(), expected);
+        EXPECT_EQ(parseNumber(text), expected) << text;
+    }
 }
 
 TEST(Parts, windows1252)
