@@ -14,10 +14,12 @@ class QLabel;
 class QMenuBar;
 class QMovie;
 class QPlainTextEdit;
+class QSessionManager;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
 class QWebEngineView;
+class THintTracker;
 class TWebThread;
 
 // The program's main window: tool bar, status line, web view, the floating drop and busy
@@ -39,6 +41,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window tests start analyses and read the fields directly.
+    friend class TFormMainProbe;
+
     // Main window and analysis run.
     void FormShow();
     void FormResize();
@@ -46,6 +51,8 @@ private:
     void ActionCerrarExecute();
     void AnalizarTrack(const std::string &path);
     void WebThreadTerminate(TWebThread *Sender);
+    // The session manager's shut-down asks the close question too; No cancels it.
+    void CommitDataRequest(QSessionManager &manager);
 
     // Track intake.
     void FormCreate();
@@ -73,8 +80,13 @@ private:
     std::string FUrlPDF;
     std::string FFicheroTrack;
     std::string FFicheroRes;
+    bool FShown = false; // FormShow runs on the first showing only
+    bool FCloseConfirmed = false; // a confirmed session shut-down closes without asking again
 
     QStatusBar *StatusBar1 = nullptr;
+    QLabel *FPanel0 = nullptr; // the status bar's message line
+    QLabel *FPanel1 = nullptr;
+    THintTracker *FHintTracker = nullptr;
     QToolBar *tbMain = nullptr;
     QToolButton *tbOpen = nullptr;
     QLabel *pnlLink = nullptr;

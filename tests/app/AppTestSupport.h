@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "FMain.h"
+
+// Shared helpers of the window tests: the test program's start-up, the local Torvel
+// service as a child process, waiting for message boxes and conditions, and reading the
+// window's status line.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QMessageBox;
+class QWidget;
+
+// The tests' door into the window: starting an analysis the way the intake does, and the
+// fields that only the window sees.
+class TFormMainProbe
+{
+public:
+    static void AnalizarTrack(TFormMain &window, const std::string &path)
+    {
+        window.AnalizarTrack(path);
+    }
+    static std::string FicheroRes(const TFormMain &window) { return window.FFicheroRes; }
+    static std::string UrlPDF(const TFormMain &window) { return window.FUrlPDF; }
+    static std::string FicheroTrack(const TFormMain &window) { return window.FFicheroTrack; }
+};
+
+namespace AppTest {
+
+// Runs `exec` (the Qt Test run) under the program's own application object (TApplication,
+// with the web view's settings) whose command line SetProgramArguments can change.
+int RunTests(int argc, char **argv, const std::function<int(int, char **)> &exec);
+
+// What QCoreApplication::arguments() returns from now on (index 0 stays the program).
+void SetProgramArguments(const QStringList &arguments);
+
+// A new main window, shown and exposed, as start-up shows it.
+std::unique_ptr<TFormMain> ShowMainWindow();
+
+// Processes events until `done` holds or `timeoutMs` has passed; true when it holds.
+// The timeout only bounds a failing test, it measures nothing.
+bool WaitUntil(const std::function<bool()> &done, int timeoutMs = 60000);
+
+// Watches for the next message box to open and runs `handle` on it from inside the box's
+// own modal loop (a box opened by a handler blocks the caller until it is closed, so the
+// test acts on it from a timer). `handle` checks the box and presses one of its buttons.
+class TMessageBoxWatch : public QObject
+{
+public:
+    explicit TMessageBoxWatch(std::function<void(QMessageBox *)> handle);
+    bool Handled() const { return FHandled; }
+    // Processes events until the box has been handled and is closed; false on timeout.
+    bool Wait(int timeoutMs = 60000);
+
+private:
+    std::function<void(QMessageBox *)> FHandle;
+    QTimer FTimer;
+    bool FHandled = false;
+};
+
+// Presses the box's button with that text as a person would (a mouse click).
+void PressButton(QMessageBox *box, const QString &text);
+// Is a message box open right now?
+bool MessageBoxOpen();
+
+// Panel 0 of the window's status bar.
+QLabel *Panel0(QWidget *window);
+// Moves the pointer onto the given widget's centre (or a point in it) and lets the status
+// line's hint tracking look it up.
+void PointAt(QWidget *widget);
+void PointAt(QWidget *widget, QPoint local);
+// Moves the pointer off every window of the program.
+void ParkPointer();
+
+// The program's temporary folder of this test executable (GetTempDir()).
+QString TempDir();
+// A file's bytes, or a null array when it cannot be read.
+QByteArray ReadAll(const QString &path);
+// A sample track of the tests (tests/app/data).
+QString SampleTrack(const QString &name = QStringLiteral("vuelta.gpx"));
+
+// The local Torvel service (torvel-server) on a free port of 127.0.0.1 with its own data
+// folder, for as long as the object lives. Start() points TORVEL_SERVICE_URL at it.
+class TLocalService
+{
+public:
+    TLocalService() = default;
+    ~TLocalService();
+    bool Start(QString *error = nullptr);
+    QString BaseUrl() const { return FBaseUrl; }
+
+private:
+    QTemporaryDir FData;
+    QProcess FProcess;
+    QString FBaseUrl;
+};
+
+// An HTML answer page of the service ("HTTP/1.0 200", closed after it) with that body.
+std::string HtmlAnswer(const std::string &body);
+// Points TORVEL_SERVICE_URL at a base address.
+void UseService(const std::string &baseUrl);
+
+} // namespace AppTest
+
+// main() of a window test: `TestClass` is a Qt Test object.
+#define TORVEL_APP_TEST_MAIN(TestClass)                                                            \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        return AppTest::RunTests(argc, argv, [](int ac, char **av) {                               \
+            TestClass test;                                                                        \
+            return QTest::qExec(&test, ac, av);                                                    \
+        });                                                                                        \
+    }

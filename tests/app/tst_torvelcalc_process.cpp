@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+// The program as a whole, run as a person runs it: closed while an analysis still waits
+// for the service, it ends at once, without a crash or a message, and never shows the
+// result. Keys reach it through the X server (xdotool).
+#include "AppTestSupport.h"
+#include "UTScriptedHttpServer.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <string>
+
+using namespace AppTest;
+
+namespace {
+
+// Runs xdotool and returns its output, trimmed; `ok` tells whether it succeeded.
+QString XDoTool(const QStringList &arguments, bool *ok = nullptr)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    const bool done = tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit
+        && tool.exitCode() == 0;
+    if (ok)
+        *ok = done;
+    return done ? QString::fromUtf8(tool.readAllStandardOutput()).trimmed() : QString();
+}
+
+// The first visible window of that caption, waiting for it.
+QString WindowNamed(const QString &caption)
+{
+    const QString ids = XDoTool({"search", "--sync", "--onlyvisible", "--name",
+                                 QStringLiteral("^%1$").arg(QRegularExpression::escape(caption))});
+    return ids.split(QLatin1Char('\n')).value(0);
+}
+
+bool PressKey(const QString &window, const QString &key)
+{
+    XDoTool({"windowfocus", window});
+    return XDoTool({"key", "--window", window, key}).isNull() == false;
+}
+
+} // namespace
+
+class TTorvelCalcProcessTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is not installed (scripts/setup-deps installs it)");
+    }
+
+    void closingEndsTheProgram_data()
+    {
+        QTest::addColumn<bool>("analysisRunning");
+        QTest::newRow("while an analysis waits for the service") << true;
+        QTest::newRow("with nothing running") << false;
+    }
+    void closingEndsTheProgram()
+    {
+        QFETCH(bool, analysisRunning);
+        TScriptedHttpServer server;
+        TScriptedAnswer stall;
+        stall.After = TScriptedAnswer::TAfter::Stall;
+        server.script({stall});
+        server.start();
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TORVEL_SERVICE_URL"),
+                           QString::fromStdString(server.baseUrl()));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TORVELCALC_EXE),
+                      analysisRunning ? QStringList {SampleTrack()} : QStringList {});
+        QVERIFY(program.waitForStarted(30000));
+
+        const QString window = WindowNamed(QStringLiteral("Calcular Torvel..."));
+        QVERIFY2(!window.isEmpty(), "the main window did not come up");
+        if (analysisRunning)
+            QVERIFY(WaitUntil([&] { return !server.requests().empty(); }));
+
+        // Esc asks the question, Enter answers Yes.
+        QVERIFY(PressKey(window, QStringLiteral("Escape")));
+        const QString box = WindowNamed(QStringLiteral("Confirm"));
+        QVERIFY2(!box.isEmpty(), "the close question did not come up");
+        QVERIFY(PressKey(box, QStringLiteral("Return")));
+
+        // The worker still waits for the stalled service; the program does not.
+        QVERIFY2(program.waitForFinished(60000), "the program did not end");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QByteArray errors = program.readAllStandardError();
+        QVERIFY2(!errors.contains("QThread: Destroyed"), errors.constData());
+        QVERIFY2(!errors.contains("ERROR: AddressSanitizer"), errors.constData());
+        if (analysisRunning)
+            QCOMPARE(server.requests().size(), std::size_t(1));
+    }
+};
+
+TORVEL_APP_TEST_MAIN(TTorvelCalcProcessTest)
+#include "tst_torvelcalc_process.moc"
