@@ -5,6 +5,8 @@
 
 #include <expat.h>
 
+#include <string>
+
 namespace torvel {
 
 namespace {
@@ -23,6 +25,38 @@ std::string_view localName(const char *name)
         if (*p == ':')
             start = p + 1;
     return std::string_view(start, std::size_t(p - start));
+}
+
+// expat's fault in Spanish for the answer page; its own English text for the rare ones.
+std::string describe(XML_Error code)
+{
+    switch (code) {
+    case XML_ERROR_SYNTAX:
+        return "error de sintaxis";
+    case XML_ERROR_NO_ELEMENTS:
+        return "el documento acaba antes de tiempo o no tiene elementos";
+    case XML_ERROR_INVALID_TOKEN:
+        return "carácter o marca no válidos";
+    case XML_ERROR_UNCLOSED_TOKEN:
+        return "una etiqueta sin cerrar";
+    case XML_ERROR_PARTIAL_CHAR:
+        return "un carácter incompleto";
+    case XML_ERROR_TAG_MISMATCH:
+        return "una etiqueta de cierre que no corresponde a la abierta";
+    case XML_ERROR_DUPLICATE_ATTRIBUTE:
+        return "un atributo repetido";
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
+        return "contenido después del elemento raíz";
+    case XML_ERROR_UNDEFINED_ENTITY:
+        return "una entidad no definida";
+    case XML_ERROR_UNCLOSED_CDATA_SECTION:
+        return "una sección CDATA sin cerrar";
+    case XML_ERROR_UNKNOWN_ENCODING:
+    case XML_ERROR_INCORRECT_ENCODING:
+        return "una codificación de caracteres desconocida o incorrecta";
+    default:
+        return XML_ErrorString(code);
+    }
 }
 
 } // namespace
@@ -131,7 +165,7 @@ ReadError XmlStream::parse(std::istream &in)
         if (XML_ParseBuffer(p, got, last) == XML_STATUS_ERROR) {
             if (m_error)
                 return *m_error;
-            return malformedXmlError(currentLine(), XML_ErrorString(XML_GetErrorCode(p)));
+            return malformedXmlError(currentLine(), describe(XML_GetErrorCode(p)));
         }
         if (m_error)
             return *m_error;

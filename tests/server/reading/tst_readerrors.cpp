@@ -75,7 +75,7 @@ const ErrorCase kCases[] = {
     {"malformed GPX",
      "<?xml version=\"1.0\"?>\n<gpx>\n<trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\">"
      "</trkseg>\n</gpx>\n",
-     ReadError::Kind::MalformedXml, 4, "línea 4"},
+     ReadError::Kind::MalformedXml, 4, "línea 4 (una etiqueta de cierre que no corresponde"},
     {"truncated TCX", "<TrainingCenterDatabase>\n<Activities>\n<Activity>",
      ReadError::Kind::MalformedXml, 3, "mal formado"},
     {"binary after <", std::string("<\x01\x02\xff\x00garbage", 12), ReadError::Kind::MalformedXml,
