@@ -53,7 +53,8 @@ std::string formatLabel(TrackFormat format)
 
 std::string durationText(double seconds)
 {
-    if (!std::isfinite(seconds) || seconds < 0)
+    // Past a million hours a figure is a fault in the file, and too large for a long.
+    if (!std::isfinite(seconds) || seconds < 0 || seconds >= 3.6e9)
         return "—";
     const long total = std::lround(seconds);
     const long h = total / 3600;

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Durations,
                                            DurationCase {59.6, "1 min 00 s"},
                                            DurationCase {7509, "2 h 05 min 09 s"},
                                            DurationCase {90000, "25 h 00 min 00 s"},
-                                           DurationCase {-1, "—"}));
+                                           DurationCase {-1, "—"}, DurationCase {1e300, "—"}));
 
 struct BandCase
 {
