@@ -93,6 +93,8 @@ public:
 
     void endElement(std::string_view) override
     {
+        if (m_stack.empty())
+            return;
         Element e = m_stack.back();
         m_stack.pop_back();
         Element parent = m_stack.empty() ? Element::Other : m_stack.back();

@@ -142,6 +142,8 @@ public:
 
     void endElement(std::string_view) override
     {
+        if (m_stack.empty())
+            return;
         Element e = m_stack.back();
         m_stack.pop_back();
         switch (e) {

@@ -83,6 +83,8 @@ struct XmlStream::Callbacks
     static void start(void *data, const XML_Char *name, const XML_Char **attributes)
     {
         XmlStream &s = self(data);
+        if (s.m_error)
+            return;
         s.m_handler.startElement(localName(name), attributes);
         afterEvent(s);
     }
@@ -90,6 +92,10 @@ struct XmlStream::Callbacks
     static void end(void *data, const XML_Char *name)
     {
         XmlStream &s = self(data);
+        // Once stopped, nothing reaches the handler: expat still reports the end of an empty
+        // element whose start stopped it.
+        if (s.m_error)
+            return;
         s.m_handler.endElement(localName(name));
         afterEvent(s);
     }
@@ -97,6 +103,8 @@ struct XmlStream::Callbacks
     static void text(void *data, const XML_Char *text, int length)
     {
         XmlStream &s = self(data);
+        if (s.m_error)
+            return;
         s.m_handler.characters(std::string_view(text, std::size_t(length)));
         afterEvent(s);
     }

@@ -83,6 +83,7 @@ const ErrorCase kCases[] = {
     {"entity bomb", kBillionLaughs, ReadError::Kind::MalformedXml, 3, "entidades"},
     {"undeclared entity", "<gpx><trk><name>&x;</name></trk></gpx>", ReadError::Kind::MalformedXml,
      1, "línea 1"},
+    {"empty GPX root", "<gpx/>", ReadError::Kind::NoPoints, 0, "ningún punto"},
     {"GPX without points", "<gpx version=\"1.1\"><trk><name>Nada</name></trk></gpx>",
      ReadError::Kind::NoPoints, 0, "ningún punto"},
     {"GPX with only invalid positions",
@@ -282,5 +283,32 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedFixtures,
                          testing::Values("gpx11_namespaced.gpx", "gpx10_plain.gpx",
                                          "gpx_routes.gpx", "activity.tcx", "course.crs",
                                          "track_crlf.plt", "latlon_cp1252.trk", "utm.trk"));
+
+} // namespace
+
+namespace {
+
+// A root element that lies beyond the bytes read to tell the formats apart (after a long
+// comment) is still found, for either XML format.
+TEST(ReadErrors, rootBeyondTheSniffedBytesIsStillRead)
+{
+    const std::string comment
+        = "<?xml version=\"1.0\"?>\n<!--" + std::string(100 * 1024, 'c') + "-->\n";
+    TempFile gpx(comment + "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>");
+    TempFile tcx(comment
+                 + "<TrainingCenterDatabase><Courses><Course><Name>Lejos</Name><Track>"
+                   "<Trackpoint><Position><LatitudeDegrees>1</LatitudeDegrees>"
+                   "<LongitudeDegrees>2</LongitudeDegrees></Position></Trackpoint>"
+                   "</Track></Course></Courses></TrainingCenterDatabase>");
+    TempFile other(comment + "<kml/>");
+    ReadResult a = readTrack(gpx.path());
+    ASSERT_TRUE(a.track) << a.error.message;
+    EXPECT_EQ(a.track->format, TrackFormat::Gpx);
+    ReadResult b = readTrack(tcx.path());
+    ASSERT_TRUE(b.track) << b.error.message;
+    EXPECT_EQ(b.track->format, TrackFormat::Crs);
+    EXPECT_EQ(b.track->name, "Lejos");
+    EXPECT_EQ(readTrack(other.path()).error.kind, ReadError::Kind::UnknownFormat);
+}
 
 } // namespace
