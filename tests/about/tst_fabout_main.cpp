@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: MIT
+// The About window as the main window shows it: from its tool bar button, modally, a fresh
+// window each time and FormAbout empty afterwards, and analyses that complete while it is
+// open showing their result or warning at once.
+#include "AppTestSupport.h"
+#include "FAbout.h"
+#include "UTScriptedHttpServer.h"
+#include "UTWebThread.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+using namespace AppTest;
+
+namespace {
+
+const QString kFailureText = QString::fromUtf8(
+    "Se ha producido un error al analizar el track.\nEs posible que no tenga acceso a "
+    "internet o que el fichero de track sea incorrecto.");
+
+// The About window's tool bar button, as a person finds it: the button of the tool bar
+// that carries ActionIrWebAutor.
+QWidget *AboutButton(TFormMain &window)
+{
+    auto *action = window.findChild<QAction *>(QStringLiteral("ActionIrWebAutor"));
+    auto *toolBar = window.findChild<QToolBar *>(QStringLiteral("tbMain"));
+    if (!action || !toolBar)
+        return nullptr;
+    for (auto *button : toolBar->findChildren<QToolButton *>())
+        if (button->defaultAction() == action && button->isVisible())
+            return button;
+    return nullptr;
+}
+
+// Clicks the button and runs `whileOpen` once the About window is up; returns when the
+// About window's modal showing has ended. A window that `whileOpen` leaves open is closed,
+// so a failing check never hangs the test.
+void WithAboutWindow(TFormMain &window, const std::function<void(TFormAbout *)> &whileOpen)
+{
+    bool ran = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (ran || !FormAbout || !FormAbout->isVisible())
+            return;
+        ran = true;
+        poll.stop();
+        whileOpen(FormAbout);
+        if (FormAbout && FormAbout->isVisible())
+            FormAbout->reject();
+    });
+    poll.start();
+    QTest::mouseClick(AboutButton(window), Qt::LeftButton); // returns after exec()
+    QVERIFY2(ran, "the About window did not open");
+}
+
+QFrame *BusyPanel(TFormMain &w)
+{
+    return w.findChild<QFrame *>(QStringLiteral("pnlAnim"));
+}
+
+} // namespace
+
+class TestFAboutMain : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TFormMain> FWindow;
+
+private slots:
+    void init()
+    {
+        SetProgramArguments({});
+        ParkPointer();
+        FWindow = ShowMainWindow();
+        QVERIFY(AboutButton(*FWindow));
+    }
+    void cleanup()
+    {
+        WaitUntil([] { return TWebThread::RunningCount() == 0; });
+        while (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->done(0);
+        FWindow.reset();
+    }
+
+    void eachOpeningBuildsAFreshWindow_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("closed with Cerrar") << false;
+        QTest::newRow("closed with the close box") << true;
+    }
+    void eachOpeningBuildsAFreshWindow()
+    {
+        QFETCH(bool, closeBox);
+        QCOMPARE(FormAbout, nullptr);
+        QPointer<TFormAbout> first;
+        for (int opening = 0; opening < 2; ++opening) {
+            bool checked = false;
+            WithAboutWindow(*FWindow, [&](TFormAbout *about) {
+                QVERIFY(!about->parentWidget());
+                QVERIFY(about->isModal());
+                QCOMPARE(QApplication::activeModalWidget(), about);
+                // nothing of the first showing survives into the second
+                QVERIFY(!about->property("seen").isValid());
+                about->setProperty("seen", true);
+                if (opening == 0)
+                    first = about;
+                else
+                    QVERIFY(first.isNull());
+                if (closeBox)
+                    about->close();
+                else
+                    QTest::mouseClick(about->findChild<QPushButton *>(QStringLiteral("btnCerrar")),
+                                      Qt::LeftButton);
+                checked = true;
+            });
+            QVERIFY(checked);
+            QCOMPARE(FormAbout, nullptr);
+            QVERIFY2(first.isNull(), "the About window was not freed");
+            QVERIFY(FWindow->isVisible());
+        }
+    }
+
+    void analysisCompletingWhileOpenShowsAtOnce_data()
+    {
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("success: the track's name") << true;
+        QTest::newRow("failure: the warning over the About window") << false;
+    }
+    void analysisCompletingWhileOpenShowsAtOnce()
+    {
+        QFETCH(bool, succeeds);
+        // The answer trickles in, so the analysis still runs when the About window opens.
+        TScriptedHttpServer server;
+        TScriptedAnswer slow {
+            succeeds ? HtmlAnswer("<a href=\"../analizado_pdf.asp?id=5\">PDF</a>"
+                                  + std::string(300, ' '))
+                     : TScriptedHttpServer::answer(404, "Not Found", {}, std::string(300, ' '))};
+        slow.DripMs = 25;
+        slow.DripPiece = 8;
+        server.script({slow});
+        server.start();
+        UseService(server.baseUrl());
+
+        TFormMainProbe::AnalizarTrack(*FWindow, QFile::encodeName(SampleTrack()).toStdString());
+        bool runningWhenOpened = false;
+        bool completedWhileOpen = false;
+        bool warningOverAbout = false;
+        bool aboutOpenAfterWarning = false;
+        WithAboutWindow(*FWindow, [&](TFormAbout *about) {
+            runningWhenOpened = BusyPanel(*FWindow)->isVisible();
+            if (succeeds) {
+                completedWhileOpen
+                    = WaitUntil([&] { return Panel0(FWindow.get())->text() == "vuelta.gpx"; });
+            } else {
+                // The warning runs its own modal loop inside the completion, so it is
+                // answered from a timer that fires in that loop, as a person would.
+                bool answered = false;
+                QTimer boxPoll;
+                boxPoll.setInterval(10);
+                QObject::connect(&boxPoll, &QTimer::timeout, [&] {
+                    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                    if (!box)
+                        return;
+                    boxPoll.stop();
+                    warningOverAbout = box->text() == kFailureText && about->isVisible();
+                    PressButton(box, QStringLiteral("OK"));
+                    answered = true;
+                });
+                boxPoll.start();
+                WaitUntil([&] { return answered; });
+                aboutOpenAfterWarning = about->isVisible();
+                completedWhileOpen = warningOverAbout;
+            }
+            QVERIFY(!BusyPanel(*FWindow)->isVisible());
+        });
+        QVERIFY(runningWhenOpened);
+        QVERIFY(completedWhileOpen);
+        if (succeeds) {
+            QCOMPARE(QString::fromStdString(TFormMainProbe::UrlPDF(*FWindow)),
+                     QString::fromStdString(server.baseUrl()) + "analizado_pdf.asp?id=5");
+        } else {
+            QVERIFY(warningOverAbout);
+            QVERIFY(aboutOpenAfterWarning);
+        }
+        QCOMPARE(FormAbout, nullptr);
+    }
+};
+
+TORVEL_APP_TEST_MAIN(TestFAboutMain)
+
+#include "tst_fabout_main.moc"
