@@ -64,6 +64,10 @@ std::unique_ptr<TFormMain> ShowMainWindow()
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("the main window was not exposed");
+    // Shortcuts act in the active window; without a window manager nobody activates it.
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        qWarning("the main window did not become active");
     return window;
 }
 

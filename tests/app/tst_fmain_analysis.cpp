@@ -99,7 +99,8 @@ private slots:
         QVERIFY2(service.Start(&error), qPrintable(error));
         SetProgramArguments({SampleTrack()});
         FWindow = ShowMainWindow();
-        CheckRunningLook();
+        QCOMPARE(TFormMainProbe::FicheroTrack(*FWindow),
+                 QFile::encodeName(SampleTrack()).toStdString());
 
         QSignalSpy loads(View(*FWindow), &QWebEngineView::loadFinished);
         QVERIFY(WaitUntil([&] { return !BusyPanel(*FWindow)->isVisible(); }));
@@ -160,7 +161,10 @@ private slots:
         TScriptedHttpServer server;
         const std::string answer = HtmlAnswer(page);
         server.script(
-            {{answer}, {HtmlAnswer("<title>Resultado</title><p>Resultado del track</p>")}});
+            {{answer},
+             {std::string("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><head><title>"
+                          "Resultado</title></head><body><p>Resultado del track</p>"
+                          "</body></html>")}});
         server.start();
         UseService(server.baseUrl());
         const QString base = QString::fromStdString(server.baseUrl());
@@ -276,7 +280,7 @@ private slots:
         SetProgramArguments(arguments);
         FWindow = ShowMainWindow();
         if (starts) {
-            CheckRunningLook();
+            // The run began in the first showing (it may be over already).
             QCOMPARE(TFormMainProbe::FicheroTrack(*FWindow),
                      QFile::encodeName(arguments.first()).toStdString());
             QVERIFY(WaitUntil([&] { return !BusyPanel(*FWindow)->isVisible(); }));

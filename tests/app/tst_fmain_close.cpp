@@ -125,6 +125,9 @@ private slots:
             else
                 box->close();
         });
+        // The warnings had the keyboard; a person clicks the window before pressing Esc.
+        FWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
         if (how == QLatin1String("close box"))
             FWindow->close();
         else if (how == QLatin1String("Esc key"))

@@ -261,7 +261,7 @@ private slots:
         // Start from a different hint, so that the target's is a change.
         auto *before = Child<QWidget>(name == QLatin1String("pnlLink") ? "tbOpen" : "pnlLink");
         PointAt(before);
-        QVERIFY(!Panel0(FWindow.get())->text().isEmpty());
+        QTRY_VERIFY(!Panel0(FWindow.get())->text().isEmpty());
         auto *target = FWindow->findChild<QWidget *>(name);
         QVERIFY(target);
         // The drop panel floats over the middle of the web view.

@@ -19,9 +19,12 @@ namespace {
 QString XDoTool(const QStringList &arguments, bool *ok = nullptr)
 {
     QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tool.start(QStringLiteral("xdotool"), arguments);
     const bool done = tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit
         && tool.exitCode() == 0;
+    if (!done)
+        qWarning("xdotool %s: exit %d", qPrintable(arguments.join(' ')), tool.exitCode());
     if (ok)
         *ok = done;
     return done ? QString::fromUtf8(tool.readAllStandardOutput()).trimmed() : QString();
@@ -35,11 +38,34 @@ QString WindowNamed(const QString &caption)
     return ids.split(QLatin1Char('\n')).value(0);
 }
 
+// Gives the window the keyboard (there is no window manager to do it) and types the key.
 bool PressKey(const QString &window, const QString &key)
 {
-    XDoTool({"windowfocus", window});
-    return XDoTool({"key", "--window", window, key}).isNull() == false;
+    // A window that has only just been mapped may refuse the focus for a moment.
+    bool ok = false;
+    WaitUntil(
+        [&] {
+            XDoTool({"windowfocus", "--sync", window}, &ok);
+            return ok;
+        },
+        30000);
+    if (ok)
+        XDoTool({"key", key}, &ok);
+    return ok;
 }
+
+// Ends the program if a failed check left it running.
+struct TKillOnExit
+{
+    QProcess &program;
+    ~TKillOnExit()
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+    }
+};
 
 } // namespace
 
@@ -76,6 +102,7 @@ private slots:
         program.start(QStringLiteral(TORVELCALC_EXE),
                       analysisRunning ? QStringList {SampleTrack()} : QStringList {});
         QVERIFY(program.waitForStarted(30000));
+        const TKillOnExit guard {program};
 
         const QString window = WindowNamed(QStringLiteral("Calcular Torvel..."));
         QVERIFY2(!window.isEmpty(), "the main window did not come up");
