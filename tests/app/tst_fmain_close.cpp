@@ -75,7 +75,8 @@ private slots:
         QTest::addColumn<QString>("how"); // how the close is asked for
         QTest::addColumn<QString>("answer"); // how the box is answered
         QTest::addColumn<bool>("closes");
-        const QStringList ways = {"close box", "Esc key", "close button"};
+        const QStringList ways
+            = {"close box", "Esc key", "Esc key in the web view", "close button"};
         for (const QString &way : ways) {
             QTest::addRow("%s, Yes", qPrintable(way)) << way << "Yes" << true;
             QTest::addRow("%s, No", qPrintable(way)) << way << "No" << false;
@@ -132,7 +133,12 @@ private slots:
             FWindow->close();
         else if (how == QLatin1String("Esc key"))
             QTest::keyClick(FWindow.get(), Qt::Key_Escape);
-        else
+        else if (how == QLatin1String("Esc key in the web view")) {
+            auto *view = FWindow->findChild<QWidget *>(QStringLiteral("wbTorvel"));
+            view->setFocus();
+            QTRY_VERIFY(view->isAncestorOf(QApplication::focusWidget()) || view->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else
             QTest::mouseClick(FWindow->findChild<QToolButton *>("ToolButton8"), Qt::LeftButton);
         QVERIFY(question.Wait());
 
