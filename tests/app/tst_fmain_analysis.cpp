@@ -174,6 +174,8 @@ private slots:
         TFormMainProbe::AnalizarTrack(*FWindow, QFile::encodeName(SampleTrack()).toStdString());
         CheckRunningLook();
         QVERIFY(WaitUntil([&] { return !BusyPanel(*FWindow)->isVisible(); }));
+        // The busy picture turns only while its panel shows.
+        QCOMPARE(BusyPanel(*FWindow)->findChild<QLabel *>()->movie()->state(), QMovie::NotRunning);
 
         QVERIFY(!MessageBoxOpen());
         QCOMPARE(Panel0(FWindow.get())->text(), QStringLiteral("vuelta.gpx"));
