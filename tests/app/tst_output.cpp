@@ -113,6 +113,7 @@ private slots:
     void failedDownloadKeepsTarget_data();
     void failedDownloadKeepsTarget();
     void saveWhenServiceDownKeepsTarget();
+    void saveAfterOpenNamedMissingFile();
 
     void printDialogOpensAndCancels();
     void printToPdfHoldsThePage();
@@ -438,6 +439,37 @@ void TstOutput::saveWhenServiceDownKeepsTarget()
     QCOMPARE(AppTest::ReadAll(target), before);
     QCOMPARE(Entries(FDir->path()),
              (QStringList {QStringLiteral("ruta.gpx"), QStringLiteral("ruta.pdf")}));
+}
+
+void TstOutput::saveAfterOpenNamedMissingFile()
+{
+    // The open dialog names a file that does not exist: no analysis starts, yet Save now
+    // proposes that name and fetches the report of the last completed analysis.
+    QVERIFY(analyseWithScriptedService(TScriptedHttpServer::answer(
+        200, "OK", {"Content-Type: application/pdf"}, "%PDF-1.4 last\n%%EOF\n")));
+    const QString missing = FDir->filePath(QStringLiteral("otra.gpx"));
+    TModalScript script;
+    script.expect([&](QWidget *w) {
+        auto *d = qobject_cast<QFileDialog *>(w);
+        QVERIFY(d);
+        NameEdit(d)->setText(missing);
+        DialogButton(d, QDialogButtonBox::Open)->click();
+    });
+    script.expectMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
+                            QStringLiteral("No existe el fichero de track.\n<%1>").arg(missing));
+    script.expect([&](QWidget *w) {
+        QFileDialog *d = SaveDialog(w);
+        QVERIFY(d);
+        QCOMPARE(NameEdit(d)->text(), QStringLiteral("otra.pdf"));
+        QCOMPARE(QDir(d->directory()).canonicalPath(), QDir(FDir->path()).canonicalPath());
+        DialogButton(d, QDialogButtonBox::Save)->click();
+    });
+    action("ActionAbrirRuta")->trigger();
+    action("ActionGuardarFichero")->trigger();
+    QVERIFY(script.done());
+    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QCOMPARE(AppTest::ReadAll(FDir->filePath(QStringLiteral("otra.pdf"))),
+             QByteArray("%PDF-1.4 last\n%%EOF\n"));
 }
 
 void TstOutput::printDialogOpensAndCancels()
