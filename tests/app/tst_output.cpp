@@ -116,6 +116,7 @@ private slots:
     void saveAfterOpenNamedMissingFile();
 
     void printDialogOpensAndCancels();
+    void printToPdfHoldsThePage_data();
     void printToPdfHoldsThePage();
     void printFailureReachesTheErrorReport();
 
@@ -488,18 +489,29 @@ void TstOutput::printDialogOpensAndCancels()
     QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
 }
 
+void TstOutput::printToPdfHoldsThePage_data()
+{
+    QTest::addColumn<bool>("analyse");
+    QTest::newRow("the result page") << true;
+    QTest::newRow("nothing shown yet") << false; // what the printout of no page looks like
+}
+
 void TstOutput::printToPdfHoldsThePage()
 {
-    QVERIFY(analyseWithLocalService());
+    QFETCH(bool, analyse);
+    if (!analyse)
+        openWindow();
+    QVERIFY(!analyse || analyseWithLocalService());
     // The result page's text, once the web view has rendered it.
     QString pageText;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            web()->page()->toPlainText([&](const QString &text) { pageText = text; });
-            QTest::qWait(100);
-            return pageText.simplified().size() > 20;
-        },
-        30000));
+    QVERIFY(!analyse
+            || QTest::qWaitFor(
+                [&] {
+                    web()->page()->toPlainText([&](const QString &text) { pageText = text; });
+                    QTest::qWait(100);
+                    return pageText.simplified().size() > 20;
+                },
+                30000));
 
     const QString out = FDir->filePath(QStringLiteral("impreso.pdf"));
     TModalScript script;
@@ -545,8 +557,11 @@ void TstOutput::printToPdfHoldsThePage()
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x)
             dark += qGray(page.pixel(x, y)) < 160 ? 1 : 0;
-    QVERIFY2(dark * 100 > qint64(page.width()) * page.height(), qPrintable(QString::number(dark)));
-    QVERIFY(!pageText.isEmpty());
+    const qint64 all = qint64(page.width()) * page.height();
+    if (analyse)
+        QVERIFY2(dark * 100 > all, qPrintable(QString::number(dark)));
+    else
+        QVERIFY2(dark * 1000 < all, qPrintable(QString::number(dark)));
     QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
 }
 
