@@ -50,8 +50,8 @@ Element classify(std::string_view name)
 class GpxHandler final : public XmlHandler
 {
 public:
-    explicit GpxHandler(std::size_t maxPoints)
-        : m_maxPoints(maxPoints), m_tracks(maxPoints), m_routes(maxPoints)
+    explicit GpxHandler(const ReadLimits &limits)
+        : m_maxPoints(limits.maxPoints), m_tracks(limits), m_routes(limits)
     { }
 
     void startElement(std::string_view name, const char **attributes) override
@@ -100,12 +100,15 @@ public:
         Element parent = m_stack.empty() ? Element::Other : m_stack.back();
         switch (e) {
         case Element::Trkpt:
-        case Element::Rtept:
+        case Element::Rtept: {
             // Track and route points share one budget: both are kept until the end.
-            if (!(e == Element::Trkpt ? m_tracks : m_routes).add(m_point)
-                || m_tracks.pointCount() + m_routes.pointCount() > m_maxPoints)
+            TrackBuilder &builder = e == Element::Trkpt ? m_tracks : m_routes;
+            if (!builder.add(m_point))
+                fail(builder.limitError());
+            else if (m_tracks.pointCount() + m_routes.pointCount() > m_maxPoints)
                 fail(tooManyPointsError(m_maxPoints));
             break;
+        }
         case Element::Ele:
             m_point.elevation = parseNumber(m_text.finish());
             break;
@@ -202,7 +205,7 @@ private:
 
 ReadResult GpxReader::read(std::istream &in, const ReadContext &context)
 {
-    GpxHandler handler(context.limits.maxPoints);
+    GpxHandler handler(context.limits);
     XmlStream stream(handler);
     ReadError error = stream.parse(in);
     if (error.kind != ReadError::Kind::None)

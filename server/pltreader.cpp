@@ -30,7 +30,7 @@ std::string datumForMessage(std::string_view datum)
 ReadResult PltReader::read(std::istream &in, const ReadContext &context)
 {
     LineReader lines(in);
-    TrackBuilder builder(context.limits.maxPoints);
+    TrackBuilder builder(context.limits);
     Track track;
     track.format = TrackFormat::Plt;
     for (;;) {
@@ -77,7 +77,7 @@ ReadResult PltReader::read(std::istream &in, const ReadContext &context)
                 point.time = fromOleDays(*days);
         }
         if (!builder.add(point))
-            return failedRead(tooManyPointsError(context.limits.maxPoints));
+            return failedRead(builder.limitError());
     }
     track.segments = builder.takeSegments();
     return readTrackResult(std::move(track));

@@ -64,6 +64,13 @@ ReadError tooManyPointsError(std::size_t maxPoints)
                          + " puntos, el máximo que se analiza.");
 }
 
+ReadError tooLongError(double maxLengthKm)
+{
+    return makeError(ReadError::Kind::TooManyPoints,
+                     "La ruta mide más de " + std::to_string(long(maxLengthKm))
+                         + " km, el máximo que se analiza.");
+}
+
 ReadError otherDatumError(const std::string &datum)
 {
     return makeError(ReadError::Kind::OtherDatum,

@@ -21,6 +21,7 @@ ReadError malformedXmlError(long line, const std::string &detail);
 ReadError entityDeclarationError(long line);
 ReadError noPointsError();
 ReadError tooManyPointsError(std::size_t maxPoints);
+ReadError tooLongError(double maxLengthKm);
 // datum as the file names it (UTF-8).
 ReadError otherDatumError(const std::string &datum);
 ReadError ioError(const std::string &what);

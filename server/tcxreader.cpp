@@ -96,7 +96,7 @@ bool fitsIn(Element e, Element parent)
 class TcxHandler final : public XmlHandler
 {
 public:
-    explicit TcxHandler(std::size_t maxPoints) : m_maxPoints(maxPoints), m_builder(maxPoints) { }
+    explicit TcxHandler(const ReadLimits &limits) : m_builder(limits) { }
 
     void startElement(std::string_view name, const char **) override
     {
@@ -149,7 +149,7 @@ public:
         switch (e) {
         case Element::Trackpoint:
             if (m_hasLatitude && m_hasLongitude && !m_builder.add(m_point))
-                fail(tooManyPointsError(m_maxPoints));
+                fail(m_builder.limitError());
             break;
         case Element::Latitude:
             if (auto v = parseNumber(m_text.finish())) {
@@ -196,7 +196,6 @@ public:
     }
 
 private:
-    std::size_t m_maxPoints;
     TrackBuilder m_builder;
     std::vector<Element> m_stack;
     TrackPoint m_point;
@@ -213,7 +212,7 @@ private:
 
 ReadResult TcxReader::read(std::istream &in, const ReadContext &context)
 {
-    TcxHandler handler(context.limits.maxPoints);
+    TcxHandler handler(context.limits);
     XmlStream stream(handler);
     ReadError error = stream.parse(in);
     if (error.kind != ReadError::Kind::None)

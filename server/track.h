@@ -54,6 +54,10 @@ struct ReadError
 struct ReadLimits
 {
     std::size_t maxPoints = 5'000'000;
+    // The index samples the route every 10 m, so its work grows with the length: a file of
+    // points that jump across the globe would otherwise cost without bound. Half the
+    // Earth's circumference; reported as TooManyPoints.
+    double maxLengthKm = 20'000;
 };
 
 struct ReadResult

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "trackbuilder.h"
 
+#include "difficultyindex.h"
+#include "readerrors.h"
+
 namespace torvel {
 
 bool isValidPosition(double latitude, double longitude)
@@ -13,15 +16,27 @@ bool TrackBuilder::add(const TrackPoint &point)
 {
     if (!isValidPosition(point.latitude, point.longitude))
         return true;
-    if (m_count >= m_maxPoints)
+    if (m_count >= m_limits.maxPoints)
         return false;
     if (m_newSegment || m_segments.empty()) {
         m_segments.emplace_back();
         m_newSegment = false;
+    } else {
+        const TrackPoint &last = m_segments.back().points.back();
+        m_lengthM += haversineM(last.latitude, last.longitude, point.latitude, point.longitude);
+        if (m_lengthM > m_limits.maxLengthKm * 1000.0) {
+            m_tooLong = true;
+            return false;
+        }
     }
     m_segments.back().points.push_back(point);
     ++m_count;
     return true;
+}
+
+ReadError TrackBuilder::limitError() const
+{
+    return m_tooLong ? tooLongError(m_limits.maxLengthKm) : tooManyPointsError(m_limits.maxPoints);
 }
 
 } // namespace torvel

@@ -17,21 +17,26 @@ bool isValidPosition(double latitude, double longitude);
 class TrackBuilder
 {
 public:
-    explicit TrackBuilder(std::size_t maxPoints) : m_maxPoints(maxPoints) { }
+    explicit TrackBuilder(const ReadLimits &limits) : m_limits(limits) { }
 
     // The next point kept begins a new segment.
     void startSegment() { m_newSegment = true; }
 
     // Keeps point when its position is valid. Returns false, keeping nothing, once more than
-    // maxPoints points would be kept.
+    // the limits' points, or a longer route than their length, would be kept.
     bool add(const TrackPoint &point);
+
+    // After add() returned false: which limit was passed, ready to report.
+    ReadError limitError() const;
 
     std::size_t pointCount() const { return m_count; }
     std::vector<TrackSegment> takeSegments() { return std::move(m_segments); }
 
 private:
-    std::size_t m_maxPoints;
+    ReadLimits m_limits;
     std::size_t m_count = 0;
+    double m_lengthM = 0;
+    bool m_tooLong = false;
     bool m_newSegment = true;
     std::vector<TrackSegment> m_segments;
 };

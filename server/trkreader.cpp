@@ -123,7 +123,7 @@ bool isHeader(std::string_view line, char letter)
 ReadResult TrkReader::read(std::istream &in, const ReadContext &context)
 {
     LineReader lines(in);
-    TrackBuilder builder(context.limits.maxPoints);
+    TrackBuilder builder(context.limits);
     Track track;
     track.format = TrackFormat::Trk;
     bool utm = false;
@@ -156,7 +156,7 @@ ReadResult TrkReader::read(std::istream &in, const ReadContext &context)
                                                      utm ? "no es un punto UTM «T A 31T x y ...»"
                                                          : "no es un punto «T A latºN lonºE ...»"));
             if (!builder.add(*point))
-                return failedRead(tooManyPointsError(context.limits.maxPoints));
+                return failedRead(builder.limitError());
         }
     }
     track.segments = builder.takeSegments();

@@ -191,6 +191,45 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase {"trk", "G  WGS 84\nU  1\nT  A 1ºN 1ºE\nT  A 2ºN 1ºE\nT  A 3ºN 1ºE\n"}),
     [](const testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.label); });
 
+// Points that jump across the globe would make the 10 m sampling of the index endless: past
+// the length limit the file is refused, in every format.
+class LengthLimit : public testing::TestWithParam<LimitCase>
+{
+};
+
+TEST_P(LengthLimit, refusesARouteLongerThanTheLimit)
+{
+    TempFile file(GetParam().content);
+    ReadLimits limits;
+    limits.maxLengthKm = 300; // the three points are about 222 km apart, 444 km in all
+    ReadResult result = readTrack(file.path(), {}, limits);
+    EXPECT_FALSE(result.track);
+    EXPECT_EQ(result.error.kind, ReadError::Kind::TooManyPoints);
+    EXPECT_NE(result.error.message.find("más de 300 km"), std::string::npos)
+        << result.error.message;
+    limits.maxLengthKm = 500;
+    EXPECT_TRUE(readTrack(file.path(), {}, limits).track);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, LengthLimit,
+    testing::Values(
+        LimitCase {"gpx",
+                   "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"1\"/><trkpt lat=\"2\" lon=\"2\"/>"
+                   "<trkpt lat=\"3\" lon=\"3\"/></trkseg></trk></gpx>"},
+        LimitCase {"tcx",
+                   "<TrainingCenterDatabase><Courses><Course><Track>"
+                   "<Trackpoint><Position><LatitudeDegrees>1</LatitudeDegrees>"
+                   "<LongitudeDegrees>1</LongitudeDegrees></Position></Trackpoint>"
+                   "<Trackpoint><Position><LatitudeDegrees>2</LatitudeDegrees>"
+                   "<LongitudeDegrees>2</LongitudeDegrees></Position></Trackpoint>"
+                   "<Trackpoint><Position><LatitudeDegrees>3</LatitudeDegrees>"
+                   "<LongitudeDegrees>3</LongitudeDegrees></Position></Trackpoint>"
+                   "</Track></Course></Courses></TrainingCenterDatabase>"},
+        LimitCase {"plt", kPltHeader + "1,1,0,0,0\r\n2,2,0,0,0\r\n3,3,0,0,0\r\n"},
+        LimitCase {"trk", "G  WGS 84\nU  1\nT  A 1ºN 1ºE\nT  A 2ºN 2ºE\nT  A 3ºN 3ºE\n"}),
+    [](const testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.label); });
+
 // An entity that names a file outside the upload is refused, and its text never reaches the
 // track, declared inline or through an external DTD.
 TEST(ReadErrors, externalEntitiesAreNeverLoaded)

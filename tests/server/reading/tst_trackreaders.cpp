@@ -162,7 +162,7 @@ const ReaderCase kCases[] = {
      "Collado de Sás",
      {3},
      {42.6, 0.55, 1200, kT0730},
-     {10, 20, 5, std::nullopt}},
+     {-33.6, -70.3, 5, std::nullopt}},
     {"latlon_utf8.trk",
      "t.trk",
      TrackFormat::Trk,
