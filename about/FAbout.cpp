@@ -4,6 +4,7 @@
 #include "UConstantes.h"
 #include "ULinkLabel.h"
 
+#include <QColor>
 #include <QDesktopServices>
 #include <QFont>
 #include <QFontDatabase>
@@ -14,7 +15,9 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QPushButton>
+#include <QRect>
 #include <QScreen>
 #include <QShowEvent>
 #include <QString>
