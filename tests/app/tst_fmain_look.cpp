@@ -251,6 +251,8 @@ private slots:
                                                        "explorador de Windows\n(.PLT, .TCX, "
                                                        ".GPX, .TRK, .CRS)");
         QTest::newRow("web view has none") << "wbTorvel" << QString();
+        QTest::newRow("busy panel has none") << "pnlAnim" << QString();
+        QTest::newRow("busy picture has none") << "Image1" << QString();
         QTest::newRow("divider has none") << "ToolButton4" << QString();
         QTest::newRow("status bar has none") << "StatusBar1Panel1" << QString();
     }
@@ -264,6 +266,11 @@ private slots:
         QTRY_VERIFY(!Panel0(FWindow.get())->text().isEmpty());
         auto *target = FWindow->findChild<QWidget *>(name);
         QVERIFY(target);
+        // The busy panel shows only while an analysis runs.
+        if (name == QLatin1String("pnlAnim") || name == QLatin1String("Image1")) {
+            Child<QWidget>("pnlArrastrar")->hide();
+            Child<QWidget>("pnlAnim")->show();
+        }
         // The drop panel floats over the middle of the web view.
         if (name == QLatin1String("wbTorvel"))
             PointAt(target, QPoint(20, 20));
