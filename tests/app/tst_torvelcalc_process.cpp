@@ -16,14 +16,14 @@ using namespace AppTest;
 namespace {
 
 // Runs xdotool and returns its output, trimmed; `ok` tells whether it succeeded.
-QString XDoTool(const QStringList &arguments, bool *ok = nullptr)
+QString XDoTool(const QStringList &arguments, bool *ok = nullptr, bool warn = true)
 {
     QProcess tool;
     tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tool.start(QStringLiteral("xdotool"), arguments);
     const bool done = tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit
         && tool.exitCode() == 0;
-    if (!done)
+    if (!done && warn)
         qWarning("xdotool %s: exit %d", qPrintable(arguments.join(' ')), tool.exitCode());
     if (ok)
         *ok = done;
@@ -38,6 +38,16 @@ QString WindowNamed(const QString &caption)
     return ids.split(QLatin1Char('\n')).value(0);
 }
 
+// The first visible window of that caption, if there is one now.
+QString WindowNamedNow(const QString &caption)
+{
+    bool ok = false;
+    const QString ids = XDoTool({"search", "--onlyvisible", "--name",
+                                 QStringLiteral("^%1$").arg(QRegularExpression::escape(caption))},
+                                &ok, false);
+    return ok ? ids.split(QLatin1Char('\n')).value(0) : QString();
+}
+
 // Gives the window the keyboard (there is no window manager to do it) and types the key.
 bool PressKey(const QString &window, const QString &key)
 {
@@ -48,7 +58,7 @@ bool PressKey(const QString &window, const QString &key)
             XDoTool({"windowfocus", "--sync", window}, &ok);
             return ok;
         },
-        30000);
+        3000);
     if (ok)
         XDoTool({"key", key}, &ok);
     return ok;
@@ -109,9 +119,21 @@ private slots:
         if (analysisRunning)
             QVERIFY(WaitUntil([&] { return !server.requests().empty(); }));
 
-        // Esc asks the question, Enter answers Yes.
-        QVERIFY(PressKey(window, QStringLiteral("Escape")));
-        const QString box = WindowNamed(QStringLiteral("Confirm"));
+        // Esc asks the question, Enter answers Yes. A window that has only just come up may
+        // not take keys yet: Esc is pressed again only while no question is shown, since
+        // Esc in the question answers No.
+        QString box;
+        // The main window's X window is replaced once while the web view sets itself up,
+        // so it is looked up afresh for every try.
+        for (int attempt = 0; attempt < 10 && box.isEmpty(); ++attempt) {
+            PressKey(WindowNamed(QStringLiteral("Calcular Torvel...")), QStringLiteral("Escape"));
+            WaitUntil(
+                [&] {
+                    box = WindowNamedNow(QStringLiteral("Confirm"));
+                    return !box.isEmpty();
+                },
+                5000);
+        }
         QVERIFY2(!box.isEmpty(), "the close question did not come up");
         QVERIFY(PressKey(box, QStringLiteral("Return")));
 
