@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pdfreport.h"
 
+#include "cairohandles.h"
 #include "category.h"
 #include "figures.h"
 #include "pages.h"
@@ -125,21 +126,6 @@ double drawGradeBands(cairo_t *cr, const Analysis &a, double top)
     return y;
 }
 
-struct SurfaceRelease
-{
-    void operator()(cairo_surface_t *s) const { cairo_surface_destroy(s); }
-};
-struct ContextRelease
-{
-    void operator()(cairo_t *c) const { cairo_destroy(c); }
-};
-
-cairo_status_t appendToString(void *closure, const unsigned char *data, unsigned int length)
-{
-    static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
 // The grade bands and what the figures mean, from top; returns the bottom edge.
 double drawClosingSections(cairo_t *cr, const Analysis &a, double top)
 {
@@ -157,9 +143,8 @@ double drawClosingSections(cairo_t *cr, const Analysis &a, double top)
 // How far down a drawing from 0 reaches, measured by drawing it where nothing is kept.
 template<typename Draw> double heightOf(Draw draw)
 {
-    std::unique_ptr<cairo_surface_t, SurfaceRelease> scratch(
-        cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
-    std::unique_ptr<cairo_t, ContextRelease> cr(cairo_create(scratch.get()));
+    SurfacePtr scratch(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    ContextPtr cr(cairo_create(scratch.get()));
     return draw(cr.get());
 }
 
@@ -219,13 +204,13 @@ std::string pdfReport(const Analysis &a)
 {
     std::string pdf;
     {
-        std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(
+        SurfacePtr surface(
             cairo_pdf_surface_create_for_stream(appendToString, &pdf, kA4WidthPt, kA4HeightPt));
         const std::string title = validUtf8("Torvel: " + displayName(a));
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, title.c_str());
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR,
                                        "Servicio Torvel");
-        std::unique_ptr<cairo_t, ContextRelease> cr(cairo_create(surface.get()));
+        ContextPtr cr(cairo_create(surface.get()));
         drawReportPage(cr.get(), a);
         cairo_show_page(cr.get());
         const cairo_status_t drawn = cairo_status(cr.get());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "profilechart.h"
 
+#include "cairohandles.h"
 #include "figures.h"
 #include "textlayout.h"
 
@@ -233,33 +234,14 @@ void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double heigh
     cairo_restore(cr);
 }
 
-namespace {
-
-struct SurfaceRelease
-{
-    void operator()(cairo_surface_t *s) const { cairo_surface_destroy(s); }
-};
-struct ContextRelease
-{
-    void operator()(cairo_t *c) const { cairo_destroy(c); }
-};
-
-cairo_status_t appendToString(void *closure, const unsigned char *data, unsigned int length)
-{
-    static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-} // namespace
-
 std::string profileChartSvg(const Analysis &a, double width, double height)
 {
     std::string svg;
     {
-        std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(
+        SurfacePtr surface(
             cairo_svg_surface_create_for_stream(appendToString, &svg, width, height));
         cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
-        std::unique_ptr<cairo_t, ContextRelease> cr(cairo_create(surface.get()));
+        ContextPtr cr(cairo_create(surface.get()));
         drawProfileChart(cr.get(), a, width, height);
         const cairo_status_t drawn = cairo_status(cr.get());
         cr.reset();

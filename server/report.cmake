@@ -25,6 +25,7 @@ target_sources(torvel_server_lib PRIVATE
     figures.h figures.cpp
     validutf8.h validutf8.cpp
     textlayout.h textlayout.cpp
+    cairohandles.h
     profilechart.h profilechart.cpp
     pdfreport.h pdfreport.cpp
     embeddedfiles.h assets.cpp ${torvel_report_embedded})
