@@ -17,9 +17,12 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include <sys/prctl.h>
 
 namespace AppTest {
 
@@ -190,6 +193,8 @@ bool TLocalService::Start(QString *error)
         return false;
     };
     FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that crashes must not leave the service running (it would hold ctest's pipe).
+    FProcess.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     FProcess.start(QStringLiteral(TORVEL_SERVER_EXE),
                    {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                     QStringLiteral("--data"), FData.path()});

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ public:
             throw std::runtime_error("pipe");
         m_pid = fork();
         if (m_pid == 0) {
+            // A test that crashes must not leave the server running.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
