@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "RunAnalyze.h"
 #include "UTScriptedHttpServer.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -16,28 +15,6 @@ namespace {
 const std::string kFailure = "Se ha producido un error al analizar el track.\n"
                              "Es posible que no tenga acceso a internet o que el fichero de "
                              "track sea incorrecto.\n";
-
-struct TRun
-{
-    int ExitCode = -1;
-    std::string Out, Err;
-};
-
-TRun runAnalyze(const QStringList &arguments, const std::string &serviceUrl)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TORVEL_SERVICE_URL", QString::fromStdString(serviceUrl));
-    process.setProcessEnvironment(env);
-    process.start(TORVEL_ANALYZE_PATH, arguments);
-    TRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.ExitCode = process.exitCode();
-    run.Out = process.readAllStandardOutput().toStdString();
-    run.Err = process.readAllStandardError().toStdString();
-    return run;
-}
 
 std::string withBase(std::string text, const std::string &base)
 {

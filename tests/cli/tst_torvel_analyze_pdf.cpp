@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
 // torvel-analyze --pdf FILE against the scripted server: the service's page, then the
 // report fetched from the address it names; FILE after success and after each failure.
+#include "RunAnalyze.h"
 #include "UTScriptedHttpServer.h"
-
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -23,28 +20,6 @@ namespace {
 
 const std::string kReport = std::string("%PDF-1.4\n\x00\x01\xff binary report\n%%EOF\n", 34);
 const std::string kPrevious = "report of an earlier analysis\n";
-
-struct TRun
-{
-    int ExitCode = -1;
-    std::string Out, Err;
-};
-
-TRun runAnalyze(const QStringList &arguments, const std::string &serviceUrl)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TORVEL_SERVICE_URL", QString::fromStdString(serviceUrl));
-    process.setProcessEnvironment(env);
-    process.start(TORVEL_ANALYZE_PATH, arguments);
-    TRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.ExitCode = process.exitCode();
-    run.Out = process.readAllStandardOutput().toStdString();
-    run.Err = process.readAllStandardError().toStdString();
-    return run;
-}
 
 std::string readFile(const fs::path &path)
 {
