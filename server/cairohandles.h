@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace torvel {
@@ -25,6 +26,21 @@ inline cairo_status_t appendToString(void *closure, const unsigned char *data, u
 {
     static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
     return CAIRO_STATUS_SUCCESS;
+}
+
+// Ends drawing into surface with context cr (both released here) and throws, naming what,
+// when cairo failed anywhere: cairo stops writing at its first error, and a truncated
+// document must not pass for a whole one.
+inline void finishDrawing(ContextPtr cr, SurfacePtr surface, const char *what)
+{
+    const cairo_status_t drawn = cairo_status(cr.get());
+    cr.reset();
+    cairo_surface_finish(surface.get());
+    const cairo_status_t status
+        = drawn != CAIRO_STATUS_SUCCESS ? drawn : cairo_surface_status(surface.get());
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error(std::string(what)
+                                 + ": cairo failed: " + cairo_status_to_string(status));
 }
 
 } // namespace torvel

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cairo-pdf.h>
 #include <memory>
-#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace torvel {
 
@@ -213,15 +213,7 @@ std::string pdfReport(const Analysis &a)
         ContextPtr cr(cairo_create(surface.get()));
         drawReportPage(cr.get(), a);
         cairo_show_page(cr.get());
-        const cairo_status_t drawn = cairo_status(cr.get());
-        cr.reset();
-        cairo_surface_finish(surface.get());
-        // cairo stops writing at its first error: a truncated PDF must not pass for a report.
-        const cairo_status_t status
-            = drawn != CAIRO_STATUS_SUCCESS ? drawn : cairo_surface_status(surface.get());
-        if (status != CAIRO_STATUS_SUCCESS)
-            throw std::runtime_error(std::string("PDF report: cairo failed: ")
-                                     + cairo_status_to_string(status));
+        finishDrawing(std::move(cr), std::move(surface), "PDF report");
     }
     return pdf;
 }

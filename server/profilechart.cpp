@@ -9,7 +9,6 @@
 #include <cairo-svg.h>
 #include <cmath>
 #include <memory>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -243,14 +242,7 @@ std::string profileChartSvg(const Analysis &a, double width, double height)
         cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
         ContextPtr cr(cairo_create(surface.get()));
         drawProfileChart(cr.get(), a, width, height);
-        const cairo_status_t drawn = cairo_status(cr.get());
-        cr.reset();
-        cairo_surface_finish(surface.get());
-        const cairo_status_t status
-            = drawn != CAIRO_STATUS_SUCCESS ? drawn : cairo_surface_status(surface.get());
-        if (status != CAIRO_STATUS_SUCCESS)
-            throw std::runtime_error(std::string("profile chart: cairo failed: ")
-                                     + cairo_status_to_string(status));
+        finishDrawing(std::move(cr), std::move(surface), "profile chart");
     }
     // An XML declaration is not allowed inside an HTML page.
     const auto start = svg.find("<svg");
