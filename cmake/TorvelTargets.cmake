@@ -3,6 +3,7 @@
 # test preset, AddressSanitizer and UndefinedBehaviorSanitizer.
 
 option(TORVEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(TORVEL_WARNINGS_AS_ERRORS "Fail the build on any compiler warning" OFF)
 
 function(torvel_target_defaults target)
     target_compile_features(${target} PUBLIC cxx_std_17)
@@ -10,6 +11,9 @@ function(torvel_target_defaults target)
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE
             -Wall -Wextra -Wpedantic -Wsuggest-override -Woverloaded-virtual)
+        if(TORVEL_WARNINGS_AS_ERRORS)
+            target_compile_options(${target} PRIVATE -Werror)
+        endif()
         if(TORVEL_SANITIZE)
             target_compile_options(${target} PRIVATE
                 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
