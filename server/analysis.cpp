@@ -2,7 +2,7 @@
 #include "analysis.h"
 
 #include "category.h"
-#include "difficultyindex.h"
+#include "difficulty_index.h"
 
 #include <algorithm>
 #include <cmath>

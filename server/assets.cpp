@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "embeddedfiles.h"
+#include "embedded_files.h"
 #include "pages.h"
 
 namespace torvel {

@@ -3,8 +3,8 @@
 
 #include "category.h"
 #include "figures.h"
-#include "htmlescape.h"
-#include "profilechart.h"
+#include "html_escape.h"
+#include "profile_chart.h"
 
 namespace torvel {
 

@@ -3,22 +3,22 @@
 find_package(EXPAT REQUIRED)
 
 target_sources(torvel_server_lib PRIVATE
-    readerrors.h readerrors.cpp
-    textfields.h textfields.cpp
-    timeparse.h timeparse.cpp
+    read_errors.h read_errors.cpp
+    text_fields.h text_fields.cpp
+    time_parse.h time_parse.cpp
     datum.h datum.cpp
     utm.h utm.cpp
-    trackbuilder.h trackbuilder.cpp
-    linereader.h linereader.cpp
-    xmlstream.h xmlstream.cpp xmltext.h
-    formatreader.h
+    track_builder.h track_builder.cpp
+    line_reader.h line_reader.cpp
+    xml_stream.h xml_stream.cpp xml_text.h
+    format_reader.h
     sniff.h sniff.cpp
-    gpxreader.h gpxreader.cpp
-    tcxreader.h tcxreader.cpp
-    pltreader.h pltreader.cpp
-    trkreader.h trkreader.cpp
+    gpx_reader.h gpx_reader.cpp
+    tcx_reader.h tcx_reader.cpp
+    plt_reader.h plt_reader.cpp
+    trk_reader.h trk_reader.cpp
     track.cpp
-    difficultyindex.h difficultyindex.cpp
+    difficulty_index.h difficulty_index.cpp
     category.h category.cpp
     analysis.cpp)
 target_link_libraries(torvel_server_lib PUBLIC EXPAT::EXPAT)

@@ -10,7 +10,7 @@ set(torvel_report_assets
     ${CMAKE_CURRENT_SOURCE_DIR}/assets/ico_oo.gif
     ${CMAKE_CURRENT_SOURCE_DIR}/assets/ico_ko.gif
     ${CMAKE_CURRENT_SOURCE_DIR}/assets/icono-pdf.gif)
-set(torvel_report_embedded ${CMAKE_CURRENT_BINARY_DIR}/embeddedfiles.cpp)
+set(torvel_report_embedded ${CMAKE_CURRENT_BINARY_DIR}/embedded_files.cpp)
 add_custom_command(
     OUTPUT ${torvel_report_embedded}
     COMMAND ${CMAKE_COMMAND} -DOUTPUT=${torvel_report_embedded}
@@ -21,12 +21,12 @@ add_custom_command(
 
 target_sources(torvel_server_lib PRIVATE
     pages.h pages.cpp
-    htmlescape.h htmlescape.cpp
+    html_escape.h html_escape.cpp
     figures.h figures.cpp
-    validutf8.h validutf8.cpp
-    textlayout.h textlayout.cpp
-    cairohandles.h
-    profilechart.h profilechart.cpp
-    pdfreport.h pdfreport.cpp
-    embeddedfiles.h assets.cpp ${torvel_report_embedded})
+    valid_utf8.h valid_utf8.cpp
+    text_layout.h text_layout.cpp
+    cairo_handles.h
+    profile_chart.h profile_chart.cpp
+    pdf_report.h pdf_report.cpp
+    embedded_files.h assets.cpp ${torvel_report_embedded})
 target_link_libraries(torvel_server_lib PUBLIC PkgConfig::TORVEL_REPORT_DEPS)

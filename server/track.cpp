@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "track.h"
 
-#include "formatreader.h"
-#include "gpxreader.h"
-#include "pltreader.h"
-#include "readerrors.h"
+#include "format_reader.h"
+#include "gpx_reader.h"
+#include "plt_reader.h"
+#include "read_errors.h"
 #include "sniff.h"
-#include "tcxreader.h"
-#include "trkreader.h"
+#include "tcx_reader.h"
+#include "trk_reader.h"
 
 #include <fstream>
 #include <memory>

@@ -1,10 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Script mode: writes OUTPUT, a C++ file holding each of INPUTS (a ;-list of files) as a byte
-# array, reachable through embeddedFile(name) of embeddedfiles.h by its file name.
+# array, reachable through embeddedFile(name) of embedded_files.h by its file name.
 #   cmake -DOUTPUT=out.cpp -DINPUTS="a.css;b.gif" -P embed.cmake
 
 set(body "// Generated from server/assets by embed.cmake; do not edit.\n")
-string(APPEND body "#include \"embeddedfiles.h\"\n\n#include <cstddef>\n\nnamespace torvel {\n\nnamespace {\n\n")
+string(APPEND body "#include \"embedded_files.h\"\n\n#include <cstddef>\n\nnamespace torvel {\n\nnamespace {\n\n")
 set(table "")
 set(n 0)
 foreach(input IN LISTS INPUTS)

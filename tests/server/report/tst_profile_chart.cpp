@@ -2,9 +2,9 @@
 // The profile chart's thinning of long routes, and what it keeps.
 
 #include "pages.h"
-#include "profilechart.h"
-#include "sampleanalyses.h"
-#include "xmlcheck.h"
+#include "profile_chart.h"
+#include "sample_analyses.h"
+#include "xml_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "htmlescape.h"
+#include "html_escape.h"
 
-#include "validutf8.h"
+#include "valid_utf8.h"
 
 namespace torvel {
 

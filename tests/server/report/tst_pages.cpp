@@ -2,8 +2,8 @@
 // The service's pages as the program's client and a browser read them.
 
 #include "pages.h"
-#include "sampleanalyses.h"
-#include "xmlcheck.h"
+#include "sample_analyses.h"
+#include "xml_check.h"
 
 #include <gtest/gtest.h>
 

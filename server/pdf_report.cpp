@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "pdfreport.h"
+#include "pdf_report.h"
 
-#include "cairohandles.h"
+#include "cairo_handles.h"
 #include "category.h"
 #include "figures.h"
 #include "pages.h"
-#include "profilechart.h"
-#include "textlayout.h"
-#include "validutf8.h"
+#include "profile_chart.h"
+#include "text_layout.h"
+#include "valid_utf8.h"
 
 #include <algorithm>
 #include <cairo-pdf.h>

@@ -2,9 +2,9 @@
 // The PDF report as a PDF reader sees it: poppler's pdfinfo and pdftotext read the bytes.
 
 #include "pages.h"
-#include "pdfreport.h"
-#include "profilechart.h"
-#include "sampleanalyses.h"
+#include "pdf_report.h"
+#include "profile_chart.h"
+#include "sample_analyses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "sampleanalyses.h"
+#include "sample_analyses.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "gpxreader.h"
+#include "gpx_reader.h"
 
-#include "readerrors.h"
-#include "textfields.h"
-#include "timeparse.h"
-#include "trackbuilder.h"
-#include "xmlstream.h"
-#include "xmltext.h"
+#include "read_errors.h"
+#include "text_fields.h"
+#include "time_parse.h"
+#include "track_builder.h"
+#include "xml_stream.h"
+#include "xml_text.h"
 
 #include <cmath>
 #include <vector>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "difficultyindex.h"
+#include "difficulty_index.h"
 
 #include <algorithm>
 #include <array>

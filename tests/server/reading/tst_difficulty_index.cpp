@@ -2,7 +2,7 @@
 // The Torvel index: the worked examples, each step on its own, and the properties every
 // route keeps.
 
-#include "difficultyindex.h"
+#include "difficulty_index.h"
 #include "routes.h"
 
 #include <gtest/gtest.h>

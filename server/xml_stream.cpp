@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "xmlstream.h"
+#include "xml_stream.h"
 
-#include "readerrors.h"
+#include "read_errors.h"
 
 #include <expat.h>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "pltreader.h"
+#include "plt_reader.h"
 
 #include "datum.h"
-#include "linereader.h"
-#include "readerrors.h"
-#include "textfields.h"
-#include "timeparse.h"
-#include "trackbuilder.h"
+#include "line_reader.h"
+#include "read_errors.h"
+#include "text_fields.h"
+#include "time_parse.h"
+#include "track_builder.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 // first Activity Id. A file with courses only is a CRS, with activities only a TCX; with both
 // or neither, a ".crs" file name makes it a CRS.
 
-#include "formatreader.h"
+#include "format_reader.h"
 
 namespace torvel {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "linereader.h"
+#include "line_reader.h"
 
 namespace torvel {
 

@@ -5,7 +5,7 @@
 // "U 1" (latitude/longitude) or "U 0" (UTM), "t ...|name|..." and one "T" line a point.
 // Text is Windows-1252 or UTF-8 (the degree sign is 0xBA or "º"). One segment per file.
 
-#include "formatreader.h"
+#include "format_reader.h"
 
 namespace torvel {
 

@@ -6,7 +6,7 @@
 // lat,lon,code,feet,days,date,time. Code 1 starts a segment, -777 feet means no altitude,
 // days count from 1899-12-30. Text is Windows-1252; CR LF or LF.
 
-#include "formatreader.h"
+#include "format_reader.h"
 
 namespace torvel {
 

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, UnknownAssets,
                          ::testing::Values("", "/", "/jom_e/", "/pixel.gif", "/jom_e/iestilos.css",
                                            "/IESTILOS.CSS", "/iestilos.css?v=1",
                                            "/jom_e/../iestilos.css", "iestilos.css", "/embed.cmake",
-                                           "/jom_e/makegifs.py"));
+                                           "/jom_e/make_gifs.py"));
 
 } // namespace
 } // namespace torvel

@@ -2,7 +2,7 @@
 // How figures are written on the pages and in the report.
 
 #include "figures.h"
-#include "htmlescape.h"
+#include "html_escape.h"
 
 #include <gtest/gtest.h>
 

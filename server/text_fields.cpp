@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "textfields.h"
+#include "text_fields.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "timeparse.h"
+#include "time_parse.h"
 
-#include "textfields.h"
+#include "text_fields.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "profilechart.h"
+#include "profile_chart.h"
 
-#include "cairohandles.h"
+#include "cairo_handles.h"
 #include "figures.h"
-#include "textlayout.h"
+#include "text_layout.h"
 
 #include <algorithm>
 #include <cairo-svg.h>

@@ -2,8 +2,8 @@
 // The pieces the readers share: time stamps, UTM, numbers and Windows-1252 text.
 
 #include "sniff.h"
-#include "textfields.h"
-#include "timeparse.h"
+#include "text_fields.h"
+#include "time_parse.h"
 #include "utm.h"
 
 #include <gtest/gtest.h>

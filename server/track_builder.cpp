@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "trackbuilder.h"
+#include "track_builder.h"
 
-#include "difficultyindex.h"
-#include "readerrors.h"
+#include "difficulty_index.h"
+#include "read_errors.h"
 
 namespace torvel {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "xmlcheck.h"
+#include "xml_check.h"
 
 #include <expat.h>
 #include <memory>

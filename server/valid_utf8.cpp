@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "validutf8.h"
+#include "valid_utf8.h"
 
 #include <glib.h>
 #include <memory>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "readerrors.h"
+#include "read_errors.h"
 
 namespace torvel {
 

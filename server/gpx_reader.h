@@ -5,7 +5,7 @@
 // are read only when the file holds no track point. The name is the first track's, else the
 // first route's, else the file's (metadata/name or, in 1.0, gpx/name).
 
-#include "formatreader.h"
+#include "format_reader.h"
 
 namespace torvel {
 

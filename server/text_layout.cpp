@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "textlayout.h"
+#include "text_layout.h"
 
-#include "validutf8.h"
+#include "valid_utf8.h"
 
 #include <memory>
 #include <pango/pangocairo.h>

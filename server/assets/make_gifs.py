@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """Draws the service's four small GIF pictures from the pixel maps below.
 
-Run once by hand (python3 makegifs.py) in this folder; the GIFs it writes are committed and
+Run once by hand (python3 make_gifs.py) in this folder; the GIFs it writes are committed and
 compiled into the service. Colour 0 of every palette is transparent.
 """
 import struct
