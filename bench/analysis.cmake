@@ -3,4 +3,4 @@
 # (bench/analysis/run-analysis installs gpsbabel when missing and runs it).
 add_executable(bench_analysis analysis/bench_analysis.cpp)
 torvel_target_defaults(bench_analysis)
-target_link_libraries(bench_analysis PRIVATE torvel_server_lib)
+target_link_libraries(bench_analysis PRIVATE torvel_report)

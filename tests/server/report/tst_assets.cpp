@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The style sheet and pictures compiled into the service.
 
+#include "gif_image.h"
 #include "pages.h"
 
 #include <gtest/gtest.h>
 
-#include <QColor>
-#include <QImage>
 #include <string>
 
 namespace torvel {
@@ -56,10 +55,12 @@ INSTANTIATE_TEST_SUITE_P(Served, Assets,
                                            AssetCase {"/jom_e/ico_ko.gif", "image/gif", 16},
                                            AssetCase {"/jom_e/icono-pdf.gif", "image/gif", 16}));
 
+using test::Rgba;
+
 struct PictureCase
 {
     const char *path;
-    bool (*isMainColour)(const QColor &); // the colour the picture is drawn in
+    bool (*isMainColour)(const Rgba &); // the colour the picture is drawn in
 };
 
 class Pictures : public ::testing::TestWithParam<PictureCase>
@@ -68,19 +69,20 @@ class Pictures : public ::testing::TestWithParam<PictureCase>
 
 TEST_P(Pictures, DecodeAsTransparentPicturesInTheirColour)
 {
-    // Qt's own GIF reader, not ours: the bytes must be a GIF any browser shows.
+    // Decoded by the format's rules, not by the script that drew them: the bytes must be a
+    // GIF any browser shows.
     const auto asset = findAsset(GetParam().path);
     ASSERT_TRUE(asset);
-    QImage image;
-    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar *>(asset->bytes.data()),
-                                   static_cast<int>(asset->bytes.size()), "GIF"));
-    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "the corner lets the page show through";
+    const auto image = test::decodeGif(asset->bytes);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(test::decodeGif(asset->bytes.substr(0, asset->bytes.size() - 1)))
+        << "the decoder checks the whole file";
+    EXPECT_EQ(image->at(0, 0).alpha, 0) << "the corner lets the page show through";
     int coloured = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            coloured += image.pixelColor(x, y).alpha() == 255
-                && GetParam().isMainColour(image.pixelColor(x, y));
-    if (image.width() == 1) {
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            coloured += image->at(x, y).alpha == 255 && GetParam().isMainColour(image->at(x, y));
+    if (image->width == 1) {
         EXPECT_EQ(coloured, 0);
     } else {
         EXPECT_GE(coloured, 20);
@@ -89,13 +91,11 @@ TEST_P(Pictures, DecodeAsTransparentPicturesInTheirColour)
 
 INSTANTIATE_TEST_SUITE_P(
     Gifs, Pictures,
-    ::testing::Values(PictureCase {"/jom_e/pixel.gif", [](const QColor &) { return true; }},
-                      PictureCase {"/jom_e/ico_oo.gif",
-                                   [](const QColor &c) { return c.green() > c.red() + 60; }},
-                      PictureCase {"/jom_e/ico_ko.gif",
-                                   [](const QColor &c) { return c.red() > c.green() + 100; }},
-                      PictureCase {"/jom_e/icono-pdf.gif",
-                                   [](const QColor &c) { return c.red() > c.green() + 100; }}));
+    ::testing::Values(
+        PictureCase {"/jom_e/pixel.gif", [](const Rgba &) { return true; }},
+        PictureCase {"/jom_e/ico_oo.gif", [](const Rgba &c) { return c.green > c.red + 60; }},
+        PictureCase {"/jom_e/ico_ko.gif", [](const Rgba &c) { return c.red > c.green + 100; }},
+        PictureCase {"/jom_e/icono-pdf.gif", [](const Rgba &c) { return c.red > c.green + 100; }}));
 
 class UnknownAssets : public ::testing::TestWithParam<const char *>
 {

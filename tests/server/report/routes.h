@@ -4,7 +4,7 @@
 // Synthetic routes for the index tests: points every step metres due north, so that the
 // distance between them is exact and the elevation is whatever the test asks for.
 
-#include "difficulty_index.h"
+#include "great_circle.h"
 #include "track.h"
 
 #include <cmath>

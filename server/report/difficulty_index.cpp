@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "difficulty_index.h"
 
+#include "great_circle.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,7 +11,6 @@ namespace torvel {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Distances closer than this to a segment's end count as its end, so that floating-point
 // noise in the length never adds a sample or a bin of a few nanometres.
 constexpr double kEndToleranceM = 1e-6;
@@ -17,11 +18,6 @@ constexpr double kSpikeM = 10.0;
 constexpr int kSpikeHalfWindow = 2;
 constexpr int kSmoothHalfWindow = 4;
 constexpr double kDeadBandM = 1.5;
-
-double radians(double degrees)
-{
-    return degrees * kPi / 180.0;
-}
 
 // Linear interpolation of z over the non-decreasing x at t, walking `at` forward: callers ask
 // for increasing t, so a whole segment costs one pass.
@@ -38,15 +34,6 @@ double interpolateForward(const std::vector<double> &x, const std::vector<double
 }
 
 } // namespace
-
-double haversineM(double lat1, double lon1, double lat2, double lon2)
-{
-    double p1 = radians(lat1), p2 = radians(lat2);
-    double dp = p2 - p1, dl = radians(lon2 - lon1);
-    double s1 = std::sin(dp / 2), s2 = std::sin(dl / 2);
-    double a = s1 * s1 + std::cos(p1) * std::cos(p2) * s2 * s2;
-    return 2 * kEarthRadiusM * std::asin(std::min(1.0, std::sqrt(a)));
-}
 
 std::vector<double> cumulativeDistances(const TrackSegment &segment)
 {

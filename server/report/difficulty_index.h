@@ -11,12 +11,8 @@
 
 namespace torvel {
 
-constexpr double kEarthRadiusM = 6371008.8;
 constexpr double kSampleStepM = 10.0;
 constexpr double kBinLengthM = 100.0;
-
-// Great-circle distance in metres between two positions in degrees.
-double haversineM(double lat1, double lon1, double lat2, double lon2);
 
 // Distance from the segment's first point to each point, in metres.
 std::vector<double> cumulativeDistances(const TrackSegment &segment);

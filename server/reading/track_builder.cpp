@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "track_builder.h"
 
-#include "difficulty_index.h"
+#include "great_circle.h"
 #include "read_errors.h"
 
 namespace torvel {

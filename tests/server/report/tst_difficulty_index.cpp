@@ -65,13 +65,6 @@ TEST_P(WorkedExamples, giveTheDocumentedIndexAndAscent)
 
 INSTANTIATE_TEST_SUITE_P(Index, WorkedExamples, ::testing::ValuesIn(kExamples));
 
-TEST(IndexSteps, haversineOfOneDegreeOfLatitude)
-{
-    // R·π/180 along a meridian.
-    EXPECT_NEAR(haversineM(45, 7, 46, 7), 6371008.8 * 3.14159265358979323846 / 180, 1e-6);
-    EXPECT_DOUBLE_EQ(haversineM(45, 7, 45, 7), 0.0);
-}
-
 struct PresenceCase
 {
     std::vector<std::optional<double>> elevations;
