@@ -5,7 +5,7 @@
 // is its own. Usage: bench_analysis [points] [runs]
 
 #include "analysis.h"
-#include "track.h"
+#include "read_track.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

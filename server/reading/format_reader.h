@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The one small interface behind which each track format has its own reader.
+// The one small interface behind which each track format has its own reader; readTrack
+// (read_track.h) picks the reader.
 
 #include "track.h"
 
@@ -24,9 +25,5 @@ public:
     // Guarantees a track (possibly without points) or an error; never throws on bad input.
     virtual ReadResult read(std::istream &in, const ReadContext &context) = 0;
 };
-
-// A reader's result: the error when it has one, else the track.
-ReadResult failedRead(ReadError error);
-ReadResult readTrackResult(Track track);
 
 } // namespace torvel

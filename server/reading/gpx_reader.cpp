@@ -2,6 +2,7 @@
 #include "gpx_reader.h"
 
 #include "read_errors.h"
+#include "read_track.h"
 #include "text_fields.h"
 #include "time_parse.h"
 #include "track_builder.h"

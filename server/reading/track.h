@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// A track as the readers give it, and how reading one ends: data only. readTrack
+// (read_track.h) fills them; format_key.h names the formats.
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -9,9 +12,6 @@
 namespace torvel {
 
 enum class TrackFormat { Gpx, Tcx, Crs, Plt, Trk };
-
-// "gpx", "tcx", "crs", "plt" or "trk".
-const char *formatKey(TrackFormat format);
 
 struct TrackPoint
 {
@@ -65,10 +65,5 @@ struct ReadResult
     std::optional<Track> track; // set exactly when error.kind is None
     ReadError error;
 };
-
-// Reads the track file at path by its content; fileNameHint (the upload's file name) only
-// breaks ties. Streams the file: memory grows with the points kept, not with the file.
-ReadResult readTrack(const std::string &path, const std::string &fileNameHint = {},
-                     const ReadLimits &limits = {});
 
 } // namespace torvel

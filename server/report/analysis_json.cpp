@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "analysis_json.h"
 
+#include "format_key.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>

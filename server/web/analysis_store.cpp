@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "analysis_store.h"
 
+#include "format_key.h"
+
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -145,16 +147,6 @@ std::vector<GradeBand> unpackBands(const std::vector<double> &packed)
         bands.push_back(band);
     }
     return bands;
-}
-
-std::optional<TrackFormat> formatFromKey(const std::string &key)
-{
-    for (TrackFormat f : {TrackFormat::Gpx, TrackFormat::Tcx, TrackFormat::Crs, TrackFormat::Plt,
-                          TrackFormat::Trk}) {
-        if (key == formatKey(f))
-            return f;
-    }
-    return std::nullopt;
 }
 
 long long nowUnix()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "upload_receiver.h"
 
+#include "read_track.h"
+
 #include <exception>
 #include <new>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every way a file can fail to be read: the kind, the line and what the Spanish message names.
 
-#include "track.h"
+#include "read_track.h"
 
 #include <gtest/gtest.h>
 

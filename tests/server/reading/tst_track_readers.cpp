@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Each reader on small fixture files, one row per format variant, the expected track beside it.
 
-#include "track.h"
+#include "read_track.h"
 
 #include <gtest/gtest.h>
 
@@ -245,15 +245,6 @@ TEST(TrackReaders, gpxMiddlePointKeepsFractionsAndMissingElevation)
     ASSERT_TRUE(plain.track) << plain.error.message;
     expectPoint(plain.track->segments.at(0).points.at(1),
                 {-33.501, -70.251, std::nullopt, std::nullopt});
-}
-
-TEST(TrackReaders, formatKeys)
-{
-    EXPECT_STREQ(formatKey(TrackFormat::Gpx), "gpx");
-    EXPECT_STREQ(formatKey(TrackFormat::Tcx), "tcx");
-    EXPECT_STREQ(formatKey(TrackFormat::Crs), "crs");
-    EXPECT_STREQ(formatKey(TrackFormat::Plt), "plt");
-    EXPECT_STREQ(formatKey(TrackFormat::Trk), "trk");
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // The sample route in its five formats reads the same and rates the same.
 
 #include "analysis.h"
-#include "track.h"
+#include "read_track.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "track.h"
+#include "read_track.h"
 
 #include "format_reader.h"
 #include "gpx_reader.h"
@@ -13,23 +13,6 @@
 #include <memory>
 
 namespace torvel {
-
-const char *formatKey(TrackFormat format)
-{
-    switch (format) {
-    case TrackFormat::Gpx:
-        return "gpx";
-    case TrackFormat::Tcx:
-        return "tcx";
-    case TrackFormat::Crs:
-        return "crs";
-    case TrackFormat::Plt:
-        return "plt";
-    case TrackFormat::Trk:
-        return "trk";
-    }
-    return "gpx";
-}
 
 ReadResult failedRead(ReadError error)
 {
