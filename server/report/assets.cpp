@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "assets.h"
+
 #include "embedded_files.h"
-#include "pages.h"
 
 namespace torvel {
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pages.h"
 
+#include "assets.h"
 #include "category.h"
 #include "figures.h"
 #include "html_escape.h"

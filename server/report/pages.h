@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The service's HTML pages, its PDF report and the assets compiled into it. Every page is
-// UTF-8 Spanish HTML with no external resources; every text taken from a track is escaped.
-// Figures are written with one decimal and a decimal point ("14.6").
+// The service's HTML pages. Every page is UTF-8 Spanish HTML with no external resources;
+// every text taken from a track is escaped. Figures are written with one decimal and a
+// decimal point ("14.6"). The PDF report is in pdf_report.h, the style sheet and pictures in
+// assets.h.
 
 #include "analysis.h"
 #include "track.h"
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace torvel {
 
@@ -28,29 +27,10 @@ std::string answerPage(const std::string &id, const Analysis &a);
 std::string answerErrorPage(const ReadError &e);
 
 // GET /analizado_ifr.asp?id=ID: every figure, the grade bands, the profile chart as inline SVG
-// and a link to the PDF report.
+// and a link to the PDF report. Throws std::runtime_error when cairo fails to draw the chart.
 std::string resultPage(const std::string &id, const Analysis &a);
-
-// GET /analizado_pdf.asp?id=ID: an A4 PDF with the same figures and the chart as vectors.
-// Throws std::runtime_error when cairo fails, never returns a truncated PDF. (resultPage
-// throws likewise for its chart.)
-std::string pdfReport(const Analysis &a);
-
-// A file name for Content-Disposition from the track's name: only [A-Za-z0-9._-], never
-// empty, at most 64 characters before ".pdf", which it always ends with.
-std::string pdfFileName(const Analysis &a);
 
 // A short Spanish page for 403/404/411/413; title and text are escaped.
 std::string messagePage(const std::string &title, const std::string &text);
-
-struct Asset
-{
-    std::string_view contentType;
-    std::string_view bytes;
-};
-
-// The style sheet and pictures by their request path ("/iestilos.css", "/jom_e/pixel.gif",
-// ...); empty for any other path. The bytes live as long as the program.
-std::optional<Asset> findAsset(std::string_view path);
 
 } // namespace torvel

@@ -4,7 +4,6 @@
 #include "cairo_handles.h"
 #include "category.h"
 #include "figures.h"
-#include "pages.h"
 #include "profile_chart.h"
 #include "text_layout.h"
 #include "valid_utf8.h"

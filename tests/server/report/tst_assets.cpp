@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The style sheet and pictures compiled into the service.
 
+#include "assets.h"
 #include "gif_image.h"
-#include "pages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The PDF report as a PDF reader sees it: poppler's pdfinfo and pdftotext read the bytes.
 
-#include "pages.h"
 #include "pdf_report.h"
 #include "profile_chart.h"
 #include "sample_analyses.h"

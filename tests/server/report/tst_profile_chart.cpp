@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The profile chart's thinning of long routes, and what it keeps.
 
-#include "pages.h"
+#include "pdf_report.h"
 #include "profile_chart.h"
 #include "sample_analyses.h"
 #include "xml_check.h"
