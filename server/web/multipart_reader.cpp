@@ -1,22 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "multipart_reader.h"
 
+#include "text_fields.h"
+
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 namespace torvel {
 namespace {
 
 constexpr std::size_t maxHeaderBytes = 16 * 1024;
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x))
-                   == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string_view trim(std::string_view text)
 {

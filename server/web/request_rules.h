@@ -22,7 +22,8 @@ struct RequestHead
 // 400 for a Content-Length that is not a number, 413 for one over maxBodyBytes.
 int admissionStatus(const RequestHead &head, std::size_t maxBodyBytes);
 
-// The Connection header to add to the answer, if any. httplib 0.11 keeps an HTTP/1.0
+// The Connection header the engine (http_server.cpp) adds to an answer, if any: what
+// httplib does with the connection, said to the client. httplib 0.11 keeps an HTTP/1.0
 // connection open only when the request says exactly "Keep-Alive" and otherwise closes it
 // without saying so (unless the request said exactly "close"); the answer must state what
 // will really happen, in one Connection header.

@@ -16,8 +16,8 @@ struct ServiceConfig
     std::function<void(const std::string &line)> log; // one line per request; none if empty
 };
 
-// The Torvel web service: routes, uploads, storage. Answers requests on httplib's thread
-// pool, so several uploads are read and rated at once.
+// The Torvel web service: routes, uploads, storage. Answers requests on the HTTP engine's
+// thread pool (http_server.h), so several uploads are read and rated at once.
 class TorvelService
 {
 public:

@@ -1,48 +1,43 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "multipart_reader.h"
+#include "http_types.h"
 #include "temp_file.h"
 #include "track.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace torvel {
 
-// Takes one upload's body piece by piece, keeps the "fichero" part in a temporary file and,
-// once the body has ended, reads and rates it. Every way the upload can be wrong ends as a
-// ReadError with a Spanish message for the answer page, never as an exception.
+// Keeps the bytes of an upload's "fichero" field in a temporary file as the form is read
+// (http_types.h) and, once it has been, reads and rates them. Every way the upload can be
+// wrong ends as a ReadError with a Spanish message for the answer page, never as an exception.
 class UploadReceiver
 {
 public:
-    // contentType: the request's Content-Type header; uploads go into uploadDir. A body
-    // longer than maxBodyBytes is refused as it arrives: Content-Length was checked before,
-    // but httplib undoes a gzip or brotli Content-Encoding, so the bytes may be many more.
-    UploadReceiver(const std::string &contentType, const std::filesystem::path &uploadDir,
-                   std::size_t maxBodyBytes);
+    // The file goes into uploadDir and is removed with the receiver.
+    explicit UploadReceiver(const std::filesystem::path &uploadDir);
     ~UploadReceiver();
+    UploadReceiver(const UploadReceiver &) = delete;
+    UploadReceiver &operator=(const UploadReceiver &) = delete;
 
-    // True while reading should go on: also once the body is known to be bad, so that the
-    // client gets its answer on a connection it has finished writing to. False only past
-    // maxBodyBytes (see overLimit()), where reading on could take without end.
-    bool feed(const char *data, std::size_t size);
-    bool overLimit() const { return m_bodyBytes > m_maxBodyBytes; }
+    // Where the field's bytes go. It never stops the reading: a disk that refuses them shows
+    // in finish(), after the client has sent its whole body.
+    ByteSink sink();
 
-    // Reads the kept file by its content (the file name is only a hint); expects the body
-    // to have ended.
-    ReadResult finish(const ReadLimits &limits = {});
+    // Reads the kept file by its content (the file name is only a hint); expects form to be
+    // the outcome of reading the body into sink().
+    ReadResult finish(const FormRead &form, const ReadLimits &limits = {});
 
 private:
-    std::optional<ReadError> m_early; // set once the upload is known to be unusable
-    std::unique_ptr<TempFile> m_file;
-    std::unique_ptr<MultipartReader> m_reader;
+    void write(const char *data, std::size_t size);
+
+    std::unique_ptr<TempFile> m_file; // none when it could not be created
     std::size_t m_fileBytes = 0;
-    std::size_t m_bodyBytes = 0;
-    std::size_t m_maxBodyBytes;
+    bool m_writeFailed = false;
 };
 
 // Spanish messages for the upload's own faults, shown on the answer page.

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// A request and its answer as the service's handlers see them, whatever engine serves the
+// connections (http_server.h): plain values of ours, so that no handler knows the engine.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace torvel {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct Request
+{
+    std::string method;
+    std::string path; // without the query
+    std::string version; // "HTTP/1.0", "HTTP/1.1"
+    HeaderList headers; // as received
+    HeaderList params; // the query's, decoded
+
+    // The first header of that name, ignoring case; "" when there is none.
+    std::string header(std::string_view name) const;
+    bool hasHeader(std::string_view name) const;
+    // The first query parameter of that name; "" when there is none.
+    std::string param(std::string_view name) const;
+    // The value of cookie `name` in the (first) Cookie header; "" when it has none.
+    std::string cookie(std::string_view name) const;
+};
+
+struct Response
+{
+    Response() = default;
+    // An answer of that status only: the engine's status page fills its body (http_server.h).
+    explicit Response(int code) : status(code) { }
+
+    int status = 200;
+    HeaderList headers; // besides Content-Type and Content-Length, which the engine writes
+    std::string contentType; // of the body; with no body and no type, the engine's status page
+    std::string body;
+
+    void setContent(std::string content, std::string type);
+    void addHeader(std::string name, std::string value);
+};
+
+// Reading a multipart/form-data upload down to one of its fields, as the body arrives.
+enum class FormOutcome {
+    Complete, // the whole form was read
+    NotAForm, // the body is not multipart/form-data with a boundary
+    Malformed, // the parts are badly framed (problem says how)
+    Incomplete, // the body ended without the form's closing delimiter
+    TooLarge, // more bytes than the body limit came out of the body's Content-Encoding
+    Lost, // the client stopped sending before the body's end
+};
+
+struct FormRead
+{
+    FormOutcome outcome = FormOutcome::Complete;
+    bool found = false; // the field was there (and, read by our reader, ended)
+    std::string fileName; // the field's file name as sent; a client path is kept whole
+    std::string problem; // for Malformed, in English
+};
+
+using ByteSink = std::function<void(const char *data, std::size_t size)>;
+
+// Reads the request's whole body and passes the bytes of its first part named `field` to
+// sink as they arrive; every other part is skipped. Call it once.
+using FormReader = std::function<FormRead(const std::string &field, const ByteSink &sink)>;
+
+} // namespace torvel
