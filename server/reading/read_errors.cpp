@@ -14,7 +14,44 @@ ReadError makeError(ReadError::Kind kind, std::string message, long line = 0)
     return e;
 }
 
+constexpr ReadError::Kind kKinds[]
+    = {ReadError::Kind::None,     ReadError::Kind::UnknownFormat, ReadError::Kind::MalformedXml,
+       ReadError::Kind::NoPoints, ReadError::Kind::TooManyPoints, ReadError::Kind::OtherDatum,
+       ReadError::Kind::Io,       ReadError::Kind::MalformedText};
+
 } // namespace
+
+const char *errorKindKey(ReadError::Kind kind)
+{
+    switch (kind) {
+    case ReadError::Kind::None:
+        return "none";
+    case ReadError::Kind::UnknownFormat:
+        return "unknown_format";
+    case ReadError::Kind::MalformedXml:
+        return "malformed_xml";
+    case ReadError::Kind::NoPoints:
+        return "no_points";
+    case ReadError::Kind::TooManyPoints:
+        return "too_many_points";
+    case ReadError::Kind::OtherDatum:
+        return "other_datum";
+    case ReadError::Kind::Io:
+        return "io";
+    case ReadError::Kind::MalformedText:
+        return "malformed_text";
+    }
+    return "io";
+}
+
+std::optional<ReadError::Kind> errorKindFromKey(std::string_view key)
+{
+    for (ReadError::Kind kind : kKinds) {
+        if (key == errorKindKey(kind))
+            return kind;
+    }
+    return std::nullopt;
+}
 
 std::string readableFormats()
 {

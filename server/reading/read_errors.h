@@ -2,14 +2,23 @@
 #pragma once
 
 // The Spanish messages of every way a track file can fail to be read, in one place so that
-// the answer page says the same thing whichever reader found the fault.
+// the answer page says the same thing whichever reader found the fault; and the stable name
+// of each kind of fault, as the store keeps it.
 
 #include "track.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace torvel {
+
+// "none", "unknown_format", "malformed_xml", "no_points", "too_many_points", "other_datum",
+// "io", "malformed_text": names that never change, whatever the order of the enum.
+const char *errorKindKey(ReadError::Kind kind);
+// The kind errorKindKey names key; nothing for any other text.
+std::optional<ReadError::Kind> errorKindFromKey(std::string_view key);
 
 // "GPX, TCX, CRS, PLT (OziExplorer) y TRK (CompeGPS)": the formats the service reads.
 std::string readableFormats();

@@ -2,13 +2,12 @@
 #include "analysis_store.h"
 
 #include "format_key.h"
+#include "read_errors.h"
 
-#include <array>
 #include <chrono>
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <sqlite3.h>
@@ -16,107 +15,208 @@
 namespace torvel {
 namespace {
 
-constexpr const char *schema = R"(
-CREATE TABLE IF NOT EXISTS analyses (
-    id TEXT PRIMARY KEY,
-    session TEXT NOT NULL,
-    created_unix INTEGER NOT NULL,
-    error_kind INTEGER NOT NULL,
-    error_message TEXT,
-    error_line INTEGER,
-    name TEXT,
-    format TEXT,
-    points INTEGER,
-    segments INTEGER,
-    distance_m REAL,
-    ascent_m REAL,
-    descent_m REAL,
-    min_elevation_m REAL,
-    max_elevation_m REAL,
-    torvel_index REAL,
-    index_is_lower_bound INTEGER,
-    category TEXT,
-    elapsed_s REAL,
-    moving_s REAL,
-    grade_bands BLOB,
-    profile BLOB
-))";
+// Version 1 was the first layout: error_kind an integer (the enum's order then), no version
+// table. Version 2 keeps error_kind as errorKindKey's names and the version in schema_version.
+constexpr int kSchemaVersion = 2;
 
-constexpr const char *insertSql
-    = "INSERT INTO analyses (id, session, created_unix, error_kind, error_message, error_line,"
-      " name, format, points, segments, distance_m, ascent_m, descent_m, min_elevation_m,"
-      " max_elevation_m, torvel_index, index_is_lower_bound, category, elapsed_s, moving_s,"
-      " grade_bands, profile) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13,"
-      " ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22)";
+struct Column
+{
+    const char *name; // also the insert's parameter, ":" + name
+    const char *type;
+};
 
-constexpr const char *selectSql
-    = "SELECT session, error_kind, error_message, error_line, name, format, points, segments,"
-      " distance_m, ascent_m, descent_m, min_elevation_m, max_elevation_m, torvel_index,"
-      " index_is_lower_bound, category, elapsed_s, moving_s, grade_bands, profile"
-      " FROM analyses WHERE id = ?1";
+// The analyses table, written once: the create, the insert and the select are made from it.
+constexpr Column kColumns[] = {
+    {"id", "TEXT PRIMARY KEY"},
+    {"session", "TEXT NOT NULL"},
+    {"created_unix", "INTEGER NOT NULL"},
+    {"error_kind", "TEXT NOT NULL"},
+    {"error_message", "TEXT"},
+    {"error_line", "INTEGER"},
+    {"name", "TEXT"},
+    {"format", "TEXT"},
+    {"points", "INTEGER"},
+    {"segments", "INTEGER"},
+    {"distance_m", "REAL"},
+    {"ascent_m", "REAL"},
+    {"descent_m", "REAL"},
+    {"min_elevation_m", "REAL"},
+    {"max_elevation_m", "REAL"},
+    {"torvel_index", "REAL"},
+    {"index_is_lower_bound", "INTEGER"},
+    {"category", "TEXT"},
+    {"elapsed_s", "REAL"},
+    {"moving_s", "REAL"},
+    {"grade_bands", "BLOB"},
+    {"profile", "BLOB"},
+};
 
-// A prepared statement, finalized when it goes out of scope.
+std::string columnList(const char *prefix)
+{
+    std::string list;
+    for (const Column &c : kColumns)
+        list += (list.empty() ? "" : ", ") + std::string(prefix) + c.name;
+    return list;
+}
+
+std::string createSql(const char *table)
+{
+    std::string sql = "CREATE TABLE " + std::string(table) + " (";
+    for (const Column &c : kColumns)
+        sql += std::string(&c == kColumns ? "" : ", ") + c.name + " " + c.type;
+    return sql + ")";
+}
+
+const std::string &insertSql()
+{
+    static const std::string sql
+        = "INSERT INTO analyses (" + columnList("") + ") VALUES (" + columnList(":") + ")";
+    return sql;
+}
+
+const std::string &selectSql()
+{
+    static const std::string sql = "SELECT " + columnList("") + " FROM analyses WHERE id = :id";
+    return sql;
+}
+
+// Version 1's error_kind integers, the order ReadError::Kind had then.
+constexpr const char *kVersion1Kinds[]
+    = {"none", "unknown_format", "malformed_xml", "no_points", "too_many_points", "other_datum",
+       "io",   "malformed_text"};
+
+// Version 1's rows as version 2's columns.
+std::string version1Columns()
+{
+    std::string kindAsKey = "CASE error_kind";
+    for (std::size_t i = 0; i < std::size(kVersion1Kinds); ++i)
+        kindAsKey += " WHEN " + std::to_string(i) + " THEN '" + kVersion1Kinds[i] + "'";
+    kindAsKey += " ELSE 'io' END";
+    std::string list;
+    for (const Column &c : kColumns)
+        list += (list.empty() ? "" : ", ")
+            + (std::string_view(c.name) == "error_kind" ? kindAsKey : std::string(c.name));
+    return list;
+}
+
+[[noreturn]] void fail(sqlite3 *db)
+{
+    throw std::runtime_error(std::string("analyses database: ") + sqlite3_errmsg(db));
+}
+
+// A prepared statement, finalized when it goes out of scope; parameters bound by name.
 class Statement
 {
 public:
-    Statement(sqlite3 *db, const char *sql)
+    Statement(sqlite3 *db, const std::string &sql) : m_db(db)
     {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string("analyses database: ") + sqlite3_errmsg(db));
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK)
+            fail(db);
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
-    sqlite3_stmt *get() const { return m_stmt; }
+
+    void bind(const char *name, const std::string &text)
+    {
+        sqlite3_bind_text(m_stmt, index(name), text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+    }
+    void bind(const char *name, long long value) { sqlite3_bind_int64(m_stmt, index(name), value); }
+    void bind(const char *name, double value) { sqlite3_bind_double(m_stmt, index(name), value); }
+    void bind(const char *name, const std::optional<double> &value)
+    {
+        if (value)
+            bind(name, *value);
+    }
+    // An empty list still binds a zero-length blob, never NULL.
+    void bind(const char *name, const std::vector<double> &values)
+    {
+        static const char none = 0;
+        const void *data = values.empty() ? static_cast<const void *>(&none) : values.data();
+        sqlite3_bind_blob(m_stmt, index(name), data,
+                          static_cast<int>(values.size() * sizeof(double)), SQLITE_TRANSIENT);
+    }
+
+    // SQLITE_ROW or SQLITE_DONE; throws on anything else.
+    int step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            fail(m_db);
+        return rc;
+    }
+
+    // The current row's columns, by the name the query gives them.
+    int column(const char *name) const
+    {
+        for (int i = 0; i < sqlite3_column_count(m_stmt); ++i) {
+            if (std::strcmp(sqlite3_column_name(m_stmt, i), name) == 0)
+                return i;
+        }
+        throw std::logic_error(std::string("analyses database: no column ") + name);
+    }
+    bool isNull(const char *name) const
+    {
+        return sqlite3_column_type(m_stmt, column(name)) == SQLITE_NULL;
+    }
+    std::string text(const char *name) const
+    {
+        const int i = column(name);
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+        return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i)))
+                    : std::string();
+    }
+    long long integer(const char *name) const { return sqlite3_column_int64(m_stmt, column(name)); }
+    double real(const char *name) const { return sqlite3_column_double(m_stmt, column(name)); }
+    std::optional<double> optionalReal(const char *name) const
+    {
+        return isNull(name) ? std::nullopt : std::optional<double>(real(name));
+    }
+    std::vector<double> doubles(const char *name) const
+    {
+        const int i = column(name);
+        const void *data = sqlite3_column_blob(m_stmt, i);
+        const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i));
+        std::vector<double> values(bytes / sizeof(double));
+        if (data && !values.empty())
+            std::memcpy(values.data(), data, values.size() * sizeof(double));
+        return values;
+    }
 
 private:
+    int index(const char *name) const
+    {
+        const std::string parameter = std::string(":") + name;
+        const int i = sqlite3_bind_parameter_index(m_stmt, parameter.c_str());
+        if (i == 0)
+            throw std::logic_error("analyses database: no parameter " + parameter);
+        return i;
+    }
+
+    sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
 };
 
-void bindText(sqlite3_stmt *s, int i, const std::string &text)
+// A grade band's direction as the blob keeps it, whatever the order of the enum.
+double directionCode(GradeBand::Direction direction)
 {
-    sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    switch (direction) {
+    case GradeBand::Direction::Flat:
+        return 0;
+    case GradeBand::Direction::Up:
+        return 1;
+    case GradeBand::Direction::Down:
+        return 2;
+    }
+    return 0;
 }
 
-void bindOptional(sqlite3_stmt *s, int i, const std::optional<double> &value)
+GradeBand::Direction directionOf(double code)
 {
-    if (value)
-        sqlite3_bind_double(s, i, *value);
-    else
-        sqlite3_bind_null(s, i);
-}
-
-void bindDoubles(sqlite3_stmt *s, int i, const std::vector<double> &values)
-{
-    // An empty list still binds a zero-length blob, never NULL.
-    static const char none = 0;
-    const void *data = values.empty() ? static_cast<const void *>(&none) : values.data();
-    sqlite3_bind_blob(s, i, data, static_cast<int>(values.size() * sizeof(double)),
-                      SQLITE_TRANSIENT);
-}
-
-std::string columnText(sqlite3_stmt *s, int i)
-{
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
-    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, i)))
-                : std::string();
-}
-
-std::optional<double> columnOptional(sqlite3_stmt *s, int i)
-{
-    if (sqlite3_column_type(s, i) == SQLITE_NULL)
-        return std::nullopt;
-    return sqlite3_column_double(s, i);
-}
-
-std::vector<double> columnDoubles(sqlite3_stmt *s, int i)
-{
-    const void *data = sqlite3_column_blob(s, i);
-    const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(s, i));
-    std::vector<double> values(bytes / sizeof(double));
-    if (data && !values.empty())
-        std::memcpy(values.data(), data, values.size() * sizeof(double));
-    return values;
+    return code == 1 ? GradeBand::Direction::Up
+        : code == 2  ? GradeBand::Direction::Down
+                     : GradeBand::Direction::Flat;
 }
 
 // Grade bands as five doubles each: direction, from, has-top, top, share.
@@ -125,7 +225,7 @@ std::vector<double> packBands(const std::vector<GradeBand> &bands)
     std::vector<double> packed;
     packed.reserve(bands.size() * 5);
     for (const GradeBand &band : bands) {
-        packed.push_back(static_cast<double>(static_cast<int>(band.direction)));
+        packed.push_back(directionCode(band.direction));
         packed.push_back(band.fromPct);
         packed.push_back(band.toPct ? 1.0 : 0.0);
         packed.push_back(band.toPct.value_or(0.0));
@@ -139,7 +239,7 @@ std::vector<GradeBand> unpackBands(const std::vector<double> &packed)
     std::vector<GradeBand> bands;
     for (std::size_t i = 0; i + 5 <= packed.size(); i += 5) {
         GradeBand band;
-        band.direction = static_cast<GradeBand::Direction>(static_cast<int>(packed[i]));
+        band.direction = directionOf(packed[i]);
         band.fromPct = packed[i + 1];
         if (packed[i + 2] != 0.0)
             band.toPct = packed[i + 3];
@@ -147,6 +247,27 @@ std::vector<GradeBand> unpackBands(const std::vector<double> &packed)
         bands.push_back(band);
     }
     return bands;
+}
+
+// The profile as distance, elevation, distance, elevation...
+std::vector<double> packProfile(const std::vector<std::pair<double, double>> &profile)
+{
+    std::vector<double> flat;
+    flat.reserve(profile.size() * 2);
+    for (const auto &[distance, elevation] : profile) {
+        flat.push_back(distance);
+        flat.push_back(elevation);
+    }
+    return flat;
+}
+
+std::vector<std::pair<double, double>> unpackProfile(const std::vector<double> &flat)
+{
+    std::vector<std::pair<double, double>> profile;
+    profile.reserve(flat.size() / 2);
+    for (std::size_t i = 0; i + 1 < flat.size(); i += 2)
+        profile.emplace_back(flat[i], flat[i + 1]);
+    return profile;
 }
 
 long long nowUnix()
@@ -170,7 +291,7 @@ AnalysisStore::AnalysisStore(const std::filesystem::path &file)
         sqlite3_busy_timeout(m_db, 5000);
         execute("PRAGMA journal_mode=WAL");
         execute("PRAGMA synchronous=NORMAL");
-        execute(schema);
+        upgradeSchema();
     } catch (...) {
         sqlite3_close(m_db);
         throw;
@@ -182,122 +303,144 @@ AnalysisStore::~AnalysisStore()
     sqlite3_close(m_db);
 }
 
-void AnalysisStore::execute(const char *sql)
+void AnalysisStore::execute(const std::string &sql)
 {
     Statement statement(m_db, sql);
-    int rc;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) { }
-    if (rc != SQLITE_DONE)
-        throw std::runtime_error(std::string("analyses database: ") + sqlite3_errmsg(m_db));
+    while (statement.step() == SQLITE_ROW) { }
+}
+
+int AnalysisStore::schemaVersion()
+{
+    const auto hasTable = [this](const char *name) {
+        Statement st(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :name");
+        st.bind("name", std::string(name));
+        return st.step() == SQLITE_ROW;
+    };
+    if (hasTable("schema_version")) {
+        Statement st(m_db, "SELECT version FROM schema_version");
+        return st.step() == SQLITE_ROW ? static_cast<int>(st.integer("version")) : 0;
+    }
+    return hasTable("analyses") ? 1 : 0;
+}
+
+// In one transaction, which also keeps a second service starting on the same file from
+// upgrading it at the same time.
+void AnalysisStore::upgradeSchema()
+{
+    execute("BEGIN IMMEDIATE");
+    try {
+        const int version = schemaVersion();
+        if (version > kSchemaVersion)
+            throw std::runtime_error("the analyses database has schema version "
+                                     + std::to_string(version) + ", newer than this program's "
+                                     + std::to_string(kSchemaVersion));
+        if (version == 0) {
+            execute(createSql("analyses"));
+        } else if (version == 1) {
+            execute("ALTER TABLE analyses RENAME TO analyses_version1");
+            execute(createSql("analyses"));
+            execute("INSERT INTO analyses (" + columnList("") + ") SELECT " + version1Columns()
+                    + " FROM analyses_version1");
+            execute("DROP TABLE analyses_version1");
+        }
+        if (version < kSchemaVersion) {
+            execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+            execute("DELETE FROM schema_version");
+            execute("INSERT INTO schema_version (version) VALUES (" + std::to_string(kSchemaVersion)
+                    + ")");
+        }
+        execute("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 void AnalysisStore::putAnalysis(const std::string &id, const std::string &session,
                                 const Analysis &a)
 {
-    std::lock_guard lock(m_mutex);
-    Statement st(m_db, insertSql);
-    sqlite3_stmt *s = st.get();
-    bindText(s, 1, id);
-    bindText(s, 2, session);
-    sqlite3_bind_int64(s, 3, nowUnix());
-    sqlite3_bind_int(s, 4, static_cast<int>(ReadError::Kind::None));
-    sqlite3_bind_null(s, 5);
-    sqlite3_bind_null(s, 6);
-    bindText(s, 7, a.name);
-    bindText(s, 8, formatKey(a.format));
-    sqlite3_bind_int64(s, 9, static_cast<sqlite3_int64>(a.points));
-    sqlite3_bind_int64(s, 10, static_cast<sqlite3_int64>(a.segments));
-    sqlite3_bind_double(s, 11, a.distanceM);
-    bindOptional(s, 12, a.ascentM);
-    bindOptional(s, 13, a.descentM);
-    bindOptional(s, 14, a.minElevationM);
-    bindOptional(s, 15, a.maxElevationM);
-    sqlite3_bind_double(s, 16, a.index);
-    sqlite3_bind_int(s, 17, a.indexIsLowerBound ? 1 : 0);
-    bindText(s, 18, a.category);
-    bindOptional(s, 19, a.elapsedS);
-    bindOptional(s, 20, a.movingS);
-    bindDoubles(s, 21, packBands(a.gradeBands));
-    if (a.profile) {
-        std::vector<double> flat;
-        flat.reserve(a.profile->size() * 2);
-        for (const auto &[distance, elevation] : *a.profile) {
-            flat.push_back(distance);
-            flat.push_back(elevation);
-        }
-        bindDoubles(s, 22, flat);
-    } else {
-        sqlite3_bind_null(s, 22);
-    }
-    if (sqlite3_step(s) != SQLITE_DONE)
-        throw std::runtime_error(std::string("analyses database: ") + sqlite3_errmsg(m_db));
+    insert(id, session, ReadError {}, &a);
 }
 
 void AnalysisStore::putError(const std::string &id, const std::string &session,
                              const ReadError &error)
 {
-    std::lock_guard lock(m_mutex);
-    Statement st(m_db, insertSql);
-    sqlite3_stmt *s = st.get();
-    bindText(s, 1, id);
-    bindText(s, 2, session);
-    sqlite3_bind_int64(s, 3, nowUnix());
     // A stored error always reads back as an error, also if given kind None by mistake.
-    const auto kind = error.kind == ReadError::Kind::None ? ReadError::Kind::Io : error.kind;
-    sqlite3_bind_int(s, 4, static_cast<int>(kind));
-    bindText(s, 5, error.message);
-    sqlite3_bind_int64(s, 6, error.line);
-    for (int i = 7; i <= 22; ++i)
-        sqlite3_bind_null(s, i);
-    if (sqlite3_step(s) != SQLITE_DONE)
-        throw std::runtime_error(std::string("analyses database: ") + sqlite3_errmsg(m_db));
+    ReadError stored = error;
+    if (stored.kind == ReadError::Kind::None)
+        stored.kind = ReadError::Kind::Io;
+    insert(id, session, stored, nullptr);
+}
+
+void AnalysisStore::insert(const std::string &id, const std::string &session,
+                           const ReadError &error, const Analysis *a)
+{
+    std::lock_guard lock(m_mutex);
+    Statement row(m_db, insertSql());
+    row.bind("id", id);
+    row.bind("session", session);
+    row.bind("created_unix", nowUnix());
+    row.bind("error_kind", std::string(errorKindKey(error.kind)));
+    if (!a) {
+        row.bind("error_message", error.message);
+        row.bind("error_line", static_cast<long long>(error.line));
+    } else {
+        row.bind("name", a->name);
+        row.bind("format", std::string(formatKey(a->format)));
+        row.bind("points", static_cast<long long>(a->points));
+        row.bind("segments", static_cast<long long>(a->segments));
+        row.bind("distance_m", a->distanceM);
+        row.bind("ascent_m", a->ascentM);
+        row.bind("descent_m", a->descentM);
+        row.bind("min_elevation_m", a->minElevationM);
+        row.bind("max_elevation_m", a->maxElevationM);
+        row.bind("torvel_index", a->index);
+        row.bind("index_is_lower_bound", a->indexIsLowerBound ? 1LL : 0LL);
+        row.bind("category", a->category);
+        row.bind("elapsed_s", a->elapsedS);
+        row.bind("moving_s", a->movingS);
+        row.bind("grade_bands", packBands(a->gradeBands));
+        if (a->profile)
+            row.bind("profile", packProfile(*a->profile));
+    }
+    row.step();
 }
 
 std::optional<StoredAnalysis> AnalysisStore::find(const std::string &id) const
 {
     std::lock_guard lock(m_mutex);
-    Statement st(m_db, selectSql);
-    sqlite3_stmt *s = st.get();
-    bindText(s, 1, id);
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE)
+    Statement row(m_db, selectSql());
+    row.bind("id", id);
+    if (row.step() == SQLITE_DONE)
         return std::nullopt;
-    if (rc != SQLITE_ROW)
-        throw std::runtime_error(std::string("analyses database: ") + sqlite3_errmsg(m_db));
     StoredAnalysis stored;
-    stored.session = columnText(s, 0);
-    const auto kind = static_cast<ReadError::Kind>(sqlite3_column_int(s, 1));
-    const auto format = formatFromKey(columnText(s, 5));
+    stored.session = row.text("session");
+    const auto kind = errorKindFromKey(row.text("error_kind")).value_or(ReadError::Kind::Io);
+    const auto format = formatFromKey(row.text("format"));
     if (kind != ReadError::Kind::None || !format) {
         stored.error.kind = kind == ReadError::Kind::None ? ReadError::Kind::Io : kind;
-        stored.error.message = columnText(s, 2);
-        stored.error.line = static_cast<long>(sqlite3_column_int64(s, 3));
+        stored.error.message = row.text("error_message");
+        stored.error.line = static_cast<long>(row.integer("error_line"));
         return stored;
     }
     Analysis a;
-    a.name = columnText(s, 4);
+    a.name = row.text("name");
     a.format = *format;
-    a.points = static_cast<std::size_t>(sqlite3_column_int64(s, 6));
-    a.segments = static_cast<std::size_t>(sqlite3_column_int64(s, 7));
-    a.distanceM = sqlite3_column_double(s, 8);
-    a.ascentM = columnOptional(s, 9);
-    a.descentM = columnOptional(s, 10);
-    a.minElevationM = columnOptional(s, 11);
-    a.maxElevationM = columnOptional(s, 12);
-    a.index = sqlite3_column_double(s, 13);
-    a.indexIsLowerBound = sqlite3_column_int(s, 14) != 0;
-    a.category = columnText(s, 15);
-    a.elapsedS = columnOptional(s, 16);
-    a.movingS = columnOptional(s, 17);
-    a.gradeBands = unpackBands(columnDoubles(s, 18));
-    if (sqlite3_column_type(s, 19) != SQLITE_NULL) {
-        const std::vector<double> flat = columnDoubles(s, 19);
-        std::vector<std::pair<double, double>> profile;
-        profile.reserve(flat.size() / 2);
-        for (std::size_t i = 0; i + 1 < flat.size(); i += 2)
-            profile.emplace_back(flat[i], flat[i + 1]);
-        a.profile = std::move(profile);
-    }
+    a.points = static_cast<std::size_t>(row.integer("points"));
+    a.segments = static_cast<std::size_t>(row.integer("segments"));
+    a.distanceM = row.real("distance_m");
+    a.ascentM = row.optionalReal("ascent_m");
+    a.descentM = row.optionalReal("descent_m");
+    a.minElevationM = row.optionalReal("min_elevation_m");
+    a.maxElevationM = row.optionalReal("max_elevation_m");
+    a.index = row.real("torvel_index");
+    a.indexIsLowerBound = row.integer("index_is_lower_bound") != 0;
+    a.category = row.text("category");
+    a.elapsedS = row.optionalReal("elapsed_s");
+    a.movingS = row.optionalReal("moving_s");
+    a.gradeBands = unpackBands(row.doubles("grade_bands"));
+    if (!row.isNull("profile"))
+        a.profile = unpackProfile(row.doubles("profile"));
     stored.analysis = std::move(a);
     return stored;
 }

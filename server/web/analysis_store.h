@@ -24,12 +24,14 @@ struct StoredAnalysis
 
 // The analyses in one SQLite database file, so that result addresses stay valid across
 // restarts. Safe to use from several threads at once (one connection behind a mutex, the
-// file in WAL mode); prepared statements only. Throws std::runtime_error when the file
-// cannot be opened or written.
+// file in WAL mode); prepared statements with named parameters only. The file says its
+// layout's version (table schema_version); a file of an older layout is upgraded when opened.
+// Throws std::runtime_error when the file cannot be opened, upgraded or written.
 class AnalysisStore
 {
 public:
-    // Opens or creates the database at `file`; its folder must exist.
+    // Opens or creates the database at `file`; its folder must exist. Refuses a file of a
+    // newer layout than this program's.
     explicit AnalysisStore(const std::filesystem::path &file);
     ~AnalysisStore();
     AnalysisStore(const AnalysisStore &) = delete;
@@ -42,7 +44,13 @@ public:
     std::optional<StoredAnalysis> find(const std::string &id) const;
 
 private:
-    void execute(const char *sql);
+    void execute(const std::string &sql);
+    // 0 for a new file, 1 for the first layout (no version table), else the table's.
+    int schemaVersion();
+    void upgradeSchema();
+    // analysis null: the row of an error.
+    void insert(const std::string &id, const std::string &session, const ReadError &error,
+                const Analysis *analysis);
 
     sqlite3 *m_db = nullptr;
     mutable std::mutex m_mutex;

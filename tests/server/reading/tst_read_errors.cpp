@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every way a file can fail to be read: the kind, the line and what the Spanish message names.
 
+#include "read_errors.h"
 #include "read_track.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +349,26 @@ TEST(ReadErrors, rootBeyondTheSniffedBytesIsStillRead)
     EXPECT_EQ(b.track->format, TrackFormat::Crs);
     EXPECT_EQ(b.track->name, "Lejos");
     EXPECT_EQ(readTrack(other.path()).error.kind, ReadError::Kind::UnknownFormat);
+}
+
+// The names the store keeps: one per kind, never another's, and read back as the same kind.
+TEST(ReadErrorKinds, haveStableNamesReadBackAsTheSameKind)
+{
+    const std::pair<ReadError::Kind, std::string> kinds[]
+        = {{ReadError::Kind::None, "none"},
+           {ReadError::Kind::UnknownFormat, "unknown_format"},
+           {ReadError::Kind::MalformedXml, "malformed_xml"},
+           {ReadError::Kind::NoPoints, "no_points"},
+           {ReadError::Kind::TooManyPoints, "too_many_points"},
+           {ReadError::Kind::OtherDatum, "other_datum"},
+           {ReadError::Kind::Io, "io"},
+           {ReadError::Kind::MalformedText, "malformed_text"}};
+    for (const auto &[kind, key] : kinds) {
+        EXPECT_EQ(errorKindKey(kind), key);
+        EXPECT_EQ(errorKindFromKey(key), kind) << key;
+    }
+    for (const char *key : {"", "None", "2", "malformed xml", "too_long_"})
+        EXPECT_FALSE(errorKindFromKey(key)) << key;
 }
 
 } // namespace

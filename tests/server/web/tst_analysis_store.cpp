@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -30,6 +33,42 @@ Analysis sample(const std::string &name)
     a.profile = std::vector<std::pair<double, double>> {{100, 1.0 / 7}, {150.5, -2}};
     return a;
 }
+
+// Looks into a database file as any SQLite client does.
+class Peek
+{
+public:
+    explicit Peek(const std::filesystem::path &file)
+    {
+        if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK)
+            throw std::runtime_error("open");
+    }
+    ~Peek() { sqlite3_close(m_db); }
+    // Each row of a query, its columns as text joined by '|'.
+    std::vector<std::string> rows(const std::string &sql) const
+    {
+        std::vector<std::string> rows;
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+            return {"error: " + std::string(sqlite3_errmsg(m_db))};
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+                row += (i ? "|" : "") + std::string(text ? text : "NULL");
+            }
+            rows.push_back(row);
+        }
+        sqlite3_finalize(s);
+        return rows;
+    }
+    void run(const std::string &sql) { sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+using Rows = std::vector<std::string>;
 
 TEST(AnalysisStore, KeepsAnalysesAndErrorsAcrossReopening)
 {
@@ -92,6 +131,96 @@ TEST(AnalysisStore, TakesWritesAndReadsFromManyThreads)
         thread.join();
     for (int t = 0; t < 8; ++t)
         EXPECT_TRUE(store.find(std::to_string(t) + "-24"));
+}
+
+TEST(AnalysisStore, KeepsKindsByNameAndSaysItsVersion)
+{
+    test::ScratchDir dir;
+    const auto file = dir.path() / "a.sqlite3";
+    {
+        AnalysisStore store(file);
+        store.putAnalysis("a1", "s1", sample("x"));
+        store.putError("e1", "s1", {ReadError::Kind::OtherDatum, "otro datum", 0});
+    }
+    Peek peek(file);
+    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"2"});
+    EXPECT_EQ(peek.rows("SELECT id, error_kind, typeof(error_kind) FROM analyses ORDER BY id"),
+              (Rows {"a1|none|text", "e1|other_datum|text"}));
+}
+
+// tests/server/web/fixtures/analyses_version1.sqlite3 was written by the store of the first
+// layout (error kinds as the enum's integers, no version table), in WAL mode and closed:
+// two analyses (those of sample() below, one without elevation) and one error of each kind
+// then known, e1 to e7 in the enum's order of the time.
+TEST(AnalysisStore, UpgradesAFileOfTheFirstLayout)
+{
+    test::ScratchDir dir;
+    const auto file = dir.path() / "analyses.sqlite3";
+    std::filesystem::copy_file(TORVEL_WEB_FIXTURES "/analyses_version1.sqlite3", file);
+    Analysis noElevation = sample("");
+    noElevation.profile.reset();
+    noElevation.gradeBands.clear();
+    const std::pair<const char *, ReadError> errors[]
+        = {{"e1", {ReadError::Kind::UnknownFormat, "formato desconocido", 0}},
+           {"e2", {ReadError::Kind::MalformedXml, "XML mal formado en la línea 3.", 3}},
+           {"e3", {ReadError::Kind::NoPoints, "sin puntos", 0}},
+           {"e4", {ReadError::Kind::TooManyPoints, "demasiados puntos", 0}},
+           {"e5", {ReadError::Kind::OtherDatum, "otro datum", 0}},
+           {"e6", {ReadError::Kind::Io, "no se puede leer", 0}},
+           {"e7", {ReadError::Kind::MalformedText, "línea 7 ilegible", 7}}};
+    for (int opening = 0; opening < 2; ++opening) { // the second finds it upgraded already
+        AnalysisStore store(file);
+        const auto a1 = store.find("a1");
+        ASSERT_TRUE(a1 && a1->analysis);
+        EXPECT_EQ(a1->session, "s1");
+        EXPECT_EQ(analysisJson(*a1->analysis), analysisJson(sample("Ruta ñ \"1\"")));
+        const auto a2 = store.find("a2");
+        ASSERT_TRUE(a2 && a2->analysis);
+        EXPECT_EQ(analysisJson(*a2->analysis), analysisJson(noElevation));
+        for (const auto &[id, error] : errors) {
+            const auto got = store.find(id);
+            ASSERT_TRUE(got) << id;
+            EXPECT_FALSE(got->analysis) << id;
+            EXPECT_EQ(got->session, "s3");
+            EXPECT_EQ(got->error.kind, error.kind) << id;
+            EXPECT_EQ(got->error.message, error.message) << id;
+            EXPECT_EQ(got->error.line, error.line) << id;
+        }
+        if (opening == 0)
+            store.putError("new", "s4", {ReadError::Kind::NoPoints, "sin puntos", 0});
+        EXPECT_EQ(store.find("new")->error.kind, ReadError::Kind::NoPoints);
+    }
+    Peek peek(file);
+    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"2"});
+    EXPECT_EQ(
+        peek.rows("SELECT error_kind FROM analyses WHERE id IN ('a1', 'e2', 'e7') ORDER BY id"),
+        (Rows {"none", "malformed_xml", "malformed_text"}));
+    EXPECT_EQ(peek.rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+              (Rows {"analyses", "schema_version"}));
+}
+
+// The upgrade is one transaction: when a step fails, the file stays as it was.
+TEST(AnalysisStore, LeavesAFileItCannotUpgradeAsItWas)
+{
+    test::ScratchDir dir;
+    const auto file = dir.path() / "analyses.sqlite3";
+    std::filesystem::copy_file(TORVEL_WEB_FIXTURES "/analyses_version1.sqlite3", file);
+    Peek(file).run("CREATE TABLE analyses_version1 (x)"); // in the way of the upgrade
+    EXPECT_THROW(AnalysisStore {file}, std::runtime_error);
+    Peek peek(file);
+    EXPECT_EQ(peek.rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+              (Rows {"analyses", "analyses_version1"}));
+    EXPECT_EQ(peek.rows("SELECT error_kind FROM analyses WHERE id = 'e2'"), Rows {"2"});
+}
+
+TEST(AnalysisStore, RefusesAFileOfANewerLayout)
+{
+    test::ScratchDir dir;
+    const auto file = dir.path() / "a.sqlite3";
+    AnalysisStore(file).putError("e1", "s1", {ReadError::Kind::Io, "x", 0});
+    Peek(file).run("UPDATE schema_version SET version = 3");
+    EXPECT_THROW(AnalysisStore {file}, std::runtime_error);
+    EXPECT_EQ(Peek(file).rows("SELECT version FROM schema_version"), Rows {"3"});
 }
 
 TEST(AnalysisStore, RefusesAFolderItCannotWrite)
