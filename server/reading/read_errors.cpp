@@ -15,9 +15,11 @@ ReadError makeError(ReadError::Kind kind, std::string message, long line = 0)
 }
 
 constexpr ReadError::Kind kKinds[]
-    = {ReadError::Kind::None,     ReadError::Kind::UnknownFormat, ReadError::Kind::MalformedXml,
-       ReadError::Kind::NoPoints, ReadError::Kind::TooManyPoints, ReadError::Kind::OtherDatum,
-       ReadError::Kind::Io,       ReadError::Kind::MalformedText};
+    = {ReadError::Kind::None,          ReadError::Kind::UnknownFormat,
+       ReadError::Kind::MalformedXml,  ReadError::Kind::NoPoints,
+       ReadError::Kind::TooManyPoints, ReadError::Kind::TooLong,
+       ReadError::Kind::OtherDatum,    ReadError::Kind::Io,
+       ReadError::Kind::MalformedText};
 
 } // namespace
 
@@ -34,6 +36,8 @@ const char *errorKindKey(ReadError::Kind kind)
         return "no_points";
     case ReadError::Kind::TooManyPoints:
         return "too_many_points";
+    case ReadError::Kind::TooLong:
+        return "too_long";
     case ReadError::Kind::OtherDatum:
         return "other_datum";
     case ReadError::Kind::Io:
@@ -103,7 +107,7 @@ ReadError tooManyPointsError(std::size_t maxPoints)
 
 ReadError tooLongError(double maxLengthKm)
 {
-    return makeError(ReadError::Kind::TooManyPoints,
+    return makeError(ReadError::Kind::TooLong,
                      "La ruta mide más de " + std::to_string(long(maxLengthKm))
                          + " km, el máximo que se analiza.");
 }

@@ -14,8 +14,8 @@
 
 namespace torvel {
 
-// "none", "unknown_format", "malformed_xml", "no_points", "too_many_points", "other_datum",
-// "io", "malformed_text": names that never change, whatever the order of the enum.
+// "none", "unknown_format", "malformed_xml", "no_points", "too_many_points", "too_long",
+// "other_datum", "io", "malformed_text": names that never change, whatever the enum's order.
 const char *errorKindKey(ReadError::Kind kind);
 // The kind errorKindKey names key; nothing for any other text.
 std::optional<ReadError::Kind> errorKindFromKey(std::string_view key);

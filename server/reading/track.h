@@ -35,6 +35,7 @@ struct Track
 
 struct ReadError
 {
+    // TooManyPoints, TooLong: past ReadLimits' maxPoints, maxLengthKm.
     // MalformedText: a line of a PLT or TRK file that cannot be read (or is longer than 64 KiB).
     enum class Kind {
         None,
@@ -42,6 +43,7 @@ struct ReadError
         MalformedXml,
         NoPoints,
         TooManyPoints,
+        TooLong,
         OtherDatum,
         Io,
         MalformedText
@@ -56,7 +58,7 @@ struct ReadLimits
     std::size_t maxPoints = 5'000'000;
     // The index samples the route every 10 m, so its work grows with the length: a file of
     // points that jump across the globe would otherwise cost without bound. Half the
-    // Earth's circumference; reported as TooManyPoints.
+    // Earth's circumference; reported as TooLong.
     double maxLengthKm = 20'000;
 };
 

@@ -205,7 +205,7 @@ TEST_P(LengthLimit, refusesARouteLongerThanTheLimit)
     limits.maxLengthKm = 300; // the three points are about 222 km apart, 444 km in all
     ReadResult result = readTrack(file.path(), {}, limits);
     EXPECT_FALSE(result.track);
-    EXPECT_EQ(result.error.kind, ReadError::Kind::TooManyPoints);
+    EXPECT_EQ(result.error.kind, ReadError::Kind::TooLong);
     EXPECT_NE(result.error.message.find("más de 300 km"), std::string::npos)
         << result.error.message;
     limits.maxLengthKm = 500;
@@ -360,6 +360,7 @@ TEST(ReadErrorKinds, haveStableNamesReadBackAsTheSameKind)
            {ReadError::Kind::MalformedXml, "malformed_xml"},
            {ReadError::Kind::NoPoints, "no_points"},
            {ReadError::Kind::TooManyPoints, "too_many_points"},
+           {ReadError::Kind::TooLong, "too_long"},
            {ReadError::Kind::OtherDatum, "other_datum"},
            {ReadError::Kind::Io, "io"},
            {ReadError::Kind::MalformedText, "malformed_text"}};

@@ -141,11 +141,13 @@ TEST(AnalysisStore, KeepsKindsByNameAndSaysItsVersion)
         AnalysisStore store(file);
         store.putAnalysis("a1", "s1", sample("x"));
         store.putError("e1", "s1", {ReadError::Kind::OtherDatum, "otro datum", 0});
+        store.putError("e2", "s1", {ReadError::Kind::TooLong, "demasiado larga", 0});
     }
+    EXPECT_EQ(AnalysisStore(file).find("e2")->error.kind, ReadError::Kind::TooLong);
     Peek peek(file);
     EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"2"});
     EXPECT_EQ(peek.rows("SELECT id, error_kind, typeof(error_kind) FROM analyses ORDER BY id"),
-              (Rows {"a1|none|text", "e1|other_datum|text"}));
+              (Rows {"a1|none|text", "e1|other_datum|text", "e2|too_long|text"}));
 }
 
 // tests/server/web/fixtures/analyses_version1.sqlite3 was written by the store of the first
