@@ -4,6 +4,7 @@
 #include "pg_error.h"
 #include "pg_uri.h"
 
+#include <climits>
 #include <cstring>
 #include <libpq-fe.h>
 #include <new>
@@ -211,6 +212,11 @@ PgResult PgConnection::execute(const PgStatement &statement, const std::vector<P
             throw PgUsageError("parameter $" + std::to_string(i + 1) + " of statement "
                                + statement.name + " is " + pgTypeName(statement.params[i])
                                + ", not " + pgTypeName(param.type()));
+        // The protocol counts a value's length in a signed 32-bit field (and PostgreSQL
+        // takes at most 1 GiB in one value anyway).
+        if (!param.isNull() && param.wire().size() > std::size_t(INT_MAX))
+            throw PgUsageError("parameter $" + std::to_string(i + 1) + " of statement "
+                               + statement.name + " is 2 GiB or longer");
         values.push_back(param.isNull() ? nullptr : param.wire().data());
         lengths.push_back(param.isNull() ? 0 : int(param.wire().size()));
         formats.push_back(param.isBinary() ? 1 : 0);
