@@ -3,7 +3,7 @@
 # The nginx site of deploy/nginx: the example is the template's rendering, nginx -t takes
 # it, and a real nginx in front of real instances retries a GET on the next instance but
 # never hands on a POST that an instance received, and takes uploads up to 64 MiB.
-#   test_nginx_site.sh TORVEL_SERVER CLOSING_UPSTREAM
+#   tst_nginx_site.sh TORVEL_SERVER CLOSING_UPSTREAM
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)

@@ -3,7 +3,7 @@
 # systemd-analyze verify on both units, the template through an instance, with ExecStart
 # pointed at the built torvel-server (verify wants the program to exist). Works without
 # systemd running: only the unit files are read. Any warning fails the test too.
-#   test_systemd_units.sh TORVEL_SERVER
+#   tst_systemd_units.sh TORVEL_SERVER
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/deploy_test_lib.sh"

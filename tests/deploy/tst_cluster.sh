@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # scripts/cluster brings the stack up and takes all of it down again: when its program ends,
 # on SIGTERM, on SIGINT, and when a start fails half way.
-#   test_cluster.sh TORVEL_SERVER sqlite      instances on SQLite (TORVEL_CLUSTER_NO_DB=1):
+#   tst_cluster.sh TORVEL_SERVER sqlite      instances on SQLite (TORVEL_CLUSTER_NO_DB=1):
 #                                             nginx balances them, nothing is left running
-#   test_cluster.sh TORVEL_SERVER postgresql  instances sharing PostgreSQL: a result made
+#   tst_cluster.sh TORVEL_SERVER postgresql  instances sharing PostgreSQL: a result made
 #                                             by one is served by both; skipped (77) while
 #                                             torvel-server has no --db
 set -euo pipefail
