@@ -68,7 +68,7 @@ private:
     void Send(const std::string &head, const TMultipartBody *body);
     TAnswer ReadHead();
     bool ReadLine(std::string &line, int timeoutMs = -1);
-    bool Fill(int timeoutMs, bool &timedOut);
+    bool Fill(int timeoutMs);
     TBody ReadBody(const TAnswer &answer, int timeoutMs);
     TBody ReadBodyBytes(const TAnswer &answer, int timeoutMs);
     std::string Where() const;
