@@ -4,10 +4,9 @@
 // missing one) and exits 0, or prints the program's failure text on standard error and
 // exits 1. With --pdf the report is then saved to FILE; when that fails (no PDF address, or
 // the download) standard error says why and the exit code is 2.
+#include "UAnalisis.h"
+#include "UConstantes.h"
 #include "UDownloadFile.h"
-#include "UTWebThread.h"
-
-#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstring>
@@ -97,30 +96,19 @@ int main(int argc, char **argv)
     if (!parseOptions(argc, argv, options))
         return usage();
 
-    QCoreApplication app(argc, argv);
-    TWebThread worker(options.Track);
-    std::string urlResultado, urlPDF, error;
-    worker.OnTerminate = [&](TWebThread *finished) {
-        urlResultado = finished->UrlResultado();
-        urlPDF = finished->UrlPDF();
-        error = finished->ErrorMessage();
-        QCoreApplication::quit();
-    };
-    worker.Resume();
-    app.exec();
-    worker.wait();
-
-    if (urlResultado.empty() && urlPDF.empty()) {
+    const TResultadoAnalisis result = Analizar(options.Track, ServiceBaseUrl(), GetTempDir());
+    const std::string &error = result.FMensajeError;
+    if (result.FUrlResultado.empty() && result.FUrlPDF.empty()) {
         std::fputs(kFailureText, stderr);
         if (options.Verbose && !error.empty())
             writeLine(stderr, error);
         return 1;
     }
-    writeLine(stdout, urlResultado);
-    writeLine(stdout, urlPDF);
+    writeLine(stdout, result.FUrlResultado);
+    writeLine(stdout, result.FUrlPDF);
     if (options.Verbose && !error.empty())
         writeLine(stderr, error);
     if (std::fflush(stdout) != 0)
         return 1;
-    return options.HavePdf ? savePdf(urlPDF, options.Pdf) : 0;
+    return options.HavePdf ? savePdf(result.FUrlPDF, options.Pdf) : 0;
 }
