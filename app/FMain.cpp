@@ -3,6 +3,7 @@
 
 #include "FAbout.h"
 #include "UConstantes.h"
+#include "UFileNamePart.h"
 #include "UMessageBoxes.h"
 #include "UTBevelPanel.h"
 #include "UTHintTracker.h"
@@ -48,13 +49,6 @@ const QSize kMinimumSize(650, 600);
 QIcon ToolBarPicture(int index)
 {
     return QIcon(QStringLiteral(":/images/ilmain-%1.png").arg(index));
-}
-
-// The part of a path after its last backslash, colon or slash (all of it without one).
-std::string FileNamePart(const std::string &path)
-{
-    const std::string::size_type last = path.find_last_of("\\:/");
-    return last == std::string::npos ? path : path.substr(last + 1);
 }
 
 } // namespace
@@ -421,9 +415,7 @@ void TFormMain::WebThreadTerminate(TWebThread *Sender)
 
     // 5.-7.
     if (Sender->UrlPDF().empty() && urlResultado.empty()) {
-        ShowWarning(QStringLiteral(
-            "Se ha producido un error al analizar el track.\r\nEs posible que no tenga "
-            "acceso a internet o que el fichero de track sea incorrecto."));
+        ShowWarning(QString::fromUtf8(kAnalysisFailureText));
         FPanel0->clear();
         pnlArrastrar->show();
         return;

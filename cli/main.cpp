@@ -15,10 +15,6 @@
 
 namespace {
 
-const char kFailureText[] = "Se ha producido un error al analizar el track.\n"
-                            "Es posible que no tenga acceso a internet o que el fichero de "
-                            "track sea incorrecto.\n";
-
 struct TOptions
 {
     bool Verbose = false;
@@ -71,6 +67,14 @@ void writeLine(std::FILE *stream, const std::string &bytes)
     std::fputc('\n', stream);
 }
 
+// The program's text as a terminal shows it: lines ended by LF alone.
+std::string terminalLines(std::string text)
+{
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+        text.erase(at, 1);
+    return text;
+}
+
 // The report goes through the same download as the window's Save: a failure leaves an
 // existing FILE as it was.
 int savePdf(const std::string &urlPDF, const std::string &file)
@@ -99,7 +103,7 @@ int main(int argc, char **argv)
     const TResultadoAnalisis result = Analizar(options.Track, ServiceBaseUrl(), GetTempDir());
     const std::string &error = result.FMensajeError;
     if (result.FUrlResultado.empty() && result.FUrlPDF.empty()) {
-        std::fputs(kFailureText, stderr);
+        writeLine(stderr, terminalLines(kAnalysisFailureText));
         if (options.Verbose && !error.empty())
             writeLine(stderr, error);
         return 1;
