@@ -46,13 +46,13 @@
 
 namespace {
 
-const QSize kStartSize(808, 753);
-const QPoint kStartPosition(288, 162);
-const QSize kMinimumSize(650, 600);
+const QSize kTamanoInicial(808, 753);
+const QPoint kPosicionInicial(288, 162);
+const QSize kTamanoMinimo(650, 600);
 
-QIcon ToolBarPicture(int index)
+QIcon ImagenDeBarra(int indice)
 {
-    return QIcon(QStringLiteral(":/images/ilmain-%1.png").arg(index));
+    return QIcon(QStringLiteral(":/images/ilmain-%1.png").arg(indice));
 }
 
 } // namespace
@@ -67,9 +67,9 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
     CrearDialogoGuardar();
     CrearSugerencias();
 
-    setMinimumSize(kMinimumSize);
-    resize(kStartSize);
-    move(kStartPosition);
+    setMinimumSize(kTamanoMinimo);
+    resize(kTamanoInicial);
+    move(kPosicionInicial);
 
     FormCreate();
 }
@@ -132,7 +132,7 @@ void TFormMain::CrearAcciones()
         auto *accion = new QAction(definicion.texto, this);
         accion->setObjectName(QString::fromLatin1(definicion.nombre));
         accion->setStatusTip(definicion.sugerencia);
-        accion->setIcon(ToolBarPicture(definicion.imagen));
+        accion->setIcon(ImagenDeBarra(definicion.imagen));
         accion->setShortcut(definicion.atajo);
         accion->setShortcutContext(Qt::WindowShortcut);
         addAction(accion);
@@ -333,9 +333,9 @@ void TFormMain::showEvent(QShowEvent *event)
     // frame off the client size.
     const QSize marco = frameGeometry().size() - geometry().size();
     if (marco.width() > 0 || marco.height() > 0) {
-        setMinimumSize(kMinimumSize - marco);
-        resize(kStartSize - marco);
-        move(kStartPosition);
+        setMinimumSize(kTamanoMinimo - marco);
+        resize(kTamanoInicial - marco);
+        move(kPosicionInicial);
     }
     FormShow();
 }

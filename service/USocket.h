@@ -24,7 +24,7 @@ public:
     TKind Kind() const { return FKind; }
 
 private:
-    TKind FKind;
+    TKind FKind = TKind::Receive;
 };
 
 // One TCP connection over IPv4; every POSIX socket call of the service client lives in

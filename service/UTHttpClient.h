@@ -26,7 +26,7 @@ public:
     const std::string &Body() const { return FBody; }
 
 private:
-    int FStatus;
+    int FStatus = 0;
     std::string FStatusLine;
     std::string FBody;
 };

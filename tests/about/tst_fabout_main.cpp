@@ -76,7 +76,7 @@ QFrame *BusyPanel(TFormMain &w)
 
 } // namespace
 
-class TestFAboutMain : public QObject
+class TstFAboutMain : public QObject
 {
     Q_OBJECT
 private:
@@ -202,6 +202,6 @@ private slots:
     }
 };
 
-TORVEL_APP_TEST_MAIN(TestFAboutMain)
+TORVEL_APP_TEST_MAIN(TstFAboutMain)
 
 #include "tst_fabout_main.moc"

@@ -62,7 +62,7 @@ bool AnalysesDone()
 
 } // namespace
 
-class TFormMainAnalysisTest : public QObject
+class TstFMainAnalysis : public QObject
 {
     Q_OBJECT
 private:
@@ -407,5 +407,5 @@ private slots:
     }
 };
 
-TORVEL_APP_TEST_MAIN(TFormMainAnalysisTest)
+TORVEL_APP_TEST_MAIN(TstFMainAnalysis)
 #include "tst_fmain_analysis.moc"
