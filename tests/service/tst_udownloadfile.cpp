@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
-// DownloadUrlToFile against a scripted server on 127.0.0.1: what arrives on disk, and that a
+// DownloadUrlToFile against the scripted server on 127.0.0.1: what arrives on disk, and that a
 // failure leaves the target exactly as it was and no temporary file beside it.
 #include "UDownloadFile.h"
+#include "UTScriptedHttpServer.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,12 +13,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,95 +21,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One scripted answer: the bytes sent back, of which only the first cutAfter are sent
-// before the connection is closed (all when cutAfter is npos).
-struct TAnswer
+// An answer of which only the first n bytes are sent before the connection is closed.
+TScriptedAnswer cutAfter(const std::string &bytes, std::size_t n)
 {
-    std::string bytes;
-    size_t cutAfter = std::string::npos;
-};
+    TScriptedAnswer answer {bytes};
+    answer.CutAfter = n;
+    return answer;
+}
 
-// Answers each connection's one request by its path from a fixed script, then closes it.
-class TScriptedServer
+// A scripted server that answers each path of routes with its answer, started.
+class TRoutedServer
 {
 public:
-    explicit TScriptedServer(std::map<std::string, TAnswer> script) : FScript(std::move(script))
+    explicit TRoutedServer(const std::map<std::string, TScriptedAnswer> &routes)
     {
-        FListener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        if (FListener < 0
-            || ::bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof address)
-            || ::listen(FListener, 8))
-            throw std::runtime_error("scripted server: cannot listen on 127.0.0.1");
-        socklen_t length = sizeof address;
-        ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &length);
-        FPort = ntohs(address.sin_port);
-        FThread = std::thread([this] { run(); });
+        for (const auto &[path, answer] : routes)
+            FServer.route(path, answer);
+        FServer.start();
     }
-    ~TScriptedServer()
-    {
-        FStop = true;
-        FThread.join();
-        ::close(FListener);
-    }
-    TScriptedServer(const TScriptedServer &) = delete;
-    TScriptedServer &operator=(const TScriptedServer &) = delete;
-
-    int port() const { return FPort; }
     std::string url(const std::string &path) const
     {
-        return "http://127.0.0.1:" + std::to_string(FPort) + path;
+        return "http://127.0.0.1:" + std::to_string(FServer.port()) + path;
     }
 
 private:
-    void run()
-    {
-        while (!FStop) {
-            pollfd waiting {FListener, POLLIN, 0};
-            if (::poll(&waiting, 1, 50) <= 0)
-                continue;
-            const int connection = ::accept(FListener, nullptr, nullptr);
-            if (connection >= 0) {
-                answer(connection);
-                ::close(connection);
-            }
-        }
-    }
-
-    void answer(int connection)
-    {
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return;
-            request.append(buffer, static_cast<size_t>(n));
-        }
-        const size_t start = request.find(' ') + 1;
-        const std::string path = request.substr(start, request.find(' ', start) - start);
-        const auto found = FScript.find(path);
-        const TAnswer answer = found != FScript.end()
-            ? found->second
-            : TAnswer {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
-        const size_t length = std::min(answer.cutAfter, answer.bytes.size());
-        for (size_t sent = 0; sent < length;) {
-            const ssize_t n
-                = ::send(connection, answer.bytes.data() + sent, length - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += static_cast<size_t>(n);
-        }
-    }
-
-    std::map<std::string, TAnswer> FScript;
-    int FListener = -1;
-    int FPort = 0;
-    std::atomic<bool> FStop {false};
-    std::thread FThread;
+    TScriptedHttpServer FServer;
 };
 
 // A report large enough to arrive in several pieces, with every byte value in it.
@@ -192,7 +122,7 @@ struct TDownloadCase
 class DownloadUrlToFileTest : public testing::TestWithParam<TDownloadCase>
 {
 protected:
-    static std::map<std::string, TAnswer> script()
+    static std::map<std::string, TScriptedAnswer> routes()
     {
         const std::string report = reportBytes();
         return {
@@ -201,14 +131,14 @@ protected:
             {"/moved-twice", {redirectTo("/moved")}},
             {"/missing", {response("404 Not Found", "", "no such report")}},
             {"/broken", {response("500 Internal Server Error", "", "failed")}},
-            {"/cut", {response("200 OK", "", report), report.size() / 2}},
-            {"/cut-in-headers", {response("200 OK", "", report), 20}},
+            {"/cut", cutAfter(response("200 OK", "", report), report.size() / 2)},
+            {"/cut-in-headers", cutAfter(response("200 OK", "", report), 20)},
             {"/to-file", {redirectTo("file:///etc/hostname")}},
             {"/to-ftp", {redirectTo("ftp://127.0.0.1/report.pdf")}},
             {"/loop", {redirectTo("/loop")}},
         };
     }
-    TScriptedServer FServer {script()};
+    TRoutedServer FServer {routes()};
     TFolder FFolder;
 };
 
@@ -297,7 +227,7 @@ TEST(DownloadUrlToFile, ServerDownFailsAndKeepsTheTarget)
     TFolder folder;
     std::string url;
     {
-        TScriptedServer gone({});
+        TRoutedServer gone({});
         url = gone.url("/report.pdf");
     } // its port is closed now: nothing listens there
     const fs::path target = folder.path() / "vuelta.pdf";
@@ -311,7 +241,7 @@ TEST(DownloadUrlToFile, ServerDownFailsAndKeepsTheTarget)
 
 TEST(DownloadUrlToFile, MissingFolderFails)
 {
-    TScriptedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
+    TRoutedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
     TFolder folder;
     std::string error;
     EXPECT_FALSE(DownloadUrlToFile(server.url("/report.pdf"),
@@ -323,7 +253,7 @@ TEST(DownloadUrlToFile, MissingFolderFails)
 
 TEST(DownloadUrlToFile, TargetThatIsAFolderFailsAndStays)
 {
-    TScriptedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
+    TRoutedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
     TFolder folder;
     const fs::path target = folder.path() / "vuelta.pdf";
     fs::create_directory(target);
@@ -334,7 +264,7 @@ TEST(DownloadUrlToFile, TargetThatIsAFolderFailsAndStays)
 
 TEST(DownloadUrlToFile, SavedFileHasOrdinaryPermissions)
 {
-    TScriptedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
+    TRoutedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
     TFolder folder;
     const mode_t previous = ::umask(022);
     const fs::path target = folder.path() / "vuelta.pdf";
@@ -350,7 +280,7 @@ TEST(DownloadUrlToFile, SavedFileHasOrdinaryPermissions)
 
 TEST(DownloadUrlToFile, RelativeTargetIsWrittenInTheCurrentFolder)
 {
-    TScriptedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
+    TRoutedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
     TFolder folder;
     const fs::path previous = fs::current_path();
     fs::current_path(folder.path());
