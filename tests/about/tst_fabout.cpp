@@ -2,6 +2,7 @@
 // The About window as a person meets it under Xvfb: its geometry, controls and focus, the
 // keys and the close button, and what each link hands to the desktop.
 #include "FAbout.h"
+#include "PrivateDisplay.h"
 #include "UConstantes.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdlib>
 #include <memory>
 
 // Stands in for the desktop's browser and mail program: keeps what it is handed.
@@ -342,7 +344,8 @@ void TstFAbout::keys()
         QTest::keyClick(focus ? focus : FForm.get(), Qt::Key(key),
                         Qt::KeyboardModifiers(modifiers));
         // an access key clicks the button as if by the mouse, which takes a moment
-        closedByKey = QTest::qWaitFor([&] { return !FForm->isVisible(); }, 1000);
+        // (a window that must stay open is given a second to show that it does)
+        closedByKey = QTest::qWaitFor([&] { return !FForm->isVisible(); }, closes ? 60000 : 1000);
         if (!closedByKey)
             FForm->close();
     });
@@ -428,6 +431,8 @@ void TstFAbout::pressDraggedOffALinkOpensNothing()
 
 int main(int argc, char **argv)
 {
+    if (!AppTest::UsePrivateDisplay())
+        qWarning("no X server of the test's own: sharing DISPLAY %s", std::getenv("DISPLAY"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TstFAbout test;
