@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "RunAnalyze.h"
+#include "TTempDir.h"
 #include "UTScriptedHttpServer.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -44,17 +41,14 @@ TEST_P(Analyze, PrintsTheAddressesOrTheFailure)
     TScriptedHttpServer server;
     server.script(c.script);
     server.start();
-    const std::string track = (std::filesystem::temp_directory_path()
-                               / ("torvel-cli-" + std::to_string(server.port()) + ".gpx"))
-                                  .string();
-    std::ofstream(track) << "<gpx/>";
+    const TTempDir folder;
+    const std::string track = folder.Write("vuelta.gpx", "<gpx/>");
     QStringList arguments;
     for (const std::string &o : c.options)
         arguments << QString::fromStdString(o);
     arguments << QString::fromStdString(track);
 
     const TRun run = runAnalyze(arguments, server.baseUrl());
-    std::filesystem::remove(track);
     EXPECT_EQ(run.ExitCode, c.exitCode);
     EXPECT_EQ(run.Out, withBase(c.out, server.baseUrl()));
     if (c.errContains) {

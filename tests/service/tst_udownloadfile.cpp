@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 // DownloadUrlToFile against the scripted server on 127.0.0.1: what arrives on disk, and that a
 // failure leaves the target exactly as it was and no temporary file beside it.
+#include "TTempDir.h"
 #include "UDownloadFile.h"
 #include "UTScriptedHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -68,17 +67,6 @@ std::string redirectTo(const std::string &location)
     return response("302 Found", "Location: " + location + "\r\n", "moved");
 }
 
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::set<std::string> namesIn(const fs::path &folder)
 {
     std::set<std::string> names;
@@ -86,29 +74,6 @@ std::set<std::string> namesIn(const fs::path &folder)
         names.insert(entry.path().filename().string());
     return names;
 }
-
-// A fresh folder for each test, removed afterwards.
-class TFolder
-{
-public:
-    TFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "tst_udownloadfile.XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary folder");
-        FPath = pattern;
-    }
-    ~TFolder()
-    {
-        std::error_code ignored;
-        fs::permissions(FPath, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(FPath, ignored);
-    }
-    const fs::path &path() const { return FPath; }
-
-private:
-    fs::path FPath;
-};
 
 const std::string kPreviousBytes = "the report saved last time\n";
 
@@ -139,7 +104,7 @@ protected:
         };
     }
     TRoutedServer FServer {routes()};
-    TFolder FFolder;
+    TTempDir FFolder;
 };
 
 const TDownloadCase kDownloadCases[] = {
@@ -162,29 +127,29 @@ INSTANTIATE_TEST_SUITE_P(Answers, DownloadUrlToFileTest, testing::ValuesIn(kDown
 
 TEST_P(DownloadUrlToFileTest, NewTargetHoldsTheBytesOrDoesNotExist)
 {
-    const fs::path target = FFolder.path() / "vuelta.pdf";
+    const fs::path target = fs::path(FFolder.Path()) / "vuelta.pdf";
     std::string error;
     const bool ok = DownloadUrlToFile(FServer.url(GetParam().path), target.string(), &error);
 
     EXPECT_EQ(ok, GetParam().succeeds) << error;
     if (GetParam().succeeds) {
-        EXPECT_EQ(readFile(target), reportBytes());
-        EXPECT_EQ(namesIn(FFolder.path()), std::set<std::string> {"vuelta.pdf"});
+        EXPECT_EQ(ReadWholeFile(target), reportBytes());
+        EXPECT_EQ(namesIn(fs::path(FFolder.Path())), std::set<std::string> {"vuelta.pdf"});
     } else {
         EXPECT_FALSE(error.empty());
-        EXPECT_TRUE(namesIn(FFolder.path()).empty());
+        EXPECT_TRUE(namesIn(fs::path(FFolder.Path())).empty());
     }
 }
 
 TEST_P(DownloadUrlToFileTest, ExistingTargetReplacedOnlyOnSuccess)
 {
-    const fs::path target = FFolder.path() / "vuelta.pdf";
-    writeFile(target, kPreviousBytes);
+    const fs::path target = fs::path(FFolder.Path()) / "vuelta.pdf";
+    WriteWholeFile(target, kPreviousBytes);
     const bool ok = DownloadUrlToFile(FServer.url(GetParam().path), target.string());
 
     EXPECT_EQ(ok, GetParam().succeeds);
-    EXPECT_EQ(readFile(target), GetParam().succeeds ? reportBytes() : kPreviousBytes);
-    EXPECT_EQ(namesIn(FFolder.path()), std::set<std::string> {"vuelta.pdf"});
+    EXPECT_EQ(ReadWholeFile(target), GetParam().succeeds ? reportBytes() : kPreviousBytes);
+    EXPECT_EQ(namesIn(fs::path(FFolder.Path())), std::set<std::string> {"vuelta.pdf"});
 }
 
 struct TRefusedCase
@@ -196,7 +161,7 @@ struct TRefusedCase
 class DownloadUrlRefusedTest : public testing::TestWithParam<TRefusedCase>
 {
 protected:
-    TFolder FFolder;
+    TTempDir FFolder;
 };
 
 const TRefusedCase kRefusedCases[] = {
@@ -213,61 +178,61 @@ INSTANTIATE_TEST_SUITE_P(Addresses, DownloadUrlRefusedTest, testing::ValuesIn(kR
 
 TEST_P(DownloadUrlRefusedTest, OnlyHttpAndHttpsAreFetched)
 {
-    const fs::path target = FFolder.path() / "informe.pdf";
-    writeFile(target, kPreviousBytes);
+    const fs::path target = fs::path(FFolder.Path()) / "informe.pdf";
+    WriteWholeFile(target, kPreviousBytes);
     std::string error;
     EXPECT_FALSE(DownloadUrlToFile(GetParam().url, target.string(), &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(readFile(target), kPreviousBytes);
-    EXPECT_EQ(namesIn(FFolder.path()), std::set<std::string> {"informe.pdf"});
+    EXPECT_EQ(ReadWholeFile(target), kPreviousBytes);
+    EXPECT_EQ(namesIn(fs::path(FFolder.Path())), std::set<std::string> {"informe.pdf"});
 }
 
 TEST(DownloadUrlToFile, ServerDownFailsAndKeepsTheTarget)
 {
-    TFolder folder;
+    TTempDir folder;
     std::string url;
     {
         TRoutedServer gone({});
         url = gone.url("/report.pdf");
     } // its port is closed now: nothing listens there
-    const fs::path target = folder.path() / "vuelta.pdf";
-    writeFile(target, kPreviousBytes);
+    const fs::path target = fs::path(folder.Path()) / "vuelta.pdf";
+    WriteWholeFile(target, kPreviousBytes);
     std::string error;
     EXPECT_FALSE(DownloadUrlToFile(url, target.string(), &error));
     EXPECT_NE(error.find("127.0.0.1"), std::string::npos) << error;
-    EXPECT_EQ(readFile(target), kPreviousBytes);
-    EXPECT_EQ(namesIn(folder.path()), std::set<std::string> {"vuelta.pdf"});
+    EXPECT_EQ(ReadWholeFile(target), kPreviousBytes);
+    EXPECT_EQ(namesIn(fs::path(folder.Path())), std::set<std::string> {"vuelta.pdf"});
 }
 
 TEST(DownloadUrlToFile, MissingFolderFails)
 {
     TRoutedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
-    TFolder folder;
+    TTempDir folder;
     std::string error;
-    EXPECT_FALSE(DownloadUrlToFile(server.url("/report.pdf"),
-                                   (folder.path() / "no-such-folder" / "vuelta.pdf").string(),
-                                   &error));
+    EXPECT_FALSE(DownloadUrlToFile(
+        server.url("/report.pdf"),
+        (fs::path(folder.Path()) / "no-such-folder" / "vuelta.pdf").string(), &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_TRUE(namesIn(folder.path()).empty());
+    EXPECT_TRUE(namesIn(fs::path(folder.Path())).empty());
 }
 
 TEST(DownloadUrlToFile, TargetThatIsAFolderFailsAndStays)
 {
     TRoutedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
-    TFolder folder;
-    const fs::path target = folder.path() / "vuelta.pdf";
+    TTempDir folder;
+    const fs::path target = fs::path(folder.Path()) / "vuelta.pdf";
     fs::create_directory(target);
     EXPECT_FALSE(DownloadUrlToFile(server.url("/report.pdf"), target.string()));
     EXPECT_TRUE(fs::is_directory(target));
-    EXPECT_EQ(namesIn(folder.path()), std::set<std::string> {"vuelta.pdf"});
+    EXPECT_EQ(namesIn(fs::path(folder.Path())), std::set<std::string> {"vuelta.pdf"});
 }
 
 TEST(DownloadUrlToFile, SavedFileHasOrdinaryPermissions)
 {
     TRoutedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
-    TFolder folder;
+    TTempDir folder;
     const mode_t previous = ::umask(022);
-    const fs::path target = folder.path() / "vuelta.pdf";
+    const fs::path target = fs::path(folder.Path()) / "vuelta.pdf";
     const bool ok = DownloadUrlToFile(server.url("/report.pdf"), target.string());
     ::umask(previous);
     ASSERT_TRUE(ok);
@@ -281,14 +246,14 @@ TEST(DownloadUrlToFile, SavedFileHasOrdinaryPermissions)
 TEST(DownloadUrlToFile, RelativeTargetIsWrittenInTheCurrentFolder)
 {
     TRoutedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
-    TFolder folder;
+    TTempDir folder;
     const fs::path previous = fs::current_path();
-    fs::current_path(folder.path());
+    fs::current_path(fs::path(folder.Path()));
     const bool ok = DownloadUrlToFile(server.url("/report.pdf"), "vuelta.pdf");
     fs::current_path(previous);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(readFile(folder.path() / "vuelta.pdf"), reportBytes());
-    EXPECT_EQ(namesIn(folder.path()), std::set<std::string> {"vuelta.pdf"});
+    EXPECT_EQ(ReadWholeFile(fs::path(folder.Path()) / "vuelta.pdf"), reportBytes());
+    EXPECT_EQ(namesIn(fs::path(folder.Path())), std::set<std::string> {"vuelta.pdf"});
 }
 
 } // namespace
