@@ -122,15 +122,29 @@ TEST(AnalyzeArguments, MissingTrackMakesNoRequest)
     EXPECT_EQ(server.connectionCount(), 0);
 }
 
-TEST(AnalyzeArguments, UsageErrorsExitWithTwo)
+struct UsageCase
 {
-    for (const QStringList &arguments : {QStringList {}, QStringList {"-v"},
-                                         QStringList {"-x", "t.gpx"}, QStringList {"a", "b"}}) {
-        const TRun run = runAnalyze(arguments, "http://127.0.0.1:1/");
-        EXPECT_EQ(run.ExitCode, 2) << arguments.join(' ').toStdString();
-        EXPECT_EQ(run.Out, "");
-        EXPECT_NE(run.Err.find("usage: torvel-analyze"), std::string::npos);
-    }
+    const char *name;
+    QStringList arguments;
+};
+
+class AnalyzeUsage : public testing::TestWithParam<UsageCase>
+{
+};
+
+TEST_P(AnalyzeUsage, ExitsWithTwoAndTheUsage)
+{
+    const TRun run = runAnalyze(GetParam().arguments, "http://127.0.0.1:1/");
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("usage: torvel-analyze"), std::string::npos) << run.Err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnalyzeUsage,
+                         testing::Values(UsageCase {"NoTrack", {}},
+                                         UsageCase {"OnlyAnOption", {"-v"}},
+                                         UsageCase {"UnknownOption", {"-x", "t.gpx"}},
+                                         UsageCase {"TwoTracks", {"a", "b"}}),
+                         [](const auto &info) { return info.param.name; });
 
 } // namespace
