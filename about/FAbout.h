@@ -35,17 +35,17 @@ private:
     void Label1Click();
 
     // Children of the window (Qt parent ownership), in the window's component order.
-    QFrame *Panel1;
-    QLabel *Image1;
-    QFrame *Panel2;
-    TLinkLabel *Label3;
-    QPlainTextEdit *Memo2;
-    QPlainTextEdit *Memo1;
-    TLinkLabel *Label2;
-    TLinkLabel *Label1;
-    QLabel *Label4;
-    QLabel *Label5;
-    QPushButton *btnCerrar;
+    QFrame *Panel1 = nullptr;
+    QLabel *Image1 = nullptr;
+    QFrame *Panel2 = nullptr;
+    TLinkLabel *Label3 = nullptr;
+    QPlainTextEdit *Memo2 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    TLinkLabel *Label2 = nullptr;
+    TLinkLabel *Label1 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QPushButton *btnCerrar = nullptr;
 };
 
 // Refers to the About window while it is shown, empty otherwise.

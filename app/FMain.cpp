@@ -3,15 +3,19 @@
 
 #include "FAbout.h"
 #include "UConstantes.h"
+#include "UFileNamePart.h"
 #include "UMessageBoxes.h"
 #include "UTBevelPanel.h"
 #include "UTHintTracker.h"
+#include "UTTrackIntake.h"
 #include "UTWebThread.h"
 #include "UWindows1252.h"
 
 #include <QAction>
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -38,28 +42,41 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 namespace {
 
-const QSize kStartSize(808, 753);
-const QPoint kStartPosition(288, 162);
-const QSize kMinimumSize(650, 600);
+const QSize kTamanoInicial(808, 753);
+const QPoint kPosicionInicial(288, 162);
+const QSize kTamanoMinimo(650, 600);
 
-QIcon ToolBarPicture(int index)
+QIcon ImagenDeBarra(int indice)
 {
-    return QIcon(QStringLiteral(":/images/ilmain-%1.png").arg(index));
-}
-
-// The part of a path after its last backslash, colon or slash (all of it without one).
-std::string FileNamePart(const std::string &path)
-{
-    const std::string::size_type last = path.find_last_of("\\:/");
-    return last == std::string::npos ? path : path.substr(last + 1);
+    return QIcon(QStringLiteral(":/images/ilmain-%1.png").arg(indice));
 }
 
 } // namespace
 
 TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
+{
+    CrearVentana();
+    CrearAcciones();
+    CrearBarraEstado();
+    CrearBarraHerramientas();
+    CrearPaneles();
+    CrearDialogoGuardar();
+    CrearSugerencias();
+
+    setMinimumSize(kTamanoMinimo);
+    resize(kTamanoInicial);
+    move(kPosicionInicial);
+
+    FormCreate();
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::CrearVentana()
 {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Calcular Torvel..."));
@@ -74,48 +91,60 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
     setMenuBar(MainMenu1);
     MainMenu1->hide();
 
-    // Actions of alMain.
-    struct TActionDef
+    // The session manager's shut-down asks the close question too.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(
+            app, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &manager) { CommitDataRequest(manager); }, Qt::DirectConnection);
+    }
+}
+
+void TFormMain::CrearAcciones()
+{
+    struct TDefinicion
     {
-        QAction **field;
-        const char *name;
-        QString caption;
-        QString hint;
-        int picture;
-        QKeySequence shortcut;
+        QAction **campo;
+        const char *nombre;
+        QString texto;
+        QString sugerencia;
+        int imagen;
+        QKeySequence atajo;
+        void (TFormMain::*manejador)();
     };
-    const TActionDef actions[] = {
+    const TDefinicion acciones[] = {
         {&ActionAbrirRuta, "ActionAbrirRuta", QStringLiteral("&Abrir una ruta"),
          QStringLiteral("CTRL+O  -  Abrir un fichero de ruta"), 0,
-         QKeySequence(Qt::CTRL | Qt::Key_O)},
+         QKeySequence(Qt::CTRL | Qt::Key_O), &TFormMain::ActionAbrirRutaExecute},
         {&ActionGuardarFichero, "ActionGuardarFichero", QStringLiteral("Guardar fichero en disco"),
          QStringLiteral("CTRL+S  -  Guardar copia del fichero en disco"), 4,
-         QKeySequence(Qt::CTRL | Qt::Key_S)},
+         QKeySequence(Qt::CTRL | Qt::Key_S), &TFormMain::ActionGuardarFicheroExecute},
         {&ActionImprimir, "ActionImprimir", QStringLiteral("Imprimir fichero"),
-         QStringLiteral("CRL+P  -  Imprimir el fichero"), 5, QKeySequence(Qt::CTRL | Qt::Key_P)},
+         QStringLiteral("CRL+P  -  Imprimir el fichero"), 5, QKeySequence(Qt::CTRL | Qt::Key_P),
+         &TFormMain::ActionImprimirExecute},
         {&ActionIrWebAutor, "ActionIrWebAutor", QStringLiteral("ActionIrWebAutor"),
-         QStringLiteral("Ir a la web del autor"), 3, QKeySequence()},
+         QStringLiteral("Ir a la web del autor"), 3, QKeySequence(),
+         &TFormMain::ActionIrWebAutorExecute},
         {&ActionCerrar, "ActionCerrar", QStringLiteral("ActionCerrar"),
-         QStringLiteral("ESC  -  Cerrar la aplicación"), 6, QKeySequence(Qt::Key_Escape)},
+         QStringLiteral("ESC  -  Cerrar la aplicación"), 6, QKeySequence(Qt::Key_Escape),
+         &TFormMain::ActionCerrarExecute},
     };
-    for (const TActionDef &def : actions) {
-        auto *action = new QAction(def.caption, this);
-        action->setObjectName(QString::fromLatin1(def.name));
-        action->setStatusTip(def.hint);
-        action->setIcon(ToolBarPicture(def.picture));
-        action->setShortcut(def.shortcut);
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-        *def.field = action;
+    for (const TDefinicion &definicion : acciones) {
+        auto *accion = new QAction(definicion.texto, this);
+        accion->setObjectName(QString::fromLatin1(definicion.nombre));
+        accion->setStatusTip(definicion.sugerencia);
+        accion->setIcon(ImagenDeBarra(definicion.imagen));
+        accion->setShortcut(definicion.atajo);
+        accion->setShortcutContext(Qt::WindowShortcut);
+        addAction(accion);
+        connect(accion, &QAction::triggered, this,
+                [this, manejador = definicion.manejador] { (this->*manejador)(); });
+        *definicion.campo = accion;
     }
-    connect(ActionAbrirRuta, &QAction::triggered, this, [this] { ActionAbrirRutaExecute(); });
-    connect(ActionGuardarFichero, &QAction::triggered, this,
-            [this] { ActionGuardarFicheroExecute(); });
-    connect(ActionImprimir, &QAction::triggered, this, [this] { ActionImprimirExecute(); });
-    connect(ActionIrWebAutor, &QAction::triggered, this, [this] { ActionIrWebAutorExecute(); });
-    connect(ActionCerrar, &QAction::triggered, this, [this] { ActionCerrarExecute(); });
+}
 
-    // 1. The status bar: panel 0 is the message line, panel 1 is never written.
+void TFormMain::CrearBarraEstado()
+{
+    // Panel 0 is the message line, panel 1 is never written.
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(19);
@@ -128,8 +157,11 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
     StatusBar1->addWidget(FPanel0);
     StatusBar1->addWidget(FPanel1);
     setStatusBar(StatusBar1);
+}
 
-    // 2. The tool bar: pictures only, buttons not flat, dividers between groups.
+void TFormMain::CrearBarraHerramientas()
+{
+    // Pictures only, buttons not flat, dividers between the groups.
     tbMain = new QToolBar(this);
     tbMain->setObjectName(QStringLiteral("tbMain"));
     tbMain->setMovable(false);
@@ -140,64 +172,68 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
     tbMain->layout()->setSpacing(0);
     tbMain->setContentsMargins(0, 0, 0, 0);
     addToolBar(Qt::TopToolBarArea, tbMain);
-    const auto addDivider = [this](const char *name) {
-        auto *divider = new QFrame(tbMain);
-        divider->setObjectName(QString::fromLatin1(name));
-        divider->setFrameShape(QFrame::VLine);
-        divider->setFrameShadow(QFrame::Sunken);
-        divider->setFixedSize(8, 22);
-        tbMain->addWidget(divider);
+    const auto separador = [this](const char *nombre) {
+        auto *linea = new QFrame(tbMain);
+        linea->setObjectName(QString::fromLatin1(nombre));
+        linea->setFrameShape(QFrame::VLine);
+        linea->setFrameShadow(QFrame::Sunken);
+        linea->setFixedSize(8, 22);
+        tbMain->addWidget(linea);
     };
-    const auto addButton = [this](const char *name, QAction *action) {
-        auto *button = new QToolButton(tbMain);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setDefaultAction(action);
-        button->setFixedSize(23, 22);
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        button->setFocusPolicy(Qt::NoFocus);
+    const auto boton = [this](const char *nombre, QAction *accion) {
+        auto *nuevo = new QToolButton(tbMain);
+        nuevo->setObjectName(QString::fromLatin1(nombre));
+        nuevo->setDefaultAction(accion);
+        nuevo->setFixedSize(23, 22);
+        nuevo->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        nuevo->setFocusPolicy(Qt::NoFocus);
         // Their hints go to the status line only.
-        button->installEventFilter(this);
-        tbMain->addWidget(button);
+        nuevo->installEventFilter(this);
+        tbMain->addWidget(nuevo);
         // The tool bar makes its buttons flat as they come in; these have their bevel.
-        button->setAutoRaise(false);
-        return button;
+        nuevo->setAutoRaise(false);
+        return nuevo;
     };
-    addDivider("ToolButton1");
-    tbOpen = addButton("tbOpen", ActionAbrirRuta);
-    addDivider("ToolButton4");
-    addButton("ToolButton3", ActionGuardarFichero);
-    addButton("ToolButton6", ActionImprimir);
-    addDivider("ToolButton2");
-    addButton("ToolButton5", ActionIrWebAutor);
-    addDivider("ToolButton7");
-    addButton("ToolButton8", ActionCerrar);
+    separador("ToolButton1");
+    tbOpen = boton("tbOpen", ActionAbrirRuta);
+    separador("ToolButton4");
+    boton("ToolButton3", ActionGuardarFichero);
+    boton("ToolButton6", ActionImprimir);
+    separador("ToolButton2");
+    boton("ToolButton5", ActionIrWebAutor);
+    separador("ToolButton7");
+    boton("ToolButton8", ActionCerrar);
+
     pnlLink = new QLabel(QString::fromStdString(ServiceBaseUrl()), tbMain);
     pnlLink->setObjectName(QStringLiteral("pnlLink"));
     pnlLink->setFixedSize(286, 22);
     pnlLink->setAlignment(Qt::AlignCenter);
-    QFont linkFont(QStringLiteral("MS Sans Serif"), 8);
-    linkFont.setBold(true);
-    linkFont.setUnderline(true);
-    pnlLink->setFont(linkFont);
-    QPalette linkPalette = pnlLink->palette();
-    linkPalette.setColor(QPalette::WindowText, Qt::black);
-    pnlLink->setPalette(linkPalette);
+    QFont letraEnlace(QStringLiteral("MS Sans Serif"), 8);
+    letraEnlace.setBold(true);
+    letraEnlace.setUnderline(true);
+    pnlLink->setFont(letraEnlace);
+    QPalette coloresEnlace = pnlLink->palette();
+    coloresEnlace.setColor(QPalette::WindowText, Qt::black);
+    pnlLink->setPalette(coloresEnlace);
     pnlLink->setCursor(Qt::PointingHandCursor);
     THintTracker::SetHint(pnlLink, QStringLiteral("Web de Torvel"));
     tbMain->addWidget(pnlLink);
+}
 
-    // 3. The central panel with the web view and, above it, the busy panel.
+void TFormMain::CrearPaneles()
+{
+    // The central panel with the web view and, above it, the busy panel.
     pnlCentral = new QFrame(this);
     pnlCentral->setObjectName(QStringLiteral("pnlCentral"));
     pnlCentral->setFrameShape(QFrame::Panel);
     pnlCentral->setFrameShadow(QFrame::Sunken);
     pnlCentral->setLineWidth(1);
-    auto *centralLayout = new QVBoxLayout(pnlCentral);
-    centralLayout->setContentsMargins(0, 0, 0, 0);
-    centralLayout->setSpacing(0);
+    auto *disposicion = new QVBoxLayout(pnlCentral);
+    disposicion->setContentsMargins(0, 0, 0, 0);
+    disposicion->setSpacing(0);
     wbTorvel = new QWebEngineView(pnlCentral);
     wbTorvel->setObjectName(QStringLiteral("wbTorvel"));
-    centralLayout->addWidget(wbTorvel);
+    disposicion->addWidget(wbTorvel);
     setCentralWidget(pnlCentral);
 
     pnlAnim = new QFrame(pnlCentral);
@@ -205,41 +241,42 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
     pnlAnim->setFrameShape(QFrame::NoFrame);
     pnlAnim->setFixedSize(67, 67);
     pnlAnim->setAutoFillBackground(true);
-    QPalette animPalette = pnlAnim->palette();
-    animPalette.setColor(QPalette::Window, Qt::white);
-    pnlAnim->setPalette(animPalette);
+    QPalette fondoBlanco = pnlAnim->palette();
+    fondoBlanco.setColor(QPalette::Window, Qt::white);
+    pnlAnim->setPalette(fondoBlanco);
     Image1 = new QLabel(pnlAnim);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(1, 1, 65, 65);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    FBusyMovie = new QMovie(QStringLiteral(":/images/busy.gif"), QByteArray(), Image1);
-    Image1->setMovie(FBusyMovie);
+    FAnimacion = new QMovie(QStringLiteral(":/images/busy.gif"), QByteArray(), Image1);
+    Image1->setMovie(FAnimacion);
     pnlAnim->hide();
     pnlAnim->raise();
     // The busy picture turns while its panel is visible.
     pnlAnim->installEventFilter(this);
 
-    // 4. The drop panel, floating above the central panel.
+    // The drop panel, a child of the window floating above the central panel.
     pnlArrastrar = new TBevelPanel(this);
     pnlArrastrar->setObjectName(QStringLiteral("pnlArrastrar"));
     pnlArrastrar->resize(378, 70);
-    const QRect inside = pnlArrastrar->contentsRect();
+    const QRect interior = pnlArrastrar->contentsRect();
     imgPanelInfo = new QLabel(pnlArrastrar);
     imgPanelInfo->setObjectName(QStringLiteral("imgPanelInfo"));
-    imgPanelInfo->setGeometry(inside.left(), inside.top(), 73, 62);
+    imgPanelInfo->setGeometry(interior.left(), interior.top(), 73, 62);
     imgPanelInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPixmap panelInfo(QStringLiteral(":/images/panelinfo.png"));
-    if (!panelInfo.isNull()) {
-        panelInfo.setMask(panelInfo.createMaskFromColor(Qt::white));
-        imgPanelInfo->setPixmap(panelInfo);
+    QPixmap dibujo(QStringLiteral(":/images/panelinfo.png"));
+    if (!dibujo.isNull()) {
+        dibujo.setMask(dibujo.createMaskFromColor(Qt::white));
+        imgPanelInfo->setPixmap(dibujo);
     }
-    const QString imgHint = QStringLiteral("Arrastre aquí ficheros desde el explorador de Windows");
-    imgPanelInfo->setToolTip(imgHint);
-    THintTracker::SetHint(imgPanelInfo, imgHint);
+    const QString sugerenciaDibujo
+        = QStringLiteral("Arrastre aquí ficheros desde el explorador de Windows");
+    imgPanelInfo->setToolTip(sugerenciaDibujo);
+    THintTracker::SetHint(imgPanelInfo, sugerenciaDibujo);
 
     mmPanelInfo = new QPlainTextEdit(pnlArrastrar);
     mmPanelInfo->setObjectName(QStringLiteral("mmPanelInfo"));
-    mmPanelInfo->setGeometry(inside.left() + 73, inside.top(), 297, 62);
+    mmPanelInfo->setGeometry(interior.left() + 73, interior.top(), 297, 62);
     mmPanelInfo->setReadOnly(true);
     mmPanelInfo->setFrameShape(QFrame::NoFrame);
     mmPanelInfo->setFocusPolicy(Qt::NoFocus);
@@ -247,36 +284,26 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
     mmPanelInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mmPanelInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mmPanelInfo->setContextMenuPolicy(Qt::NoContextMenu);
-    QPalette memoPalette = mmPanelInfo->palette();
-    memoPalette.setColor(QPalette::Base, memoPalette.color(QPalette::Window));
-    mmPanelInfo->setPalette(memoPalette);
+    QPalette coloresTexto = mmPanelInfo->palette();
+    coloresTexto.setColor(QPalette::Base, coloresTexto.color(QPalette::Window));
+    mmPanelInfo->setPalette(coloresTexto);
     mmPanelInfo->setPlainText(
         QStringLiteral("\nArrastra un Track hasta aquí desde el explorador de Windows \n"
                        "o utiliza el botón de <Abrir ruta> de la barra superior."));
-    const QString memoHint = QStringLiteral(
+    const QString sugerenciaTexto = QStringLiteral(
         "Arrastre aquí ficheros desde el explorador de Windows\n(.PLT, .TCX, .GPX, .TRK, .CRS)");
-    mmPanelInfo->setToolTip(memoHint);
-    THintTracker::SetHint(mmPanelInfo, memoHint);
+    mmPanelInfo->setToolTip(sugerenciaTexto);
+    THintTracker::SetHint(mmPanelInfo, sugerenciaTexto);
     pnlArrastrar->raise();
-
-    // The status line follows the pointer; QMainWindow's own status tips must not write it.
-    FHintTracker = new THintTracker([this](const QString &hint) { FPanel0->setText(hint); }, this);
-    installEventFilter(this);
-
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(
-            app, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager &manager) { CommitDataRequest(manager); }, Qt::DirectConnection);
-    }
-
-    setMinimumSize(kMinimumSize);
-    resize(kStartSize);
-    move(kStartPosition);
-
-    FormCreate();
 }
 
-TFormMain::~TFormMain() = default;
+void TFormMain::CrearSugerencias()
+{
+    FSugerencias = new THintTracker(
+        [this](const QString &sugerencia) { FPanel0->setText(sugerencia); }, this);
+    // QMainWindow's own status tips must not write the status line (see eventFilter).
+    installEventFilter(this);
+}
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
@@ -286,9 +313,9 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
         return true;
     if (watched == pnlAnim) {
         if (event->type() == QEvent::Show)
-            FBusyMovie->start();
+            FAnimacion->start();
         else if (event->type() == QEvent::Hide)
-            FBusyMovie->stop();
+            FAnimacion->stop();
         return false;
     }
     if (mmPanelInfo && (watched == mmPanelInfo || watched == mmPanelInfo->viewport()))
@@ -299,16 +326,16 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 void TFormMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (FShown)
+    if (FYaMostrada)
         return;
-    FShown = true;
+    FYaMostrada = true;
     // The sizes are outer sizes: once a window manager has framed the window, take the
     // frame off the client size.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.width() > 0 || frame.height() > 0) {
-        setMinimumSize(kMinimumSize - frame);
-        resize(kStartSize - frame);
-        move(kStartPosition);
+    const QSize marco = frameGeometry().size() - geometry().size();
+    if (marco.width() > 0 || marco.height() > 0) {
+        setMinimumSize(kTamanoMinimo - marco);
+        resize(kTamanoInicial - marco);
+        move(kPosicionInicial);
     }
     FormShow();
 }
@@ -321,7 +348,7 @@ void TFormMain::resizeEvent(QResizeEvent *event)
 
 void TFormMain::closeEvent(QCloseEvent *event)
 {
-    bool canClose = FCloseConfirmed;
+    bool canClose = FCierreConfirmado;
     if (!canClose)
         FormCloseQuery(canClose);
     if (canClose)
@@ -332,20 +359,20 @@ void TFormMain::closeEvent(QCloseEvent *event)
 
 void TFormMain::FormShow()
 {
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() < 2)
+    const QStringList argumentos = QCoreApplication::arguments();
+    if (argumentos.size() < 2)
         return;
-    const QString first = arguments.at(1);
-    if (!QFileInfo(first).isFile())
+    const QString primero = argumentos.at(1);
+    if (!QFileInfo(primero).isFile())
         return;
-    AnalizarTrack(QFile::encodeName(first).toStdString());
+    AnalizarTrack(QFile::encodeName(primero).toStdString());
 }
 
 void TFormMain::FormResize()
 {
-    const QRect outer = frameGeometry();
-    const int w = outer.width();
-    const int h = outer.height();
+    const QRect exterior = frameGeometry();
+    const int w = exterior.width();
+    const int h = exterior.height();
     pnlArrastrar->move(w / 2 - pnlArrastrar->width() / 2, h / 2 - pnlArrastrar->height() / 2);
     pnlAnim->move(w / 2 - pnlAnim->width() / 2, h / 2 - pnlAnim->height() / 2);
 }
@@ -364,7 +391,7 @@ void TFormMain::FormCloseQuery(bool &CanClose)
 
 void TFormMain::CommitDataRequest(QSessionManager &manager)
 {
-    if (FCloseConfirmed || !manager.allowsInteraction())
+    if (FCierreConfirmado || !manager.allowsInteraction())
         return;
     bool canClose = false;
     FormCloseQuery(canClose);
@@ -373,7 +400,7 @@ void TFormMain::CommitDataRequest(QSessionManager &manager)
         manager.cancel();
         return;
     }
-    FCloseConfirmed = true;
+    FCierreConfirmado = true;
     QTimer::singleShot(0, this, [this] { close(); });
 }
 
@@ -392,10 +419,10 @@ void TFormMain::AnalizarTrack(const std::string &path)
 
     // The worker frees itself once its completion has run; the window keeps no reference.
     auto *worker = new TWebThread(FFicheroTrack);
-    QPointer<TFormMain> window(this);
-    worker->OnTerminate = [window](TWebThread *sender) {
-        if (window)
-            window->WebThreadTerminate(sender);
+    QPointer<TFormMain> ventana(this);
+    worker->OnTerminate = [ventana](TWebThread *sender) {
+        if (ventana)
+            ventana->WebThreadTerminate(sender);
     };
     worker->SetFreeOnTerminate(true);
     worker->Resume();
@@ -403,27 +430,25 @@ void TFormMain::AnalizarTrack(const std::string &path)
 
 void TFormMain::WebThreadTerminate(TWebThread *Sender)
 {
-    // 1. The local copy of the answer. A copy that cannot be written (read-only program
-    // folder) is passed over: the run still ends as below.
+    // The local copy of the answer, whatever the outcome. A copy that cannot be written
+    // (read-only program folder) is passed over: the run still ends as below.
     const int n = static_cast<int>(QRandomGenerator::global()->bounded(1000));
     FFicheroRes = GetTempDir() + "~res" + std::to_string(n) + ".html";
     {
-        std::ofstream copy(FFicheroRes, std::ios::binary | std::ios::trunc);
-        copy << Sender->Pagina() << "\r\n";
+        std::ofstream copia(FFicheroRes, std::ios::binary | std::ios::trunc);
+        copia << Sender->Pagina() << "\r\n";
     }
 
-    // 2.-4.
     pnlAnim->hide();
+    // An empty address would leave the page as it is: the empty page of the run's start.
     const std::string &urlResultado = Sender->UrlResultado();
     if (!urlResultado.empty())
         wbTorvel->setUrl(QUrl(DecodeWindows1252(urlResultado)));
     FUrlPDF = Sender->UrlPDF();
 
-    // 5.-7.
+    // One address is enough for success.
     if (Sender->UrlPDF().empty() && urlResultado.empty()) {
-        ShowWarning(QStringLiteral(
-            "Se ha producido un error al analizar el track.\r\nEs posible que no tenga "
-            "acceso a internet o que el fichero de track sea incorrecto."));
+        ShowWarning(QString::fromUtf8(kAnalysisFailureText));
         FPanel0->clear();
         pnlArrastrar->show();
         return;
@@ -431,16 +456,60 @@ void TFormMain::WebThreadTerminate(TWebThread *Sender)
     FPanel0->setText(QFile::decodeName(QByteArray::fromStdString(FileNamePart(FFicheroTrack))));
 }
 
+void TFormMain::FormCreate()
+{
+    // The text box alone takes dropped files: it and its viewport, where Qt delivers the
+    // drag events, hand them to MmPanelInfoWndProc.
+    FEntrada = new TTrackIntake(
+        mmPanelInfo, [this](const std::string &ruta) { AnalizarTrack(ruta); }, this);
+    mmPanelInfo->installEventFilter(this);
+    mmPanelInfo->viewport()->installEventFilter(this);
+    imgPanelInfo->setAcceptDrops(false);
+    pnlArrastrar->setAcceptDrops(false);
+    wbTorvel->setAcceptDrops(false);
+}
+
+bool TFormMain::MmPanelInfoWndProc(QEvent *Message)
+{
+    switch (Message->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        return FEntrada->TakeDrag(static_cast<QDragMoveEvent *>(Message));
+    case QEvent::Drop:
+        return WMDropFiles(static_cast<QDropEvent *>(Message));
+    default:
+        return false; // the text box's own handling
+    }
+}
+
+bool TFormMain::WMDropFiles(QDropEvent *Message)
+{
+    return FEntrada->TakeDrop(Message);
+}
+
+void TFormMain::ActionAbrirRutaExecute()
+{
+    const std::optional<QString> elegido = FEntrada->ChooseFile();
+    if (!elegido)
+        return;
+    // The chosen path is the current track's from now on, whether or not it exists.
+    FFicheroTrack = QFile::encodeName(*elegido).toStdString();
+    if (QFileInfo(*elegido).isFile())
+        AnalizarTrack(FFicheroTrack);
+    else
+        ShowWarning(QStringLiteral("No existe el fichero de track.\r\n<%1>").arg(*elegido));
+}
+
 void TFormMain::ActionIrWebAutorExecute()
 {
     // The About window exists only while it is shown, owned by the program, not the window.
-    const auto about = std::make_unique<TFormAbout>(nullptr);
-    FormAbout = about.get();
+    const auto acerca = std::make_unique<TFormAbout>(nullptr);
+    FormAbout = acerca.get();
     // Declared after the owner, so FormAbout is emptied before the window is freed, also
     // when exec() ends by an exception.
-    struct TClearFormAbout
+    struct TVaciarFormAbout
     {
-        ~TClearFormAbout() { FormAbout = nullptr; }
-    } clear;
+        ~TVaciarFormAbout() { FormAbout = nullptr; }
+    } vaciar;
     FormAbout->exec();
 }

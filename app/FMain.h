@@ -3,7 +3,6 @@
 
 #include <QMainWindow>
 
-#include <memory>
 #include <string>
 
 class QAction;
@@ -14,12 +13,14 @@ class QLabel;
 class QMenuBar;
 class QMovie;
 class QPlainTextEdit;
+class QPrintDialog;
 class QSessionManager;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
 class QWebEngineView;
 class THintTracker;
+class TTrackIntake;
 class TWebThread;
 
 // The program's main window: tool bar, status line, web view, the floating drop and busy
@@ -44,6 +45,16 @@ private:
     // The window tests start analyses and read the fields directly.
     friend class TFormMainProbe;
 
+    // The window's parts, built by the constructor in this order: a part built later lies
+    // above those built before it.
+    void CrearVentana(); // caption, icon, font and the empty main menu
+    void CrearAcciones(); // alMain
+    void CrearBarraEstado(); // StatusBar1
+    void CrearBarraHerramientas(); // tbMain with its buttons and pnlLink
+    void CrearPaneles(); // pnlCentral with the web view and pnlAnim, then pnlArrastrar
+    void CrearDialogoGuardar(); // SDPDF (FMainOutput.cpp)
+    void CrearSugerencias(); // the status line that follows the pointer
+
     // Main window and analysis run.
     void FormShow();
     void FormResize();
@@ -54,25 +65,18 @@ private:
     // The session manager's shut-down asks the close question too; No cancels it.
     void CommitDataRequest(QSessionManager &manager);
 
-    // Track intake.
+    // Track intake: the drop target and the open dialog are FEntrada's.
     void FormCreate();
     bool MmPanelInfoWndProc(QEvent *Message);
-    void WMDropFiles(QDropEvent *Message);
+    bool WMDropFiles(QDropEvent *Message);
     void ActionAbrirRutaExecute();
-    // The open dialog's state between openings: the folder it shows until a first choice,
-    // then the last accepted path and the filter entry selected with it.
-    QString FCarpetaDialogo;
-    QString FRutaDialogo;
-    QString FFiltroDialogo;
 
-    // Printing and PDF export.
+    // Printing and PDF export (FMainOutput.cpp).
     void ActionImprimirExecute();
+    // A failed print job of the web view is shown as the general error report.
+    void WbTorvelPrintFinished(bool Success);
     void ActionGuardarFicheroExecute();
     bool DownloadFile(const std::string &url, const std::string &path);
-    // A failed print job of the web view, shown as the general error report.
-    void ReportPrintFailure();
-    // Created at the first print; owns the printer, which outlives each print job.
-    class QPrintDialog *FPrintDialog = nullptr;
 
     // About window.
     void ActionIrWebAutorExecute();
@@ -80,13 +84,20 @@ private:
     std::string FUrlPDF;
     std::string FFicheroTrack;
     std::string FFicheroRes;
-    bool FShown = false; // FormShow runs on the first showing only
-    bool FCloseConfirmed = false; // a confirmed session shut-down closes without asking again
+    bool FYaMostrada = false; // FormShow runs on the first showing only
+    bool FCierreConfirmado = false; // a confirmed session shut-down closes without asking again
+
+    QMenuBar *MainMenu1 = nullptr;
+    QAction *ActionAbrirRuta = nullptr;
+    QAction *ActionGuardarFichero = nullptr;
+    QAction *ActionImprimir = nullptr;
+    QAction *ActionIrWebAutor = nullptr;
+    QAction *ActionCerrar = nullptr;
 
     QStatusBar *StatusBar1 = nullptr;
     QLabel *FPanel0 = nullptr; // the status bar's message line
     QLabel *FPanel1 = nullptr;
-    THintTracker *FHintTracker = nullptr;
+    THintTracker *FSugerencias = nullptr;
     QToolBar *tbMain = nullptr;
     QToolButton *tbOpen = nullptr;
     QLabel *pnlLink = nullptr;
@@ -94,18 +105,13 @@ private:
     QWebEngineView *wbTorvel = nullptr;
     QFrame *pnlAnim = nullptr;
     QLabel *Image1 = nullptr;
-    QMovie *FBusyMovie = nullptr;
+    QMovie *FAnimacion = nullptr; // the busy picture
     QFrame *pnlArrastrar = nullptr;
     QLabel *imgPanelInfo = nullptr;
     QPlainTextEdit *mmPanelInfo = nullptr;
-    QMenuBar *MainMenu1 = nullptr;
 
-    QAction *ActionAbrirRuta = nullptr;
-    QAction *ActionGuardarFichero = nullptr;
-    QAction *ActionImprimir = nullptr;
-    QAction *ActionIrWebAutor = nullptr;
-    QAction *ActionCerrar = nullptr;
-
-    QFileDialog *oDialog = nullptr;
+    TTrackIntake *FEntrada = nullptr; // keeps oDialog
     QFileDialog *SDPDF = nullptr;
+    // Created at the first print; owns the printer, which outlives each print job.
+    QPrintDialog *FDialogoImprimir = nullptr;
 };

@@ -10,34 +10,43 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
-#include <QMetaObject>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStringList>
 #include <QWebEngineView>
 
+void TFormMain::CrearDialogoGuardar()
+{
+    // No question for an existing file; neither the file nor its folder need exist.
+    SDPDF = new QFileDialog(this, QStringLiteral("Grabar fichero de Torvel"));
+    SDPDF->setObjectName(QStringLiteral("SDPDF"));
+    SDPDF->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    SDPDF->setAcceptMode(QFileDialog::AcceptSave);
+    SDPDF->setFileMode(QFileDialog::AnyFile);
+    SDPDF->setNameFilters({QStringLiteral("Ficheros PDF (*.pdf)")});
+    SDPDF->setDefaultSuffix(QStringLiteral("pdf"));
+}
+
 void TFormMain::ActionImprimirExecute()
 {
     // One dialog for the window's life: it owns the printer, which must outlive the web
     // view's printing (it ends later, with printFinished) and keeps the user's settings.
-    if (FPrintDialog == nullptr) {
-        FPrintDialog = new QPrintDialog(this);
-        FPrintDialog->setObjectName(QStringLiteral("FPrintDialog"));
+    if (FDialogoImprimir == nullptr) {
+        FDialogoImprimir = new QPrintDialog(this);
+        FDialogoImprimir->setObjectName(QStringLiteral("FDialogoImprimir"));
         connect(
             wbTorvel, &QWebEngineView::printFinished, this,
-            [this](bool success) {
-                if (!success)
-                    ReportPrintFailure();
-            },
-            Qt::QueuedConnection);
+            [this](bool success) { WbTorvelPrintFinished(success); }, Qt::QueuedConnection);
     }
-    if (FPrintDialog->exec() != QDialog::Accepted)
+    if (FDialogoImprimir->exec() != QDialog::Accepted)
         return;
-    wbTorvel->print(FPrintDialog->printer());
+    wbTorvel->print(FDialogoImprimir->printer());
 }
 
-void TFormMain::ReportPrintFailure()
+void TFormMain::WbTorvelPrintFinished(bool Success)
 {
+    if (Success)
+        return;
     // The web view reports the failure from its own callback, where an exception must not
     // pass; so the report is shown here directly, as TApplication::notify would show it.
     ShowErrorReport(

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "UNombrePDF.h"
 
+#include "UFileNamePart.h"
+
 std::string NombrePDFPropuesto(const std::string &ficheroTrack)
 {
-    // '/' counts beside the Windows separators: on this platform it ends a folder's name.
-    const std::string::size_type last = ficheroTrack.find_last_of(".\\:/");
     std::string nombre = ficheroTrack;
-    if (last != std::string::npos && nombre[last] == '.')
-        nombre.erase(last);
+    const std::string::size_type punto = nombre.rfind('.');
+    if (punto != std::string::npos && punto >= FileNamePartStart(nombre))
+        nombre.erase(punto);
     return nombre + ".pdf";
 }

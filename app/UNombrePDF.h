@@ -4,6 +4,7 @@
 #include <string>
 
 // The file name proposed for a track's PDF report: the track path with its extension
-// replaced by ".pdf" (".pdf" appended when it has none). Only a '.' after the last '\', ':'
-// or '/' starts an extension, so a dot in a folder's name is left alone. Bytes are kept.
+// replaced by ".pdf" (".pdf" appended when it has none). Only a '.' in its file name part
+// (FileNamePart) starts an extension, so a dot in a folder's name is left alone. Bytes are
+// kept.
 std::string NombrePDFPropuesto(const std::string &ficheroTrack);

@@ -1,36 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Start-up: the application object, the main window and the event loop.
-#include "FMain.h"
-#include "UTApplication.h"
-#include "UTDemoScreenshot.h"
-#include "UTWebThread.h"
-
-#include <QCoreApplication>
-
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <unistd.h>
+// torvelcalc: the application object, the main window and the event loop.
+#include "UStartUp.h"
 
 int main(int argc, char **argv)
 {
-    // The web view's sandbox refuses to start as root.
-    if (geteuid() == 0)
-        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-
-    TApplication application(argc, argv);
-    const auto FormMain = std::make_unique<TFormMain>();
-    InstallDemoScreenshot(FormMain.get());
-    FormMain->show();
-    const int exitCode = application.exec();
-
-    // A worker still running must neither delay the end nor call into a window or an
-    // application that is gone: end the process here, before either is destroyed.
-    if (TWebThread::RunningCount() > 0) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(exitCode);
-    }
-    return exitCode;
+    return RunTorvelCalc(argc, argv);
 }

@@ -4,10 +4,9 @@
 // missing one) and exits 0, or prints the program's failure text on standard error and
 // exits 1. With --pdf the report is then saved to FILE; when that fails (no PDF address, or
 // the download) standard error says why and the exit code is 2.
+#include "UAnalisis.h"
+#include "UConstantes.h"
 #include "UDownloadFile.h"
-#include "UTWebThread.h"
-
-#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstring>
@@ -15,10 +14,6 @@
 #include <string>
 
 namespace {
-
-const char kFailureText[] = "Se ha producido un error al analizar el track.\n"
-                            "Es posible que no tenga acceso a internet o que el fichero de "
-                            "track sea incorrecto.\n";
 
 struct TOptions
 {
@@ -72,6 +67,14 @@ void writeLine(std::FILE *stream, const std::string &bytes)
     std::fputc('\n', stream);
 }
 
+// The program's text as a terminal shows it: lines ended by LF alone.
+std::string terminalLines(std::string text)
+{
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+        text.erase(at, 1);
+    return text;
+}
+
 // The report goes through the same download as the window's Save: a failure leaves an
 // existing FILE as it was.
 int savePdf(const std::string &urlPDF, const std::string &file)
@@ -97,30 +100,19 @@ int main(int argc, char **argv)
     if (!parseOptions(argc, argv, options))
         return usage();
 
-    QCoreApplication app(argc, argv);
-    TWebThread worker(options.Track);
-    std::string urlResultado, urlPDF, error;
-    worker.OnTerminate = [&](TWebThread *finished) {
-        urlResultado = finished->UrlResultado();
-        urlPDF = finished->UrlPDF();
-        error = finished->ErrorMessage();
-        QCoreApplication::quit();
-    };
-    worker.Resume();
-    app.exec();
-    worker.wait();
-
-    if (urlResultado.empty() && urlPDF.empty()) {
-        std::fputs(kFailureText, stderr);
+    const TResultadoAnalisis result = Analizar(options.Track, ServiceBaseUrl(), GetTempDir());
+    const std::string &error = result.FMensajeError;
+    if (result.FUrlResultado.empty() && result.FUrlPDF.empty()) {
+        writeLine(stderr, terminalLines(kAnalysisFailureText));
         if (options.Verbose && !error.empty())
             writeLine(stderr, error);
         return 1;
     }
-    writeLine(stdout, urlResultado);
-    writeLine(stdout, urlPDF);
+    writeLine(stdout, result.FUrlResultado);
+    writeLine(stdout, result.FUrlPDF);
     if (options.Verbose && !error.empty())
         writeLine(stderr, error);
     if (std::fflush(stdout) != 0)
         return 1;
-    return options.HavePdf ? savePdf(urlPDF, options.Pdf) : 0;
+    return options.HavePdf ? savePdf(result.FUrlPDF, options.Pdf) : 0;
 }

@@ -13,6 +13,11 @@ std::string ServiceBaseUrl();
 std::string AuthorSiteUrl();
 std::string AuthorMailAddress();
 
+// The program's message for an analysis that gave neither address; CR LF breaks the line.
+inline constexpr char kAnalysisFailureText[]
+    = "Se ha producido un error al analizar el track.\r\nEs posible que no tenga acceso a "
+      "internet o que el fichero de track sea incorrecto.";
+
 // The program's temporary folder: the executable's folder, "tmp" and a trailing separator.
 // Creates every missing level first; a failure to create it is not reported.
 std::string GetTempDir();

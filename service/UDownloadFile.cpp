@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "UDownloadFile.h"
 
+#include "UFileDescriptor.h"
+
 #include <curl/curl.h>
 
 #include <cerrno>
@@ -50,35 +52,34 @@ public:
         const std::filesystem::path folder
             = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
         std::random_device random;
-        for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
+        for (int attempt = 0; attempt < 100 && !FFile.IsOpen(); ++attempt) {
             char suffix[16];
             std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
             FPath = (folder / ("." + target.filename().string() + "." + suffix + ".part")).string();
-            FFd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (FFd < 0 && errno != EEXIST)
+            FFile.Reset(::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (!FFile.IsOpen() && errno != EEXIST)
                 break;
         }
-        if (FFd < 0)
+        if (!FFile.IsOpen())
             FError = errnoText("cannot create temporary file", FPath, errno);
-        FExists = FFd >= 0;
+        FExists = FFile.IsOpen();
     }
     ~TTempFile()
     {
-        if (FFd >= 0)
-            ::close(FFd);
+        FFile.Reset();
         if (FExists && !FCommitted)
             ::unlink(FPath.c_str());
     }
     TTempFile(const TTempFile &) = delete;
     TTempFile &operator=(const TTempFile &) = delete;
 
-    bool isOpen() const { return FFd >= 0; }
+    bool isOpen() const { return FFile.IsOpen(); }
     const std::string &error() const { return FError; }
 
     bool write(const char *data, size_t size)
     {
         while (size > 0) {
-            const ssize_t n = ::write(FFd, data, size);
+            const ssize_t n = ::write(FFile.Get(), data, size);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -95,13 +96,12 @@ public:
     // when any step fails, the temporary file then being removed by the destructor.
     bool commit(const std::string &target)
     {
-        if (::fsync(FFd) != 0) {
+        if (::fsync(FFile.Get()) != 0) {
             FError = errnoText("cannot flush", FPath, errno);
             return false;
         }
-        const int fd = FFd;
-        FFd = -1;
-        if (::close(fd) != 0) {
+        // Closed here rather than by the owner: a failing close can mean lost bytes.
+        if (::close(FFile.Release()) != 0) {
             FError = errnoText("cannot close", FPath, errno);
             return false;
         }
@@ -116,7 +116,7 @@ public:
 private:
     std::string FPath;
     std::string FError;
-    int FFd = -1;
+    TFileDescriptor FFile;
     bool FExists = false;
     bool FCommitted = false;
 };

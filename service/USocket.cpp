@@ -3,20 +3,22 @@
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
-#include <utility>
 
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 namespace {
 
 std::string where(const std::string &host, int port)
 {
     return host + ":" + std::to_string(port);
+}
+
+TSocketError systemError(TSocketError::TKind kind, const std::string &what, int error)
+{
+    return TSocketError(kind, what + ": " + std::strerror(error));
 }
 
 // getaddrinfo results freed on every path.
@@ -32,29 +34,6 @@ struct TAddrInfo
 
 } // namespace
 
-TSocket::~TSocket()
-{
-    Close();
-}
-
-TSocket::TSocket(TSocket &&other) noexcept : FFd(std::exchange(other.FFd, -1)) { }
-
-TSocket &TSocket::operator=(TSocket &&other) noexcept
-{
-    if (this != &other) {
-        Close();
-        FFd = std::exchange(other.FFd, -1);
-    }
-    return *this;
-}
-
-void TSocket::Close()
-{
-    if (FFd >= 0)
-        ::close(FFd);
-    FFd = -1;
-}
-
 TSocket TSocket::Connect(const std::string &host, int port)
 {
     addrinfo hints {};
@@ -65,7 +44,8 @@ TSocket TSocket::Connect(const std::string &host, int port)
     const std::string service = std::to_string(port);
     const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &result.FList);
     if (rc != 0)
-        throw std::runtime_error("cannot resolve " + where(host, port) + ": " + ::gai_strerror(rc));
+        throw TSocketError(TSocketError::TKind::Resolve,
+                           "cannot resolve " + where(host, port) + ": " + ::gai_strerror(rc));
     int lastErrno = 0;
     for (addrinfo *ai = result.FList; ai; ai = ai->ai_next) {
         TSocket socket(::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol));
@@ -75,48 +55,49 @@ TSocket TSocket::Connect(const std::string &host, int port)
         }
         int rcConnect;
         do {
-            rcConnect = ::connect(socket.FFd, ai->ai_addr, ai->ai_addrlen);
+            rcConnect = ::connect(socket.FFd.Get(), ai->ai_addr, ai->ai_addrlen);
         } while (rcConnect != 0 && errno == EINTR);
         if (rcConnect == 0)
             return socket;
         lastErrno = errno;
     }
-    throw std::runtime_error("cannot connect to " + where(host, port) + ": "
-                             + std::strerror(lastErrno));
+    throw systemError(TSocketError::TKind::Connect, "cannot connect to " + where(host, port),
+                      lastErrno);
 }
 
 void TSocket::SendAll(const char *data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t n = ::send(FFd, data, size, MSG_NOSIGNAL);
+        const ssize_t n = ::send(FFd.Get(), data, size, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw std::runtime_error(std::string("send failed: ") + std::strerror(errno));
+            throw systemError(TSocketError::TKind::Send, "send failed", errno);
         }
         data += n;
         size -= static_cast<std::size_t>(n);
     }
 }
 
-long TSocket::Receive(char *buffer, std::size_t size, int timeoutMs)
+std::size_t TSocket::Receive(char *buffer, std::size_t size, int timeoutMs)
 {
     if (timeoutMs >= 0) {
-        pollfd p {FFd, POLLIN, 0};
+        pollfd p {FFd.Get(), POLLIN, 0};
         int rc;
         do {
             rc = ::poll(&p, 1, timeoutMs);
         } while (rc < 0 && errno == EINTR);
         if (rc < 0)
-            throw std::runtime_error(std::string("poll failed: ") + std::strerror(errno));
+            throw systemError(TSocketError::TKind::Receive, "poll failed", errno);
         if (rc == 0)
-            return kTimedOut;
+            throw TSocketError(TSocketError::TKind::TimedOut,
+                               "no data within " + std::to_string(timeoutMs) + " ms");
     }
     for (;;) {
-        const ssize_t n = ::recv(FFd, buffer, size, 0);
+        const ssize_t n = ::recv(FFd.Get(), buffer, size, 0);
         if (n >= 0)
-            return static_cast<long>(n);
+            return static_cast<std::size_t>(n);
         if (errno != EINTR)
-            throw std::runtime_error(std::string("receive failed: ") + std::strerror(errno));
+            throw systemError(TSocketError::TKind::Receive, "receive failed", errno);
     }
 }

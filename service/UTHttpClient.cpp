@@ -197,16 +197,14 @@ void THttpClient::Send(const std::string &head, const TMultipartBody *body)
                 break;
             FSocket.SendAll(batch.data(), filled);
         }
-    } catch (const std::runtime_error &e) {
+    } catch (const TSocketError &e) {
         // A send that fails on a kept connection means the server has closed it; a
-        // failing track file read is not such a case and is passed on as it is.
-        if (std::string(e.what()).rfind("send failed", 0) == 0)
-            throw TConnectionLost(e.what());
-        throw;
+        // failing read of the track file is no socket error and passes as it is.
+        throw TConnectionLost(e.what());
     }
 }
 
-bool THttpClient::Fill(int timeoutMs, bool &timedOut)
+bool THttpClient::Fill(int timeoutMs)
 {
     if (FBufferPos > 0 && FBufferPos == FBuffer.size()) {
         FBuffer.clear();
@@ -216,16 +214,19 @@ bool THttpClient::Fill(int timeoutMs, bool &timedOut)
         FBufferPos = 0;
     }
     char piece[32768];
-    long n;
+    std::size_t n;
     try {
         n = FSocket.Receive(piece, sizeof piece, timeoutMs);
-    } catch (const std::runtime_error &e) {
+    } catch (const TSocketError &e) {
+        // Only redirect and failure bodies are read with a time-out: data that pauses
+        // longer ends them like the server's close.
+        if (e.Kind() == TSocketError::TKind::TimedOut)
+            return false;
         if (!FGotBytes)
             throw TConnectionLost(e.what());
         throw;
     }
-    timedOut = n == TSocket::kTimedOut;
-    if (n <= 0)
+    if (n == 0)
         return false;
     FGotBytes = true;
     FBuffer.append(piece, static_cast<std::size_t>(n));
@@ -252,8 +253,7 @@ bool THttpClient::ReadLine(std::string &line, int timeoutMs)
         if (scanned > kMaxLineLength + 1)
             throw std::runtime_error("answer line longer than " + std::to_string(kMaxLineLength)
                                      + " bytes");
-        bool timedOut = false;
-        if (!Fill(timeoutMs, timedOut))
+        if (!Fill(timeoutMs))
             return false;
     }
 }
@@ -306,7 +306,6 @@ THttpClient::TBody THttpClient::ReadBody(const TAnswer &answer, int timeoutMs)
 THttpClient::TBody THttpClient::ReadBodyBytes(const TAnswer &answer, int timeoutMs)
 {
     TBody body;
-    bool timedOut = false;
     const std::string *connection = answer.Header("Connection");
     const std::string *proxyConnection = answer.Header("Proxy-Connection");
     const bool keepAlive = (connection && equalsIgnoringCase(trimBlanks(*connection), "keep-alive"))
@@ -320,7 +319,7 @@ THttpClient::TBody THttpClient::ReadBodyBytes(const TAnswer &answer, int timeout
     // Takes up to n buffered bytes, filling as needed; false when the data ended first.
     auto take = [&](unsigned long long n) {
         while (n > 0) {
-            if (FBufferPos == FBuffer.size() && !Fill(timeoutMs, timedOut))
+            if (FBufferPos == FBuffer.size() && !Fill(timeoutMs))
                 return false;
             const std::size_t k = static_cast<std::size_t>(
                 std::min<unsigned long long>(n, FBuffer.size() - FBufferPos));

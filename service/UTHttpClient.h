@@ -26,7 +26,7 @@ public:
     const std::string &Body() const { return FBody; }
 
 private:
-    int FStatus;
+    int FStatus = 0;
     std::string FStatusLine;
     std::string FBody;
 };
@@ -68,7 +68,7 @@ private:
     void Send(const std::string &head, const TMultipartBody *body);
     TAnswer ReadHead();
     bool ReadLine(std::string &line, int timeoutMs = -1);
-    bool Fill(int timeoutMs, bool &timedOut);
+    bool Fill(int timeoutMs);
     TBody ReadBody(const TAnswer &answer, int timeoutMs);
     TBody ReadBodyBytes(const TAnswer &answer, int timeoutMs);
     std::string Where() const;

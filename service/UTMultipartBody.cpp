@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -37,12 +38,6 @@ TMultipartBody::TMultipartBody() : TMultipartBody(clockBoundary()) { }
 
 TMultipartBody::TMultipartBody(std::string boundary) : FBoundary(std::move(boundary)) { }
 
-TMultipartBody::~TMultipartBody()
-{
-    if (FFd >= 0)
-        ::close(FFd); // also releases the advisory lock
-}
-
 std::string TMultipartBody::EscapeFileName(const std::string &path)
 {
     std::string out;
@@ -63,26 +58,25 @@ std::string TMultipartBody::EscapeFileName(const std::string &path)
 void TMultipartBody::AddFile(const std::string &fieldName, const std::string &path,
                              const std::string &contentType)
 {
-    if (FFd >= 0)
+    if (FFile.IsOpen())
         throw std::logic_error("the body already holds a file field");
     // O_NONBLOCK: opening a FIFO must not wait for a writer; only regular files are sent.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.IsOpen())
         throw std::runtime_error("cannot open track file \"" + path
                                  + "\": " + std::strerror(errno));
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         const std::string why
             = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::string("not a regular file");
-        ::close(fd);
         throw std::runtime_error("cannot read track file \"" + path + "\": " + why);
     }
     // Others may read the file but cooperating writers are kept out while it is sent; a
     // lock already held by someone else does not stop the upload.
-    ::flock(fd, LOCK_SH | LOCK_NB);
-    FFd = fd;
+    ::flock(file.Get(), LOCK_SH | LOCK_NB);
+    FFile = std::move(file);
     FPath = path;
     FFileSize = static_cast<std::uint64_t>(st.st_size);
     FHeader = "--" + FBoundary + "\r\nContent-Disposition: form-data; name=\"" + fieldName
@@ -110,8 +104,8 @@ std::size_t TMultipartBody::Read(std::uint64_t offset, char *buffer, std::size_t
             = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, FFileSize - offset));
         std::size_t done = 0;
         while (done < want) {
-            const ssize_t n
-                = ::pread(FFd, buffer + done, want - done, static_cast<off_t>(offset + done));
+            const ssize_t n = ::pread(FFile.Get(), buffer + done, want - done,
+                                      static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)

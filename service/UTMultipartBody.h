@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "UFileDescriptor.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,7 +20,6 @@ public:
     TMultipartBody();
     // For tests: a given boundary instead of the clock's.
     explicit TMultipartBody(std::string boundary);
-    ~TMultipartBody();
     TMultipartBody(const TMultipartBody &) = delete;
     TMultipartBody &operator=(const TMultipartBody &) = delete;
 
@@ -46,6 +47,6 @@ private:
     std::string FHeader;
     std::string FTrailer;
     std::string FPath;
-    int FFd = -1;
+    TFileDescriptor FFile; // closing it also releases the shared lock
     std::uint64_t FFileSize = 0;
 };

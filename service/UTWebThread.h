@@ -1,27 +1,27 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "UAnalisis.h"
+
 #include <QThread>
 
+#include <atomic>
 #include <functional>
-#include <memory>
 #include <string>
 
-class THttpClient;
-class TMultipartBody;
-
-// One analysis away from the user interface: uploads one track file unchanged to the
-// Torvel web service, reads the result page and PDF report addresses out of the answer
-// and writes a copy of the answer to GetTempDir() + "trv.html".
+// One analysis away from the user interface: its body runs Analizar for the track path
+// against ServiceBaseUrl() with GetTempDir() as the temporary folder.
 //
-// Created suspended; set OnTerminate, then Resume(). When the body has ended (also by an
-// exception) OnTerminate runs on the application's main thread while the worker waits for
-// it; only then may the result be read. Never touches a widget.
+// Created suspended; set OnTerminate, then Resume(). When the body has ended OnTerminate
+// runs on the application's main thread while the worker waits for it; only then may the
+// result be read. Keeps its HTTP client and form body (and with them the track file open)
+// for its whole life. Never touches a widget.
 class TWebThread : public QThread
 {
     Q_OBJECT
 public:
     explicit TWebThread(const std::string &fichero);
+    // Waits for the thread's end; never call it while the completion handler is pending.
     ~TWebThread() override;
 
     // Completion handler; runs once on the main thread with this worker as argument,
@@ -29,16 +29,19 @@ public:
     std::function<void(TWebThread *)> OnTerminate;
     // When set, the worker deletes itself (deleteLater) once its completion has run.
     void SetFreeOnTerminate(bool value) { FFreeOnTerminate = value; }
-    void Resume() { start(); }
+    // Starts the body; call once. The worker counts as running from here on.
+    void Resume();
 
     // The analysis result: empty until the body has run.
-    const std::string &Pagina() const { return FPagina; }
-    const std::string &UrlResultado() const { return FUrlResultado; }
-    const std::string &UrlPDF() const { return FUrlPDF; }
-    // Why the body ended early (the exception's message), empty when it did not.
-    const std::string &ErrorMessage() const { return FErrorMessage; }
+    const std::string &Pagina() const { return FResultado.FPagina; }
+    const std::string &UrlResultado() const { return FResultado.FUrlResultado; }
+    const std::string &UrlPDF() const { return FResultado.FUrlPDF; }
+    // Why the body ended early, empty when it did not.
+    const std::string &ErrorMessage() const { return FResultado.FMensajeError; }
 
-    // Workers whose thread has started and not yet ended; the program's end does not wait.
+    // Workers between Resume() and the end of their thread. The count is raised before the
+    // thread starts and lowered as the thread's very last step, so 0 means that no worker
+    // can call into the application any more; the program's end does not wait for them.
     static int RunningCount();
 
 protected:
@@ -46,15 +49,12 @@ protected:
 
 private:
     void Execute();
-    static void ParsePage(const std::string &page, std::string &urlResultado,
-                          std::string &urlPDF, std::string &paginaReescrita);
+    // Lowers RunningCount for this worker, once however often it is called.
+    void StopCounting();
 
-    std::unique_ptr<THttpClient> FHTTP;
-    std::unique_ptr<TMultipartBody> FStream;
+    TConexionAnalisis FConexion;
     std::string FFichero;
-    std::string FPagina;
-    std::string FUrlResultado;
-    std::string FUrlPDF;
-    std::string FErrorMessage;
+    TResultadoAnalisis FResultado;
     bool FFreeOnTerminate = false;
+    std::atomic<bool> FCounted {false};
 };

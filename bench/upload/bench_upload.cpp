@@ -2,7 +2,7 @@
 // Uploads a generated 1 GiB track with torvel-analyze and with curl -F to the same loopback
 // sink, and prints throughput and peak resident memory of each uploading process, and the
 // peak memory of torvel-analyze for a 1 MiB track. Usage: bench_upload [MiB] (default 1024).
-#include "TSinkServer.h"
+#include "UTScriptedHttpServer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -92,8 +92,16 @@ void keepBest(TRun &best, const TRun &run)
 int main(int argc, char **argv)
 {
     const long mebibytes = argc > 1 ? std::atol(argv[1]) : 1024;
-    TSinkServer sink;
-    const std::string base = "http://127.0.0.1:" + std::to_string(sink.Port()) + "/";
+    // A loopback sink: every upload's body is read and dropped, and answered with a page
+    // that names a result page.
+    TScriptedHttpServer sink;
+    sink.recordBodies(false);
+    sink.route(
+        "/prebabel_e.asp",
+        {TScriptedHttpServer::answer(200, "OK", {"Connection: close"},
+                                     "<a href=\"../analizado_ifr.asp?id=1\">resultado</a>\n")});
+    sink.start();
+    const std::string base = sink.baseUrl();
     setenv("TORVEL_SERVICE_URL", base.c_str(), 1);
     const std::string pid = std::to_string(getpid());
     const std::string bigTrack = "/tmp/torvel-bench-" + pid + "-big.gpx";

@@ -2,6 +2,7 @@
 // The About window as a person meets it under Xvfb: its geometry, controls and focus, the
 // keys and the close button, and what each link hands to the desktop.
 #include "FAbout.h"
+#include "PrivateDisplay.h"
 #include "UConstantes.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdlib>
 #include <memory>
 
 // Stands in for the desktop's browser and mail program: keeps what it is handed.
@@ -46,7 +48,7 @@ template<typename Test> int countPixels(QWidget *control, Test test)
     return count;
 }
 
-class TestFAbout : public QObject
+class TstFAbout : public QObject
 {
     Q_OBJECT
 
@@ -91,38 +93,38 @@ private:
 
 const char kServiceUrl[] = "http://127.0.0.1:8642/";
 
-void TestFAbout::initTestCase()
+void TstFAbout::initTestCase()
 {
     qputenv("TORVEL_SERVICE_URL", kServiceUrl);
     for (const char *scheme : {"http", "https", "mailto"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &FRecorder, "open");
 }
 
-void TestFAbout::cleanupTestCase()
+void TstFAbout::cleanupTestCase()
 {
     for (const char *scheme : {"http", "https", "mailto"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
-void TestFAbout::init()
+void TstFAbout::init()
 {
     FRecorder.FOpened.clear();
     FForm = std::make_unique<TFormAbout>(nullptr);
 }
 
-void TestFAbout::cleanup()
+void TstFAbout::cleanup()
 {
     FForm.reset();
 }
 
-void TestFAbout::showForm()
+void TstFAbout::showForm()
 {
     FForm->show();
     FForm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
 }
 
-void TestFAbout::window()
+void TstFAbout::window()
 {
     QCOMPARE(FForm->windowTitle(), QStringLiteral("Acerca de..."));
     QCOMPARE(FForm->size(), QSize(514, 320));
@@ -137,7 +139,7 @@ void TestFAbout::window()
     QCOMPARE(FForm->font().pixelSize(), 11);
 }
 
-void TestFAbout::controlGeometry_data()
+void TstFAbout::controlGeometry_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
@@ -167,7 +169,7 @@ void TestFAbout::controlGeometry_data()
                                << "Panel2" << QRect(200, 280, 75, 25);
 }
 
-void TestFAbout::controlGeometry()
+void TstFAbout::controlGeometry()
 {
     QFETCH(QString, name);
     QFETCH(QString, parent);
@@ -185,7 +187,7 @@ void TestFAbout::controlGeometry()
     }
 }
 
-void TestFAbout::title()
+void TstFAbout::title()
 {
     auto *shadow = child<QLabel>("Label4");
     auto *title = child<QLabel>("Label5");
@@ -210,7 +212,7 @@ void TestFAbout::title()
     QVERIFY(countPixels(title, [&](QColor c) { return c == textColour; }) > 50);
 }
 
-void TestFAbout::textBlocks_data()
+void TstFAbout::textBlocks_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("italic");
@@ -225,7 +227,7 @@ void TestFAbout::textBlocks_data()
                                            QStringLiteral(""), QString(), QString()};
 }
 
-void TestFAbout::textBlocks()
+void TstFAbout::textBlocks()
 {
     QFETCH(QString, name);
     QFETCH(bool, italic);
@@ -258,7 +260,7 @@ void TestFAbout::textBlocks()
     QVERIFY(lines.size() * metrics.lineSpacing() <= memo->viewport()->height());
 }
 
-void TestFAbout::picture()
+void TstFAbout::picture()
 {
     auto *image = child<QLabel>("Image1");
     QVERIFY(image->hasScaledContents());
@@ -272,7 +274,7 @@ void TestFAbout::picture()
     QCOMPARE(child<QFrame>("Panel1")->palette().color(QPalette::Window), QColor(Qt::white));
 }
 
-void TestFAbout::links_data()
+void TstFAbout::links_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
@@ -284,7 +286,7 @@ void TestFAbout::links_data()
         << "Label1" << QString::fromStdString(AuthorMailAddress());
 }
 
-void TestFAbout::links()
+void TstFAbout::links()
 {
     QFETCH(QString, name);
     QFETCH(QString, text);
@@ -300,7 +302,7 @@ void TestFAbout::links()
     QCOMPARE(link->focusPolicy(), Qt::NoFocus);
 }
 
-void TestFAbout::focusStaysOnCloseButton()
+void TstFAbout::focusStaysOnCloseButton()
 {
     showForm();
     auto *close = child<QPushButton>("btnCerrar");
@@ -314,7 +316,7 @@ void TestFAbout::focusStaysOnCloseButton()
     QVERIFY(!close->autoDefault());
 }
 
-void TestFAbout::keys_data()
+void TstFAbout::keys_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -327,7 +329,7 @@ void TestFAbout::keys_data()
     QTest::newRow("Alt+C: its access key") << int(Qt::Key_C) << int(Qt::AltModifier) << true;
 }
 
-void TestFAbout::keys()
+void TstFAbout::keys()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
@@ -342,7 +344,8 @@ void TestFAbout::keys()
         QTest::keyClick(focus ? focus : FForm.get(), Qt::Key(key),
                         Qt::KeyboardModifiers(modifiers));
         // an access key clicks the button as if by the mouse, which takes a moment
-        closedByKey = QTest::qWaitFor([&] { return !FForm->isVisible(); }, 1000);
+        // (a window that must stay open is given a second to show that it does)
+        closedByKey = QTest::qWaitFor([&] { return !FForm->isVisible(); }, closes ? 60000 : 1000);
         if (!closedByKey)
             FForm->close();
     });
@@ -352,14 +355,14 @@ void TestFAbout::keys()
     QCOMPARE(result, int(QDialog::Rejected));
 }
 
-void TestFAbout::closeButtonAndCloseBoxClose_data()
+void TstFAbout::closeButtonAndCloseBoxClose_data()
 {
     QTest::addColumn<bool>("closeBox");
     QTest::newRow("btnCerrar") << false;
     QTest::newRow("close box") << true;
 }
 
-void TestFAbout::closeButtonAndCloseBoxClose()
+void TstFAbout::closeButtonAndCloseBoxClose()
 {
     QFETCH(bool, closeBox);
     bool stillOpenAfter = true;
@@ -376,7 +379,7 @@ void TestFAbout::closeButtonAndCloseBoxClose()
     QVERIFY(!stillOpenAfter);
 }
 
-void TestFAbout::centredAtEveryShowing()
+void TstFAbout::centredAtEveryShowing()
 {
     const QRect desktop = QGuiApplication::primaryScreen()->geometry();
     for (int showing = 0; showing < 2; ++showing) {
@@ -389,7 +392,7 @@ void TestFAbout::centredAtEveryShowing()
     }
 }
 
-void TestFAbout::linkHandsItsTextToTheDesktop_data()
+void TstFAbout::linkHandsItsTextToTheDesktop_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("opened");
@@ -403,7 +406,7 @@ void TestFAbout::linkHandsItsTextToTheDesktop_data()
                                   + "?subject=Sobre TorvelCalc... &body=");
 }
 
-void TestFAbout::linkHandsItsTextToTheDesktop()
+void TstFAbout::linkHandsItsTextToTheDesktop()
 {
     QFETCH(QString, name);
     QFETCH(QString, opened);
@@ -417,7 +420,7 @@ void TestFAbout::linkHandsItsTextToTheDesktop()
     QVERIFY(FForm->isVisible());
 }
 
-void TestFAbout::pressDraggedOffALinkOpensNothing()
+void TstFAbout::pressDraggedOffALinkOpensNothing()
 {
     showForm();
     auto *link = child<QLabel>("Label2");
@@ -428,9 +431,11 @@ void TestFAbout::pressDraggedOffALinkOpensNothing()
 
 int main(int argc, char **argv)
 {
+    if (!AppTest::UsePrivateDisplay())
+        qWarning("no X server of the test's own: sharing DISPLAY %s", std::getenv("DISPLAY"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    TestFAbout test;
+    TstFAbout test;
     return QTest::qExec(&test, argc, argv);
 }
 

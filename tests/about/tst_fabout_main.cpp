@@ -5,7 +5,6 @@
 #include "AppTestSupport.h"
 #include "FAbout.h"
 #include "UTScriptedHttpServer.h"
-#include "UTWebThread.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -28,10 +27,6 @@
 using namespace AppTest;
 
 namespace {
-
-const QString kFailureText = QString::fromUtf8(
-    "Se ha producido un error al analizar el track.\nEs posible que no tenga acceso a "
-    "internet o que el fichero de track sea incorrecto.");
 
 // The About window's tool bar button, as a person finds it: the button of the tool bar
 // that carries ActionIrWebAutor.
@@ -69,14 +64,9 @@ void WithAboutWindow(TFormMain &window, const std::function<void(TFormAbout *)> 
     QVERIFY2(ran, "the About window did not open");
 }
 
-QFrame *BusyPanel(TFormMain &w)
-{
-    return w.findChild<QFrame *>(QStringLiteral("pnlAnim"));
-}
-
 } // namespace
 
-class TestFAboutMain : public QObject
+class TstFAboutMain : public QObject
 {
     Q_OBJECT
 private:
@@ -92,7 +82,7 @@ private slots:
     }
     void cleanup()
     {
-        WaitUntil([] { return TWebThread::RunningCount() == 0; });
+        WaitForAnalysesToEnd();
         while (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
             box->done(0);
         FWindow.reset();
@@ -145,15 +135,12 @@ private slots:
     void analysisCompletingWhileOpenShowsAtOnce()
     {
         QFETCH(bool, succeeds);
-        // The answer trickles in, so the analysis still runs when the About window opens.
+        // The answer waits until the About window is open, so the analysis still runs then.
         TScriptedHttpServer server;
-        TScriptedAnswer slow {
-            succeeds ? HtmlAnswer("<a href=\"../analizado_pdf.asp?id=5\">PDF</a>"
-                                  + std::string(300, ' '))
-                     : TScriptedHttpServer::answer(404, "Not Found", {}, std::string(300, ' '))};
-        slow.DripMs = 25;
-        slow.DripPiece = 8;
-        server.script({slow});
+        TScriptedAnswer held {succeeds ? HtmlAnswer("<a href=\"../analizado_pdf.asp?id=5\">PDF</a>")
+                                       : TScriptedHttpServer::answer(404, "Not Found", {}, "no")};
+        held.Held = true;
+        server.script({held});
         server.start();
         UseService(server.baseUrl());
 
@@ -163,31 +150,23 @@ private slots:
         bool warningOverAbout = false;
         bool aboutOpenAfterWarning = false;
         WithAboutWindow(*FWindow, [&](TFormAbout *about) {
-            runningWhenOpened = BusyPanel(*FWindow)->isVisible();
+            runningWhenOpened = BusyPanel(FWindow.get())->isVisible();
+            server.releaseHeld();
             if (succeeds) {
                 completedWhileOpen
                     = WaitUntil([&] { return Panel0(FWindow.get())->text() == "vuelta.gpx"; });
             } else {
                 // The warning runs its own modal loop inside the completion, so it is
                 // answered from a timer that fires in that loop, as a person would.
-                bool answered = false;
-                QTimer boxPoll;
-                boxPoll.setInterval(10);
-                QObject::connect(&boxPoll, &QTimer::timeout, [&] {
-                    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                    if (!box)
-                        return;
-                    boxPoll.stop();
-                    warningOverAbout = box->text() == kFailureText && about->isVisible();
+                TMessageBoxWatch warning([&](QMessageBox *box) {
+                    warningOverAbout = box->text() == kFailureWarning && about->isVisible();
                     PressButton(box, QStringLiteral("OK"));
-                    answered = true;
                 });
-                boxPoll.start();
-                WaitUntil([&] { return answered; });
+                warning.Wait();
                 aboutOpenAfterWarning = about->isVisible();
                 completedWhileOpen = warningOverAbout;
             }
-            QVERIFY(!BusyPanel(*FWindow)->isVisible());
+            QVERIFY(!BusyPanel(FWindow.get())->isVisible());
         });
         QVERIFY(runningWhenOpened);
         QVERIFY(completedWhileOpen);
@@ -202,6 +181,6 @@ private slots:
     }
 };
 
-TORVEL_APP_TEST_MAIN(TestFAboutMain)
+TORVEL_APP_TEST_MAIN(TstFAboutMain)
 
 #include "tst_fabout_main.moc"

@@ -1,20 +1,34 @@
 // SPDX-License-Identifier: MIT
 #include "AppTestSupport.h"
 
+#include "PrivateDisplay.h"
 #include "UConstantes.h"
 #include "UTApplication.h"
 
+#include "UTWebThread.h"
+
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFrame>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPointer>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWidget>
 
 #include <csignal>
@@ -38,6 +52,8 @@ std::vector<QByteArray> gArgStore;
 
 int RunTests(int argc, char **argv, const std::function<int(int, char **)> &exec)
 {
+    if (!UsePrivateDisplay())
+        qWarning("no X server of the test's own: sharing DISPLAY %s", std::getenv("DISPLAY"));
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -85,6 +101,195 @@ bool WaitUntil(const std::function<bool()> &done, int timeoutMs)
         QTest::qSleep(5);
     }
     return true;
+}
+
+bool WaitForAnalysesToEnd()
+{
+    return WaitUntil([] { return TWebThread::RunningCount() == 0; });
+}
+
+const QString kFailureWarning = QStringLiteral(
+    "Se ha producido un error al analizar el track.\nEs posible que no tenga acceso a "
+    "internet o que el fichero de track sea incorrecto.");
+
+QWidget *Child(QWidget *window, const char *name)
+{
+    QWidget *child = window->findChild<QWidget *>(QString::fromLatin1(name));
+    if (!child)
+        qWarning("no child %s", name);
+    return child;
+}
+
+QAction *Action(QWidget *window, const char *name)
+{
+    QAction *action = window->findChild<QAction *>(QString::fromLatin1(name));
+    if (!action)
+        qWarning("no action %s", name);
+    return action;
+}
+
+QFrame *DropPanel(QWidget *window)
+{
+    return window->findChild<QFrame *>(QStringLiteral("pnlArrastrar"));
+}
+
+QFrame *BusyPanel(QWidget *window)
+{
+    return window->findChild<QFrame *>(QStringLiteral("pnlAnim"));
+}
+
+QWebEngineView *WebView(QWidget *window)
+{
+    return window->findChild<QWebEngineView *>(QStringLiteral("wbTorvel"));
+}
+
+QString PageText(QWebEngineView *view)
+{
+    QString text;
+    bool done = false;
+    view->page()->toPlainText([&](const QString &t) {
+        text = t;
+        done = true;
+    });
+    WaitUntil([&] { return done; });
+    return text;
+}
+
+bool DragAndDrop(QWidget *target, const QMimeData *data)
+{
+    const QPoint pos = target->rect().center();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted() || move.dropAction() != Qt::CopyAction)
+        return false;
+    QDropEvent drop(QPointF(pos), actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+bool DropFiles(QWidget *target, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    return DragAndDrop(target, &data);
+}
+
+QLineEdit *NameEdit(QFileDialog *dialog)
+{
+    return dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+}
+
+QComboBox *FilterBox(QFileDialog *dialog)
+{
+    return dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+}
+
+QPushButton *DialogButton(QFileDialog *dialog, QDialogButtonBox::StandardButton which)
+{
+    auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    return box ? box->button(which) : nullptr;
+}
+
+TModalScript::TModalScript()
+{
+    connect(&FTimer, &QTimer::timeout, this, [this] { Poll(); });
+    FTimer.start(10);
+}
+
+void TModalScript::Expect(TStep step)
+{
+    FSteps.push_back(std::move(step));
+}
+
+void TModalScript::ExpectMessageBox(QMessageBox::Icon icon, const QString &caption,
+                                    const QString &text)
+{
+    Expect([icon, caption, text](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY2(box,
+                 qPrintable(QStringLiteral("expected a message box, got ")
+                            + QString::fromLatin1(w->metaObject()->className())));
+        QCOMPARE(box->icon(), icon);
+        QCOMPARE(box->windowTitle(), caption);
+        QCOMPARE(box->text(), text);
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == QStringLiteral("OK")) {
+                b->click();
+                return;
+            }
+        }
+        QFAIL("the box has no OK button");
+    });
+}
+
+bool TModalScript::WaitDone(int timeoutMs)
+{
+    return WaitUntil([this] { return Done(); }, timeoutMs);
+}
+
+bool TModalScript::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FCurrent && event->type() == QEvent::Hide) {
+        FCurrent->removeEventFilter(this);
+        FCurrent = nullptr;
+    }
+    return false;
+}
+
+namespace {
+
+QString Describe(QWidget *w)
+{
+    auto *box = qobject_cast<QMessageBox *>(w);
+    return QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" \"")
+        + w->windowTitle() + QStringLiteral("\"")
+        + (box ? QStringLiteral(": ") + box->text() : QString());
+}
+
+void Dismiss(QWidget *w)
+{
+    if (auto *dialog = qobject_cast<QDialog *>(w))
+        dialog->reject();
+    else
+        w->close();
+}
+
+} // namespace
+
+void TModalScript::Poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible())
+        return;
+    if (modal == FCurrent) {
+        // A step that failed half way leaves its window open: close it after a while.
+        if (++FPollsOpen > 500) {
+            FUnexpected << QStringLiteral("left open: ") + Describe(modal);
+            Dismiss(modal);
+        }
+        return;
+    }
+    if (FCurrent)
+        FCurrent->removeEventFilter(this);
+    FCurrent = modal;
+    FPollsOpen = 0;
+    modal->installEventFilter(this);
+    if (FSteps.empty()) {
+        FUnexpected << Describe(modal);
+        Dismiss(modal);
+        return;
+    }
+    TStep step = std::move(FSteps.front());
+    FSteps.pop_front();
+    step(modal);
 }
 
 bool MessageBoxOpen()
@@ -168,6 +373,12 @@ QByteArray ReadAll(const QString &path)
     if (bytes.isNull())
         bytes = QByteArray("");
     return bytes;
+}
+
+QStringList Entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 QString SampleTrack(const QString &name)

@@ -8,6 +8,9 @@
 // window's status line.
 
 #include <QByteArray>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -15,12 +18,20 @@
 #include <QTest>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 
+class QAction;
+class QComboBox;
+class QFileDialog;
+class QFrame;
 class QLabel;
-class QMessageBox;
+class QLineEdit;
+class QMimeData;
+class QPushButton;
+class QWebEngineView;
 class QWidget;
 
 // The tests' door into the window: starting an analysis the way the intake does, and the
@@ -52,10 +63,36 @@ std::unique_ptr<TFormMain> ShowMainWindow();
 // Processes events until `done` holds or `timeoutMs` has passed; true when it holds.
 // The timeout only bounds a failing test, it measures nothing.
 bool WaitUntil(const std::function<bool()> &done, int timeoutMs = 60000);
+// Waits until every analysis started so far has ended, its thread included.
+bool WaitForAnalysesToEnd();
+
+// The warning of a failed analysis as its box shows it.
+extern const QString kFailureWarning;
+
+// The window's parts, found by name.
+QWidget *Child(QWidget *window, const char *name);
+QAction *Action(QWidget *window, const char *name);
+QFrame *DropPanel(QWidget *window); // pnlArrastrar
+QFrame *BusyPanel(QWidget *window); // pnlAnim
+QWebEngineView *WebView(QWidget *window); // wbTorvel
+// The plain text of the page the view shows, once the view has rendered it.
+QString PageText(QWebEngineView *view);
+
+// Drops the files at paths onto target as the window system delivers a drop from the file
+// manager (enter, move, drop, offered as copy or move); true when the drop was taken.
+bool DropFiles(QWidget *target, const QStringList &paths);
+// The same with any drag data, such as text or web addresses.
+bool DragAndDrop(QWidget *target, const QMimeData *data);
+
+// The parts of a file dialog (Qt's own dialog, as the program shows it) a person uses.
+QLineEdit *NameEdit(QFileDialog *dialog);
+QComboBox *FilterBox(QFileDialog *dialog);
+QPushButton *DialogButton(QFileDialog *dialog, QDialogButtonBox::StandardButton which);
 
 // Watches for the next message box to open and runs `handle` on it from inside the box's
 // own modal loop (a box opened by a handler blocks the caller until it is closed, so the
 // test acts on it from a timer). `handle` checks the box and presses one of its buttons.
+// Other modal windows (the About window) are left alone, unlike TModalScript.
 class TMessageBoxWatch : public QObject
 {
 public:
@@ -68,6 +105,40 @@ private:
     std::function<void(QMessageBox *)> FHandle;
     QTimer FTimer;
     bool FHandled = false;
+};
+
+// Answers the modal windows (file dialogs, print dialogs, message boxes) that a blocking
+// call such as QAction::trigger() opens, one scripted step per window in the order they
+// come up, as a person would. A window that comes up with no step left is recorded in
+// Unexpected() and closed; one that a step leaves open is closed too, so a failing test
+// never hangs in a dialog's loop.
+class TModalScript : public QObject
+{
+public:
+    using TStep = std::function<void(QWidget *)>;
+
+    TModalScript();
+    void Expect(TStep step);
+    // A message box of the program: its icon, caption and text (as Qt shows it, "\n"
+    // between lines) are checked and its "OK" button pressed.
+    void ExpectMessageBox(QMessageBox::Icon icon, const QString &caption, const QString &text);
+
+    // Every step has run.
+    bool Done() const { return FSteps.empty(); }
+    bool WaitDone(int timeoutMs = 60000);
+    const QStringList &Unexpected() const { return FUnexpected; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Poll();
+
+    QTimer FTimer;
+    std::deque<TStep> FSteps;
+    QStringList FUnexpected;
+    QPointer<QWidget> FCurrent;
+    int FPollsOpen = 0;
 };
 
 // Presses the box's button with that text as a person would (a mouse click).
@@ -88,6 +159,8 @@ void ParkPointer();
 QString TempDir();
 // A file's bytes, or a null array when it cannot be read.
 QByteArray ReadAll(const QString &path);
+// A file's names in a folder, hidden ones included, sorted.
+QStringList Entries(const QString &folder);
 // A sample track of the tests (tests/app/data).
 QString SampleTrack(const QString &name = QStringLiteral("vuelta.gpx"));
 

@@ -24,45 +24,7 @@
 
 using namespace AppTest;
 
-namespace {
-
-const QString kFailureText = QString::fromUtf8(
-    "Se ha producido un error al analizar el track.\nEs posible que no tenga acceso a "
-    "internet o que el fichero de track sea incorrecto.");
-
-QFrame *DropPanel(TFormMain &w)
-{
-    return w.findChild<QFrame *>(QStringLiteral("pnlArrastrar"));
-}
-QFrame *BusyPanel(TFormMain &w)
-{
-    return w.findChild<QFrame *>(QStringLiteral("pnlAnim"));
-}
-QWebEngineView *View(TFormMain &w)
-{
-    return w.findChild<QWebEngineView *>(QStringLiteral("wbTorvel"));
-}
-
-QString PageText(QWebEngineView *view)
-{
-    QString text;
-    bool done = false;
-    view->page()->toPlainText([&](const QString &t) {
-        text = t;
-        done = true;
-    });
-    WaitUntil([&] { return done; });
-    return text;
-}
-
-bool AnalysesDone()
-{
-    return TWebThread::RunningCount() == 0;
-}
-
-} // namespace
-
-class TFormMainAnalysisTest : public QObject
+class TstFMainAnalysis : public QObject
 {
     Q_OBJECT
 private:
@@ -71,9 +33,10 @@ private:
     void CheckRunningLook()
     {
         QCOMPARE(Panel0(FWindow.get())->text(), QStringLiteral("Analizando..."));
-        QVERIFY(!DropPanel(*FWindow)->isVisible());
-        QVERIFY(BusyPanel(*FWindow)->isVisible());
-        QCOMPARE(BusyPanel(*FWindow)->findChild<QLabel *>()->movie()->state(), QMovie::Running);
+        QVERIFY(!DropPanel(FWindow.get())->isVisible());
+        QVERIFY(BusyPanel(FWindow.get())->isVisible());
+        QCOMPARE(BusyPanel(FWindow.get())->findChild<QLabel *>()->movie()->state(),
+                 QMovie::Running);
     }
 
 private slots:
@@ -85,7 +48,7 @@ private slots:
     }
     void cleanup()
     {
-        WaitUntil(AnalysesDone);
+        WaitForAnalysesToEnd();
         while (QMessageBox *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
             box->done(0);
         FWindow.reset();
@@ -102,22 +65,22 @@ private slots:
         QCOMPARE(TFormMainProbe::FicheroTrack(*FWindow),
                  QFile::encodeName(SampleTrack()).toStdString());
 
-        QSignalSpy loads(View(*FWindow), &QWebEngineView::loadFinished);
-        QVERIFY(WaitUntil([&] { return !BusyPanel(*FWindow)->isVisible(); }));
+        QSignalSpy loads(WebView(FWindow.get()), &QWebEngineView::loadFinished);
+        QVERIFY(WaitUntil([&] { return !BusyPanel(FWindow.get())->isVisible(); }));
         QVERIFY(!MessageBoxOpen());
         QCOMPARE(Panel0(FWindow.get())->text(), QStringLiteral("vuelta.gpx"));
-        QVERIFY(!DropPanel(*FWindow)->isVisible());
-        const QUrl shown = View(*FWindow)->url();
+        QVERIFY(!DropPanel(FWindow.get())->isVisible());
+        const QUrl shown = WebView(FWindow.get())->url();
         QVERIFY2(shown.toString().startsWith(service.BaseUrl() + "analizado_ifr.asp?"),
                  qPrintable(shown.toString()));
         QVERIFY(WaitUntil([&] {
             for (const QList<QVariant> &load : loads)
-                if (load.at(0).toBool() && View(*FWindow)->url() == shown)
+                if (load.at(0).toBool() && WebView(FWindow.get())->url() == shown)
                     return true;
             return false;
         }));
-        QVERIFY(!View(*FWindow)->title().isEmpty());
-        QVERIFY(!PageText(View(*FWindow)).trimmed().isEmpty());
+        QVERIFY(!WebView(FWindow.get())->title().isEmpty());
+        QVERIFY(!PageText(WebView(FWindow.get())).trimmed().isEmpty());
         QVERIFY(QString::fromStdString(TFormMainProbe::UrlPDF(*FWindow))
                     .startsWith(service.BaseUrl() + "analizado_pdf.asp?"));
 
@@ -170,16 +133,17 @@ private slots:
         const QString base = QString::fromStdString(server.baseUrl());
 
         FWindow = ShowMainWindow();
-        QSignalSpy loads(View(*FWindow), &QWebEngineView::loadFinished);
+        QSignalSpy loads(WebView(FWindow.get()), &QWebEngineView::loadFinished);
         TFormMainProbe::AnalizarTrack(*FWindow, QFile::encodeName(SampleTrack()).toStdString());
         CheckRunningLook();
-        QVERIFY(WaitUntil([&] { return !BusyPanel(*FWindow)->isVisible(); }));
+        QVERIFY(WaitUntil([&] { return !BusyPanel(FWindow.get())->isVisible(); }));
         // The busy picture turns only while its panel shows.
-        QCOMPARE(BusyPanel(*FWindow)->findChild<QLabel *>()->movie()->state(), QMovie::NotRunning);
+        QCOMPARE(BusyPanel(FWindow.get())->findChild<QLabel *>()->movie()->state(),
+                 QMovie::NotRunning);
 
         QVERIFY(!MessageBoxOpen());
         QCOMPARE(Panel0(FWindow.get())->text(), QStringLiteral("vuelta.gpx"));
-        QVERIFY(!DropPanel(*FWindow)->isVisible());
+        QVERIFY(!DropPanel(FWindow.get())->isVisible());
         QCOMPARE(QString::fromStdString(TFormMainProbe::UrlPDF(*FWindow)),
                  pdfPath.isEmpty() ? QString() : base + pdfPath);
         // The copy holds the answer's body exactly, and one CR LF.
@@ -188,15 +152,16 @@ private slots:
                  QByteArray::fromStdString(body + "\r\n"));
         if (resultPath.isEmpty()) {
             // The view keeps the empty page of the run's start.
-            QCOMPARE(View(*FWindow)->url(), QUrl(QStringLiteral("about:blank")));
+            QCOMPARE(WebView(FWindow.get())->url(), QUrl(QStringLiteral("about:blank")));
         } else {
-            QCOMPARE(View(*FWindow)->url(), QUrl(base + resultPath));
+            QCOMPARE(WebView(FWindow.get())->url(), QUrl(base + resultPath));
             QVERIFY(WaitUntil([&] {
                 return !loads.isEmpty() && loads.last().at(0).toBool()
-                    && View(*FWindow)->url() == QUrl(base + resultPath);
+                    && WebView(FWindow.get())->url() == QUrl(base + resultPath);
             }));
-            QCOMPARE(View(*FWindow)->title(), QStringLiteral("Resultado"));
-            QCOMPARE(PageText(View(*FWindow)).trimmed(), QStringLiteral("Resultado del track"));
+            QCOMPARE(WebView(FWindow.get())->title(), QStringLiteral("Resultado"));
+            QCOMPARE(PageText(WebView(FWindow.get())).trimmed(),
+                     QStringLiteral("Resultado del track"));
         }
     }
 
@@ -235,14 +200,14 @@ private slots:
         TMessageBoxWatch watch([&](QMessageBox *box) {
             QCOMPARE(box->windowTitle(), QStringLiteral("Warning"));
             QCOMPARE(box->icon(), QMessageBox::Warning);
-            QCOMPARE(box->text(), kFailureText);
+            QCOMPARE(box->text(), kFailureWarning);
             QCOMPARE(box->buttons().size(), 1);
             QCOMPARE(box->buttons().first()->text(), QStringLiteral("OK"));
             // While the box is open the window is as the run left it, busy panel aside.
             QCOMPARE(Panel0(FWindow.get())->text(), QStringLiteral("Analizando..."));
-            QVERIFY(!DropPanel(*FWindow)->isVisible());
-            QVERIFY(!BusyPanel(*FWindow)->isVisible());
-            QCOMPARE(View(*FWindow)->url(), QUrl(QStringLiteral("about:blank")));
+            QVERIFY(!DropPanel(FWindow.get())->isVisible());
+            QVERIFY(!BusyPanel(FWindow.get())->isVisible());
+            QCOMPARE(WebView(FWindow.get())->url(), QUrl(QStringLiteral("about:blank")));
             // A copy of whatever came back was made all the same.
             copyPath = QFile::decodeName(TFormMainProbe::FicheroRes(*FWindow).c_str());
             QVERIFY(QFileInfo::exists(copyPath));
@@ -250,7 +215,7 @@ private slots:
         });
         QVERIFY(watch.Wait());
         QCOMPARE(Panel0(FWindow.get())->text(), QString());
-        QVERIFY(DropPanel(*FWindow)->isVisible());
+        QVERIFY(DropPanel(FWindow.get())->isVisible());
         QCOMPARE(TFormMainProbe::UrlPDF(*FWindow), std::string());
         if (!trackExists)
             QCOMPARE(ReadAll(copyPath), QByteArray("\r\n"));
@@ -285,14 +250,16 @@ private slots:
             // The run began in the first showing (it may be over already).
             QCOMPARE(TFormMainProbe::FicheroTrack(*FWindow),
                      QFile::encodeName(arguments.first()).toStdString());
-            QVERIFY(WaitUntil([&] { return !BusyPanel(*FWindow)->isVisible(); }));
+            QVERIFY(WaitUntil([&] { return !BusyPanel(FWindow.get())->isVisible(); }));
             QCOMPARE(Panel0(FWindow.get())->text(), QStringLiteral("vuelta.gpx"));
+            // Its thread ends a moment after the completion has run.
+            QVERIFY(WaitForAnalysesToEnd());
         } else {
             QCOMPARE(TWebThread::RunningCount(), 0);
             QCOMPARE(Panel0(FWindow.get())->text(), QString());
-            QVERIFY(DropPanel(*FWindow)->isVisible());
-            QVERIFY(!BusyPanel(*FWindow)->isVisible());
-            QVERIFY(View(*FWindow)->url().isEmpty());
+            QVERIFY(DropPanel(FWindow.get())->isVisible());
+            QVERIFY(!BusyPanel(FWindow.get())->isVisible());
+            QVERIFY(WebView(FWindow.get())->url().isEmpty());
             QVERIFY(!MessageBoxOpen());
             QCOMPARE(server.connectionCount(), 0);
         }
@@ -307,11 +274,10 @@ private slots:
     void twoAnalysesAtOnce()
     {
         TScriptedHttpServer server;
-        TScriptedAnswer slow {
-            HtmlAnswer("<a href=\"../analizado_pdf.asp?id=2\">PDF</a>" + std::string(200, ' '))};
-        slow.DripMs = 20;
-        slow.DripPiece = 8;
-        server.script({slow});
+        // The second run's answer waits until the first run's warning is up.
+        TScriptedAnswer held {HtmlAnswer("<a href=\"../analizado_pdf.asp?id=2\">PDF</a>")};
+        held.Held = true;
+        server.script({held});
         server.start();
         UseService(server.baseUrl());
 
@@ -320,15 +286,17 @@ private slots:
         TFormMainProbe::AnalizarTrack(*FWindow, QFile::encodeName(SampleTrack()).toStdString());
         CheckRunningLook();
 
-        // The first (no file, no request) fails at once: its warning opens over a window
-        // whose busy picture is hidden although the second still runs.
+        // The first (no file, no request) fails: its warning opens over a window whose
+        // busy picture is hidden although the second still runs.
         std::string firstCopy;
         TMessageBoxWatch watch([&](QMessageBox *first) {
-            QCOMPARE(first->text(), kFailureText);
-            QVERIFY(!BusyPanel(*FWindow)->isVisible());
+            QCOMPARE(first->text(), kFailureWarning);
+            QVERIFY(!BusyPanel(FWindow.get())->isVisible());
+            QVERIFY(TWebThread::RunningCount() > 0);
             firstCopy = TFormMainProbe::FicheroRes(*FWindow);
 
             // The second completes inside the first's box and shows the track's name.
+            server.releaseHeld();
             QVERIFY(WaitUntil([&] { return Panel0(FWindow.get())->text() == "vuelta.gpx"; }));
             QCOMPARE(QApplication::activeModalWidget(), first);
             QCOMPARE(QString::fromStdString(TFormMainProbe::UrlPDF(*FWindow)),
@@ -339,7 +307,7 @@ private slots:
         QVERIFY(watch.Wait());
         QVERIFY(!firstCopy.empty());
         QCOMPARE(Panel0(FWindow.get())->text(), QString());
-        QVERIFY(DropPanel(*FWindow)->isVisible());
+        QVERIFY(DropPanel(FWindow.get())->isVisible());
         // The last completion decides the copy that is remembered.
         const std::string secondCopy = TFormMainProbe::FicheroRes(*FWindow);
         QVERIFY(ReadAll(QFile::decodeName(secondCopy.c_str())).contains("analizado_pdf.asp?id=2"));
@@ -388,24 +356,24 @@ private slots:
                                       succeeds ? QFile::encodeName(SampleTrack()).toStdString()
                                                : std::string("/nonexistent/x.gpx"));
         if (succeeds) {
-            QVERIFY(WaitUntil([&] { return !BusyPanel(*FWindow)->isVisible(); }));
+            QVERIFY(WaitUntil([&] { return !BusyPanel(FWindow.get())->isVisible(); }));
             QVERIFY(!MessageBoxOpen());
             QCOMPARE(Panel0(FWindow.get())->text(), QStringLiteral("vuelta.gpx"));
             QCOMPARE(QString::fromStdString(TFormMainProbe::UrlPDF(*FWindow)),
                      QString::fromStdString(server.baseUrl()) + "analizado_pdf.asp?id=4");
         } else {
             TMessageBoxWatch watch([&](QMessageBox *box) {
-                QCOMPARE(box->text(), kFailureText);
-                QVERIFY(!BusyPanel(*FWindow)->isVisible());
+                QCOMPARE(box->text(), kFailureWarning);
+                QVERIFY(!BusyPanel(FWindow.get())->isVisible());
                 PressButton(box, QStringLiteral("OK"));
             });
             QVERIFY(watch.Wait());
-            QVERIFY(DropPanel(*FWindow)->isVisible());
+            QVERIFY(DropPanel(FWindow.get())->isVisible());
         }
         QVERIFY(
             !QFileInfo::exists(QFile::decodeName(TFormMainProbe::FicheroRes(*FWindow).c_str())));
     }
 };
 
-TORVEL_APP_TEST_MAIN(TFormMainAnalysisTest)
+TORVEL_APP_TEST_MAIN(TstFMainAnalysis)
 #include "tst_fmain_analysis.moc"

@@ -50,7 +50,7 @@ protected:
 
 } // namespace
 
-class TFormMainCloseTest : public QObject
+class TstFMainClose : public QObject
 {
     Q_OBJECT
 private:
@@ -212,5 +212,5 @@ private slots:
     }
 };
 
-TORVEL_APP_TEST_MAIN(TFormMainCloseTest)
+TORVEL_APP_TEST_MAIN(TstFMainClose)
 #include "tst_fmain_close.moc"

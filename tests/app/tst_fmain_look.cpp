@@ -22,7 +22,7 @@
 
 using namespace AppTest;
 
-class TFormMainLookTest : public QObject
+class TstFMainLook : public QObject
 {
     Q_OBJECT
 private:
@@ -329,5 +329,5 @@ private slots:
     }
 };
 
-TORVEL_APP_TEST_MAIN(TFormMainLookTest)
+TORVEL_APP_TEST_MAIN(TstFMainLook)
 #include "tst_fmain_look.moc"

@@ -3,7 +3,6 @@
 // open dialog, each analysis reaching the local service.
 #include "AppTestSupport.h"
 #include "FMain.h"
-#include "TModalScript.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -24,6 +23,11 @@
 #include <QWebEngineView>
 
 #include <memory>
+
+using AppTest::DialogButton;
+using AppTest::FilterBox;
+using AppTest::NameEdit;
+using AppTest::TModalScript;
 
 namespace {
 
@@ -51,63 +55,12 @@ const QStringList kFiltrosMostrados = {
     QStringLiteral("Garmin Training Center (*.tcx)"),
 };
 
-std::unique_ptr<QMimeData> UrlList(const QStringList &paths)
-{
-    auto mime = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    for (const QString &p : paths)
-        urls << QUrl::fromLocalFile(p);
-    mime->setUrls(urls);
-    return mime;
-}
-
-// Sends a drag enter, a move and, when it was accepted, the drop to target, as the window
-// system does; returns whether the drop was taken.
-bool DragAndDrop(QWidget *target, const QMimeData *mime)
-{
-    const QPoint pos = target->rect().center();
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(pos, actions, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDragMoveEvent move(pos, actions, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    if (!move.isAccepted() || move.dropAction() != Qt::CopyAction)
-        return false;
-    QDropEvent drop(QPointF(pos), actions, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
-}
-
 QFileDialog *AsFileDialog(QWidget *w)
 {
     auto *d = qobject_cast<QFileDialog *>(w);
     if (d == nullptr)
         QTest::qFail("the open modal window is not a file dialog", __FILE__, __LINE__);
     return d;
-}
-
-QLineEdit *NameEdit(QFileDialog *d)
-{
-    return d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-}
-
-QComboBox *FilterBox(QFileDialog *d)
-{
-    return d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
-}
-
-QPushButton *AcceptButton(QFileDialog *d)
-{
-    auto *box = d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-    return box ? box->button(QDialogButtonBox::Open) : nullptr;
-}
-
-QPushButton *CancelButton(QFileDialog *d)
-{
-    auto *box = d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-    return box ? box->button(QDialogButtonBox::Cancel) : nullptr;
 }
 
 } // namespace
@@ -137,8 +90,8 @@ private slots:
     void openWhileRunningStartsAnother();
 
 private:
-    QWidget *child(const char *name) const;
-    QAction *action(const char *name) const;
+    QWidget *child(const char *name) const { return AppTest::Child(FWindow.get(), name); }
+    QAction *action(const char *name) const { return AppTest::Action(FWindow.get(), name); }
     // Waits for the analysis started last to complete with the result page shown.
     bool waitForResultPage();
     // Waits for a failed analysis: its warning answered, the drop panel back.
@@ -163,26 +116,14 @@ void TstIntake::init()
     QVERIFY(FDir->isValid());
     FTrack = FDir->filePath(QStringLiteral("ruta.gpx"));
     QVERIFY(WriteSampleGpx(FTrack));
-    FWindow = std::make_unique<TFormMain>();
-    FWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    FWindow = AppTest::ShowMainWindow();
 }
 
 void TstIntake::cleanup()
 {
-    // Every analysis started by the test has ended by now (each test waits for its own).
+    AppTest::WaitForAnalysesToEnd();
     FWindow.reset();
     FDir.reset();
-}
-
-QWidget *TstIntake::child(const char *name) const
-{
-    return FWindow->findChild<QWidget *>(QString::fromLatin1(name));
-}
-
-QAction *TstIntake::action(const char *name) const
-{
-    return FWindow->findChild<QAction *>(QString::fromLatin1(name));
 }
 
 bool TstIntake::waitForResultPage()
@@ -199,10 +140,8 @@ bool TstIntake::waitForResultPage()
 
 void TstIntake::expectFailureWarning(TModalScript &script)
 {
-    script.expectMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
-                            QStringLiteral("Se ha producido un error al analizar el track.\nEs "
-                                           "posible que no tenga acceso a internet o que el "
-                                           "fichero de track sea incorrecto."));
+    script.ExpectMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
+                            AppTest::kFailureWarning);
 }
 
 void TstIntake::dropTakesFirstPathWhole_data()
@@ -234,11 +173,10 @@ void TstIntake::dropTakesFirstPathWhole()
 
     TModalScript script; // no box at all: further files are ignored without a message
     auto *memo = FWindow->findChild<QPlainTextEdit *>(QStringLiteral("mmPanelInfo"));
-    auto mime = UrlList(paths);
-    QVERIFY(DragAndDrop(memo->viewport(), mime.get()));
+    QVERIFY(AppTest::DropFiles(memo->viewport(), paths));
     QTRY_VERIFY(!child("pnlArrastrar")->isVisible()); // the analysis has started
     QVERIFY(waitForResultPage());
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
 void TstIntake::dropOfMissingFileOrFolderStartsFailingAnalysis_data()
@@ -260,22 +198,20 @@ void TstIntake::dropOfMissingFileOrFolderStartsFailingAnalysis()
     TModalScript script;
     expectFailureWarning(script);
     auto *memo = FWindow->findChild<QPlainTextEdit *>(QStringLiteral("mmPanelInfo"));
-    auto mime = UrlList(paths);
-    QVERIFY(DragAndDrop(memo->viewport(), mime.get()));
-    QVERIFY(script.waitDone(30000));
+    QVERIFY(AppTest::DropFiles(memo->viewport(), paths));
+    QVERIFY(script.WaitDone(30000));
     QTRY_VERIFY(child("pnlArrastrar")->isVisible());
     QVERIFY(!child("pnlAnim")->isVisible());
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
 void TstIntake::onlyTheTextBoxTakesDrops()
 {
-    auto mime = UrlList({FTrack});
     // Neither the picture, nor the panel's bevel, nor anything above them takes the drop.
     for (const char *name : {"imgPanelInfo", "pnlArrastrar"}) {
         for (QWidget *w = child(name); w != nullptr; w = w->parentWidget())
             QVERIFY2(!w->acceptDrops(), qPrintable(w->objectName()));
-        QVERIFY2(!DragAndDrop(child(name), mime.get()), name);
+        QVERIFY2(!AppTest::DropFiles(child(name), {FTrack}), name);
     }
     QVERIFY(!child("wbTorvel")->acceptDrops());
     auto *memo = FWindow->findChild<QPlainTextEdit *>(QStringLiteral("mmPanelInfo"));
@@ -291,8 +227,7 @@ void TstIntake::hiddenPanelTakesNoDrops()
 {
     child("pnlArrastrar")->hide();
     auto *memo = FWindow->findChild<QPlainTextEdit *>(QStringLiteral("mmPanelInfo"));
-    auto mime = UrlList({FTrack});
-    QVERIFY(!DragAndDrop(memo->viewport(), mime.get()));
+    QVERIFY(!AppTest::DropFiles(memo->viewport(), {FTrack}));
     QTest::qWait(0);
     QVERIFY(!child("pnlAnim")->isVisible());
 }
@@ -304,10 +239,10 @@ void TstIntake::nonFileDragPassesToTheTextBox()
     const QString before = memo->toPlainText();
     QMimeData text;
     text.setText(QStringLiteral("hola"));
-    QVERIFY(!DragAndDrop(memo->viewport(), &text));
+    QVERIFY(!AppTest::DragAndDrop(memo->viewport(), &text));
     QMimeData web;
     web.setUrls({QUrl(QStringLiteral("http://example.org/ruta.gpx"))});
-    QVERIFY(!DragAndDrop(memo->viewport(), &web));
+    QVERIFY(!AppTest::DragAndDrop(memo->viewport(), &web));
     QCOMPARE(memo->toPlainText(), before);
     QVERIFY(!child("pnlAnim")->isVisible());
 }
@@ -315,7 +250,7 @@ void TstIntake::nonFileDragPassesToTheTextBox()
 void TstIntake::openDialogSettings()
 {
     TModalScript script;
-    script.expect([](QWidget *w) {
+    script.Expect([](QWidget *w) {
         QFileDialog *d = AsFileDialog(w);
         QVERIFY(d);
         QCOMPARE(d->objectName(), QStringLiteral("oDialog"));
@@ -332,14 +267,14 @@ void TstIntake::openDialogSettings()
             shown << filters->itemText(i);
         QCOMPARE(shown, kFiltrosMostrados);
         QCOMPARE(filters->currentIndex(), 0);
-        QVERIFY(CancelButton(d));
-        CancelButton(d)->click();
+        QVERIFY(DialogButton(d, QDialogButtonBox::Cancel));
+        DialogButton(d, QDialogButtonBox::Cancel)->click();
     });
     action("ActionAbrirRuta")->trigger();
-    QVERIFY(script.done());
+    QVERIFY(script.Done());
     QVERIFY(child("pnlArrastrar")->isVisible());
     QVERIFY(!child("pnlAnim")->isVisible());
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
 void TstIntake::openTypedNameGetsGpxAndIsAnalysed_data()
@@ -356,7 +291,7 @@ void TstIntake::openTypedNameGetsGpxAndIsAnalysed()
     QFETCH(bool, pressEnter);
     TModalScript script;
     QString chosen;
-    script.expect([&](QWidget *w) {
+    script.Expect([&](QWidget *w) {
         QFileDialog *d = AsFileDialog(w);
         QVERIFY(d);
         d->setDirectory(FDir->path());
@@ -367,53 +302,53 @@ void TstIntake::openTypedNameGetsGpxAndIsAnalysed()
         if (pressEnter)
             QTest::keyClick(name, Qt::Key_Return);
         else
-            AcceptButton(d)->click();
+            DialogButton(d, QDialogButtonBox::Open)->click();
         chosen = d->selectedFiles().value(0);
     });
     action("ActionAbrirRuta")->trigger();
-    QVERIFY(script.done());
+    QVERIFY(script.Done());
     QCOMPARE(chosen, FTrack);
     QVERIFY(!child("pnlArrastrar")->isVisible()); // started at once, by the handler itself
     QVERIFY(waitForResultPage());
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
 void TstIntake::openMissingFileWarnsWithPath()
 {
     const QString missing = FDir->filePath(QStringLiteral("no-existe.gpx"));
     TModalScript script;
-    script.expect([&](QWidget *w) {
+    script.Expect([&](QWidget *w) {
         QFileDialog *d = AsFileDialog(w);
         QVERIFY(d);
         d->setDirectory(FDir->path());
         QTest::keyClicks(NameEdit(d), QStringLiteral("no-existe"));
         QTest::keyClick(NameEdit(d), Qt::Key_Return);
     });
-    script.expectMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
+    script.ExpectMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
                             QStringLiteral("No existe el fichero de track.\n<%1>").arg(missing));
     action("ActionAbrirRuta")->trigger();
-    QVERIFY(script.done());
+    QVERIFY(script.Done());
     QVERIFY(child("pnlArrastrar")->isVisible()); // no analysis
     QVERIFY(!child("pnlAnim")->isVisible());
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
 void TstIntake::openRemembersPathAndFilterButNotACancel()
 {
     const QString missing = FDir->filePath(QStringLiteral("vuelta.plt"));
     TModalScript script;
-    script.expect([&](QWidget *w) {
+    script.Expect([&](QWidget *w) {
         QFileDialog *d = AsFileDialog(w);
         QVERIFY(d);
         d->setDirectory(FDir->path());
         FilterBox(d)->setCurrentIndex(2);
         NameEdit(d)->setText(QStringLiteral("vuelta.plt"));
-        AcceptButton(d)->click();
+        DialogButton(d, QDialogButtonBox::Open)->click();
     });
-    script.expectMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
+    script.ExpectMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
                             QStringLiteral("No existe el fichero de track.\n<%1>").arg(missing));
     // Reopened: the last choice; then changed and cancelled.
-    script.expect([&](QWidget *w) {
+    script.Expect([&](QWidget *w) {
         QFileDialog *d = AsFileDialog(w);
         QVERIFY(d);
         QCOMPARE(NameEdit(d)->text(), QStringLiteral("vuelta.plt"));
@@ -423,22 +358,22 @@ void TstIntake::openRemembersPathAndFilterButNotACancel()
         d->setDirectory(QDir::rootPath());
         FilterBox(d)->setCurrentIndex(4);
         NameEdit(d)->setText(QStringLiteral("otra.crs"));
-        CancelButton(d)->click();
+        DialogButton(d, QDialogButtonBox::Cancel)->click();
     });
-    script.expect([&](QWidget *w) {
+    script.Expect([&](QWidget *w) {
         QFileDialog *d = AsFileDialog(w);
         QVERIFY(d);
         QCOMPARE(NameEdit(d)->text(), QStringLiteral("vuelta.plt"));
         QCOMPARE(QDir(d->directory()).canonicalPath(), QDir(FDir->path()).canonicalPath());
         QCOMPARE(FilterBox(d)->currentIndex(), 2);
-        CancelButton(d)->click();
+        DialogButton(d, QDialogButtonBox::Cancel)->click();
     });
     action("ActionAbrirRuta")->trigger();
     action("ActionAbrirRuta")->trigger();
     action("ActionAbrirRuta")->trigger();
-    QVERIFY(script.done());
+    QVERIFY(script.Done());
     QVERIFY(!child("pnlAnim")->isVisible());
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
 void TstIntake::openWhileRunningStartsAnother()
@@ -464,20 +399,20 @@ void TstIntake::openWhileRunningStartsAnother()
             QFileDialog *d = AsFileDialog(w);
             QVERIFY(d);
             NameEdit(d)->setText(path);
-            AcceptButton(d)->click();
+            DialogButton(d, QDialogButtonBox::Open)->click();
         };
     };
-    script.expect(choose(first));
-    script.expect(choose(FTrack));
+    script.Expect(choose(first));
+    script.Expect(choose(FTrack));
     action("ActionAbrirRuta")->trigger();
     QVERIFY(child("pnlAnim")->isVisible());
     QVERIFY(!child("pnlArrastrar")->isVisible());
     action("ActionAbrirRuta")->trigger(); // the drop panel is hidden: the dialog still works
-    QVERIFY(script.done());
+    QVERIFY(script.Done());
     QVERIFY(QTest::qWaitFor([&] { return results.size() == 2; }, 60000));
     QVERIFY(results.at(0) != results.at(1));
     QTRY_VERIFY(!child("pnlAnim")->isVisible());
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
 TORVEL_APP_TEST_MAIN(TstIntake)

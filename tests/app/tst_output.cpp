@@ -3,7 +3,6 @@
 // and a scripted one.
 #include "AppTestSupport.h"
 #include "FMain.h"
-#include "TModalScript.h"
 #include "UNombrePDF.h"
 #include "UTScriptedHttpServer.h"
 
@@ -40,11 +39,13 @@
 #include <memory>
 #include <string>
 
-namespace {
+using AppTest::DialogButton;
+using AppTest::Entries;
+using AppTest::kFailureWarning;
+using AppTest::NameEdit;
+using AppTest::TModalScript;
 
-const QString kFailureWarning = QStringLiteral(
-    "Se ha producido un error al analizar el track.\nEs posible que no tenga acceso a "
-    "internet o que el fichero de track sea incorrecto.");
+namespace {
 
 QByteArray Get(const QUrl &url)
 {
@@ -56,12 +57,6 @@ QByteArray Get(const QUrl &url)
     return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
 }
 
-QStringList Entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 QFileDialog *SaveDialog(QWidget *w)
 {
     auto *d = qobject_cast<QFileDialog *>(w);
@@ -70,19 +65,8 @@ QFileDialog *SaveDialog(QWidget *w)
     return d;
 }
 
-QLineEdit *NameEdit(QFileDialog *d)
-{
-    return d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-}
-
-QPushButton *DialogButton(QFileDialog *d, QDialogButtonBox::StandardButton which)
-{
-    auto *box = d->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-    return box ? box->button(which) : nullptr;
-}
-
 // A save dialog step: types name into the name field and presses Save.
-TModalScript::Step SaveAs(const QString &name)
+TModalScript::TStep SaveAs(const QString &name)
 {
     return [name](QWidget *w) {
         QFileDialog *d = SaveDialog(w);
@@ -122,9 +106,9 @@ private slots:
 
 private:
     void openWindow();
-    QWidget *child(const char *name) const;
-    QAction *action(const char *name) const;
-    QWebEngineView *web() const;
+    QWidget *child(const char *name) const { return AppTest::Child(FWindow.get(), name); }
+    QAction *action(const char *name) const { return AppTest::Action(FWindow.get(), name); }
+    QWebEngineView *web() const { return AppTest::WebView(FWindow.get()); }
     // Drops path on the drop panel's text box.
     void drop(const QString &path);
     // Analyses FTrack against the local service; true once its result page is shown.
@@ -150,6 +134,7 @@ void TstOutput::init()
 
 void TstOutput::cleanup()
 {
+    AppTest::WaitForAnalysesToEnd();
     FWindow.reset();
     FScripted.reset();
     FService.reset();
@@ -158,38 +143,13 @@ void TstOutput::cleanup()
 
 void TstOutput::openWindow()
 {
-    FWindow = std::make_unique<TFormMain>();
-    FWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
-}
-
-QWidget *TstOutput::child(const char *name) const
-{
-    return FWindow->findChild<QWidget *>(QString::fromLatin1(name));
-}
-
-QAction *TstOutput::action(const char *name) const
-{
-    return FWindow->findChild<QAction *>(QString::fromLatin1(name));
-}
-
-QWebEngineView *TstOutput::web() const
-{
-    return FWindow->findChild<QWebEngineView *>(QStringLiteral("wbTorvel"));
+    FWindow = AppTest::ShowMainWindow();
 }
 
 void TstOutput::drop(const QString &path)
 {
     auto *memo = FWindow->findChild<QPlainTextEdit *>(QStringLiteral("mmPanelInfo"));
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(path)});
-    const QPointF pos = memo->viewport()->rect().center();
-    QDragEnterEvent enter(pos.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(memo->viewport(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent dropped(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(memo->viewport(), &dropped);
-    QVERIFY(dropped.isAccepted());
+    QVERIFY(AppTest::DropFiles(memo->viewport(), {path}));
 }
 
 bool TstOutput::analyseWithLocalService()
@@ -221,7 +181,7 @@ bool TstOutput::analyseWithScriptedService(const std::string &pdfAnswer)
         {pdfAnswer},
     });
     FScripted->start();
-    qputenv("TORVEL_SERVICE_URL", QByteArray::fromStdString(FScripted->baseUrl()));
+    AppTest::UseService(FScripted->baseUrl());
     openWindow();
     drop(FTrack);
     // A page with only a report address is a success: the file name in the status line.
@@ -277,13 +237,13 @@ void TstOutput::saveWithoutReportOpensNothing()
     openWindow();
     TModalScript script;
     if (afterFailure) {
-        script.expectMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), kFailureWarning);
+        script.ExpectMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), kFailureWarning);
         drop(FDir->filePath(QStringLiteral("no-existe.gpx")));
-        QVERIFY(script.waitDone(60000));
+        QVERIFY(script.WaitDone(60000));
         QTRY_VERIFY(child("pnlArrastrar")->isVisible());
     }
     action("ActionGuardarFichero")->trigger(); // would block in the dialog if it opened
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
     QCOMPARE(Entries(FDir->path()), QStringList {QStringLiteral("ruta.gpx")});
 }
 
@@ -291,7 +251,7 @@ void TstOutput::saveWritesTheServedReport()
 {
     QVERIFY(analyseWithLocalService());
     TModalScript script;
-    script.expect([&](QWidget *w) {
+    script.Expect([&](QWidget *w) {
         QFileDialog *d = SaveDialog(w);
         QVERIFY(d);
         QCOMPARE(d->windowTitle(), QStringLiteral("Grabar fichero de Torvel"));
@@ -309,8 +269,8 @@ void TstOutput::saveWritesTheServedReport()
         QTest::keyClick(NameEdit(d), Qt::Key_Return);
     });
     action("ActionGuardarFichero")->trigger();
-    QVERIFY(script.done());
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY(script.Done());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 
     const QByteArray saved = AppTest::ReadAll(FDir->filePath(QStringLiteral("informe.pdf")));
     QVERIFY(saved.startsWith("%PDF"));
@@ -340,15 +300,15 @@ void TstOutput::saveOverwritesWithoutQuestion()
         old.write(QByteArray(100000, 'x'));
     }
     TModalScript script; // the save dialog only: no overwrite question, no message
-    script.expect([](QWidget *w) {
+    script.Expect([](QWidget *w) {
         QFileDialog *d = SaveDialog(w);
         QVERIFY(d);
         QCOMPARE(NameEdit(d)->text(), QStringLiteral("ruta.pdf"));
         DialogButton(d, QDialogButtonBox::Save)->click();
     });
     action("ActionGuardarFichero")->trigger();
-    QVERIFY(script.done());
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY(script.Done());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
     const QByteArray saved = AppTest::ReadAll(target);
     QVERIFY(saved.startsWith("%PDF"));
     QVERIFY(!saved.contains(QByteArray(1000, 'x')));
@@ -366,19 +326,19 @@ void TstOutput::saveCancelledFetchesNothing()
         NameEdit(d)->setText(QStringLiteral("otro.pdf"));
         DialogButton(d, QDialogButtonBox::Cancel)->click();
     };
-    script.expect(cancel);
-    script.expect(cancel); // proposes the track's name again, not the one typed
+    script.Expect(cancel);
+    script.Expect(cancel); // proposes the track's name again, not the one typed
     action("ActionGuardarFichero")->trigger();
     action("ActionGuardarFichero")->trigger();
-    QVERIFY(script.done());
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY(script.Done());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
     QCOMPARE(FScripted->requests().size(), std::size_t(1)); // the upload alone
     QCOMPARE(Entries(FDir->path()), QStringList {QStringLiteral("ruta.gpx")});
 
     // The same report is then fetched once the dialog is accepted.
-    script.expect(SaveAs(QStringLiteral("ruta.pdf")));
+    script.Expect(SaveAs(QStringLiteral("ruta.pdf")));
     action("ActionGuardarFichero")->trigger();
-    QVERIFY(script.done());
+    QVERIFY(script.Done());
     QCOMPARE(FScripted->requests().size(), std::size_t(2));
     QVERIFY(QByteArray::fromStdString(FScripted->requests().at(1).Bytes)
                 .startsWith("GET /analizado_pdf.asp?id=7 "));
@@ -410,10 +370,10 @@ void TstOutput::failedDownloadKeepsTarget()
     }
     const QString panelBefore = AppTest::Panel0(FWindow.get())->text();
     TModalScript script; // the dialog, and no message after the failure
-    script.expect(SaveAs(QStringLiteral("ruta.pdf")));
+    script.Expect(SaveAs(QStringLiteral("ruta.pdf")));
     action("ActionGuardarFichero")->trigger();
-    QVERIFY(script.done());
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY(script.Done());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
     QCOMPARE(FScripted->requests().size(), std::size_t(2));
     QCOMPARE(AppTest::ReadAll(target), before);
     QCOMPARE(Entries(FDir->path()),
@@ -433,10 +393,10 @@ void TstOutput::saveWhenServiceDownKeepsTarget()
         old.write(before);
     }
     TModalScript script;
-    script.expect(SaveAs(QStringLiteral("ruta.pdf")));
+    script.Expect(SaveAs(QStringLiteral("ruta.pdf")));
     action("ActionGuardarFichero")->trigger();
-    QVERIFY(script.done());
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY(script.Done());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
     QCOMPARE(AppTest::ReadAll(target), before);
     QCOMPARE(Entries(FDir->path()),
              (QStringList {QStringLiteral("ruta.gpx"), QStringLiteral("ruta.pdf")}));
@@ -450,15 +410,15 @@ void TstOutput::saveAfterOpenNamedMissingFile()
         200, "OK", {"Content-Type: application/pdf"}, "%PDF-1.4 last\n%%EOF\n")));
     const QString missing = FDir->filePath(QStringLiteral("otra.gpx"));
     TModalScript script;
-    script.expect([&](QWidget *w) {
+    script.Expect([&](QWidget *w) {
         auto *d = qobject_cast<QFileDialog *>(w);
         QVERIFY(d);
         NameEdit(d)->setText(missing);
         DialogButton(d, QDialogButtonBox::Open)->click();
     });
-    script.expectMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
+    script.ExpectMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
                             QStringLiteral("No existe el fichero de track.\n<%1>").arg(missing));
-    script.expect([&](QWidget *w) {
+    script.Expect([&](QWidget *w) {
         QFileDialog *d = SaveDialog(w);
         QVERIFY(d);
         QCOMPARE(NameEdit(d)->text(), QStringLiteral("otra.pdf"));
@@ -467,8 +427,8 @@ void TstOutput::saveAfterOpenNamedMissingFile()
     });
     action("ActionAbrirRuta")->trigger();
     action("ActionGuardarFichero")->trigger();
-    QVERIFY(script.done());
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY(script.Done());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
     QCOMPARE(AppTest::ReadAll(FDir->filePath(QStringLiteral("otra.pdf"))),
              QByteArray("%PDF-1.4 last\n%%EOF\n"));
 }
@@ -477,16 +437,16 @@ void TstOutput::printDialogOpensAndCancels()
 {
     openWindow(); // nothing is checked first: the dialog opens before any analysis too
     TModalScript script;
-    script.expect([](QWidget *w) {
+    script.Expect([](QWidget *w) {
         auto *d = qobject_cast<QPrintDialog *>(w);
         QVERIFY2(d, w->metaObject()->className());
         QVERIFY(d->printer() != nullptr);
         d->reject();
     });
     action("ActionImprimir")->trigger();
-    QVERIFY(script.done());
+    QVERIFY(script.Done());
     QTest::qWait(100); // a print job would report its end through the event loop
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
 void TstOutput::printToPdfHoldsThePage_data()
@@ -503,21 +463,15 @@ void TstOutput::printToPdfHoldsThePage()
         openWindow();
     QVERIFY(!analyse || analyseWithLocalService());
     // The result page's text, once the web view has rendered it.
-    QString pageText;
-    QVERIFY(!analyse
-            || QTest::qWaitFor(
-                [&] {
-                    web()->page()->toPlainText([&](const QString &text) { pageText = text; });
-                    QTest::qWait(100);
-                    return pageText.simplified().size() > 20;
-                },
-                30000));
+    QVERIFY(!analyse || AppTest::WaitUntil([&] {
+        return AppTest::PageText(web()).simplified().size() > 20;
+    }));
 
     const QString out = FDir->filePath(QStringLiteral("impreso.pdf"));
     TModalScript script;
     // Printed to a file, as a person would choose it: the printer "Print to File (PDF)" (the
     // only one where no print server is set up) and the file's name in its field.
-    script.expect([&](QWidget *w) {
+    script.Expect([&](QWidget *w) {
         auto *d = qobject_cast<QPrintDialog *>(w);
         QVERIFY(d);
         auto *printers = d->findChild<QComboBox *>(QStringLiteral("printers"));
@@ -535,7 +489,7 @@ void TstOutput::printToPdfHoldsThePage()
     });
     QSignalSpy finished(web(), &QWebEngineView::printFinished);
     action("ActionImprimir")->trigger();
-    QVERIFY(script.done());
+    QVERIFY(script.Done());
     QVERIFY(!finished.isEmpty() || finished.wait(60000));
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QVERIFY(AppTest::ReadAll(out).startsWith("%PDF"));
@@ -562,19 +516,19 @@ void TstOutput::printToPdfHoldsThePage()
         QVERIFY2(dark * 100 > all, qPrintable(QString::number(dark)));
     else
         QVERIFY2(dark * 1000 < all, qPrintable(QString::number(dark)));
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
 void TstOutput::printFailureReachesTheErrorReport()
 {
     openWindow();
     TModalScript script;
-    script.expect([](QWidget *w) {
+    script.Expect([](QWidget *w) {
         auto *d = qobject_cast<QPrintDialog *>(w);
         QVERIFY(d);
         d->reject();
     });
-    script.expect([](QWidget *w) {
+    script.Expect([](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
         QVERIFY2(box, w->metaObject()->className());
         QCOMPARE(box->windowTitle(), QStringLiteral("C\u00e1lculo Torvel"));
@@ -588,12 +542,12 @@ void TstOutput::printFailureReachesTheErrorReport()
     // The web view ends a print job that failed so (a printer that cannot be written):
     // the window shows it as the general error report and goes on.
     emit web()->printFinished(false);
-    QVERIFY(script.waitDone(60000));
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY(script.WaitDone(60000));
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
     QVERIFY(FWindow->isVisible());
     emit web()->printFinished(true); // a job that succeeded says nothing
     QTest::qWait(50);
-    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
 TORVEL_APP_TEST_MAIN(TstOutput)

@@ -79,7 +79,7 @@ struct TKillOnExit
 
 } // namespace
 
-class TTorvelCalcProcessTest : public QObject
+class TstTorvelcalcProcess : public QObject
 {
     Q_OBJECT
 private slots:
@@ -149,5 +149,5 @@ private slots:
     }
 };
 
-TORVEL_APP_TEST_MAIN(TTorvelCalcProcessTest)
+TORVEL_APP_TEST_MAIN(TstTorvelcalcProcess)
 #include "tst_torvelcalc_process.moc"

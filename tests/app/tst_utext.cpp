@@ -8,7 +8,7 @@
 
 #include <string>
 
-class TTextTest : public QObject
+class TstUText : public QObject
 {
     Q_OBJECT
 private slots:
@@ -95,5 +95,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TTextTest)
+QTEST_APPLESS_MAIN(TstUText)
 #include "tst_utext.moc"

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "RunAnalyze.h"
+#include "TTempDir.h"
 #include "UTScriptedHttpServer.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -44,17 +41,14 @@ TEST_P(Analyze, PrintsTheAddressesOrTheFailure)
     TScriptedHttpServer server;
     server.script(c.script);
     server.start();
-    const std::string track = (std::filesystem::temp_directory_path()
-                               / ("torvel-cli-" + std::to_string(server.port()) + ".gpx"))
-                                  .string();
-    std::ofstream(track) << "<gpx/>";
+    const TTempDir folder;
+    const std::string track = folder.Write("vuelta.gpx", "<gpx/>");
     QStringList arguments;
     for (const std::string &o : c.options)
         arguments << QString::fromStdString(o);
     arguments << QString::fromStdString(track);
 
     const TRun run = runAnalyze(arguments, server.baseUrl());
-    std::filesystem::remove(track);
     EXPECT_EQ(run.ExitCode, c.exitCode);
     EXPECT_EQ(run.Out, withBase(c.out, server.baseUrl()));
     if (c.errContains) {
@@ -128,15 +122,29 @@ TEST(AnalyzeArguments, MissingTrackMakesNoRequest)
     EXPECT_EQ(server.connectionCount(), 0);
 }
 
-TEST(AnalyzeArguments, UsageErrorsExitWithTwo)
+struct UsageCase
 {
-    for (const QStringList &arguments : {QStringList {}, QStringList {"-v"},
-                                         QStringList {"-x", "t.gpx"}, QStringList {"a", "b"}}) {
-        const TRun run = runAnalyze(arguments, "http://127.0.0.1:1/");
-        EXPECT_EQ(run.ExitCode, 2) << arguments.join(' ').toStdString();
-        EXPECT_EQ(run.Out, "");
-        EXPECT_NE(run.Err.find("usage: torvel-analyze"), std::string::npos);
-    }
+    const char *name;
+    QStringList arguments;
+};
+
+class AnalyzeUsage : public testing::TestWithParam<UsageCase>
+{
+};
+
+TEST_P(AnalyzeUsage, ExitsWithTwoAndTheUsage)
+{
+    const TRun run = runAnalyze(GetParam().arguments, "http://127.0.0.1:1/");
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("usage: torvel-analyze"), std::string::npos) << run.Err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnalyzeUsage,
+                         testing::Values(UsageCase {"NoTrack", {}},
+                                         UsageCase {"OnlyAnOption", {"-v"}},
+                                         UsageCase {"UnknownOption", {"-x", "t.gpx"}},
+                                         UsageCase {"TwoTracks", {"a", "b"}}),
+                         [](const auto &info) { return info.param.name; });
 
 } // namespace

@@ -2,14 +2,12 @@
 // torvel-analyze --pdf FILE against the scripted server: the service's page, then the
 // report fetched from the address it names; FILE after success and after each failure.
 #include "RunAnalyze.h"
+#include "TTempDir.h"
 #include "UTScriptedHttpServer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,12 +18,6 @@ namespace {
 
 const std::string kReport = std::string("%PDF-1.4\n\x00\x01\xff binary report\n%%EOF\n", 34);
 const std::string kPrevious = "report of an earlier analysis\n";
-
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string page(const std::string &body)
 {
@@ -47,27 +39,15 @@ struct PdfCase
 class AnalyzePdf : public testing::TestWithParam<PdfCase>
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "torvel-cli-pdf.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        FFolder = pattern;
-        FTrack = FFolder / "vuelta.gpx";
-        std::ofstream(FTrack) << "<gpx/>";
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(FFolder, ignored);
-    }
     std::set<std::string> names() const
     {
         std::set<std::string> found;
-        for (const auto &entry : fs::directory_iterator(FFolder))
+        for (const auto &entry : fs::directory_iterator(FFolder.Path()))
             found.insert(entry.path().filename().string());
         return found;
     }
-    fs::path FFolder, FTrack;
+    TTempDir FFolder;
+    fs::path FTrack = FFolder.Write("vuelta.gpx", "<gpx/>");
 };
 
 TEST_P(AnalyzePdf, SavesTheReportOrSaysWhyNot)
@@ -76,9 +56,9 @@ TEST_P(AnalyzePdf, SavesTheReportOrSaysWhyNot)
     TScriptedHttpServer server;
     server.script(c.script);
     server.start();
-    const fs::path report = FFolder / "informe.pdf";
+    const fs::path report = fs::path(FFolder.Path()) / "informe.pdf";
     if (c.existingFile)
-        std::ofstream(report, std::ios::binary) << kPrevious;
+        WriteWholeFile(report, kPrevious);
 
     const TRun run = runAnalyze(
         {"--pdf", QString::fromStdString(report.string()), QString::fromStdString(FTrack)},
@@ -92,9 +72,9 @@ TEST_P(AnalyzePdf, SavesTheReportOrSaysWhyNot)
     }
     const bool saved = c.exitCode == 0;
     if (saved) {
-        EXPECT_EQ(readFile(report), kReport);
+        EXPECT_EQ(ReadWholeFile(report), kReport);
     } else if (c.existingFile) {
-        EXPECT_EQ(readFile(report), kPrevious);
+        EXPECT_EQ(ReadWholeFile(report), kPrevious);
     }
     std::set<std::string> expected {"vuelta.gpx"};
     if (saved || c.existingFile)

@@ -16,29 +16,57 @@
 
 namespace {
 
-// Length of a complete request at the front of data (head + Content-Length body), or 0.
-std::size_t completeRequestLength(const std::string &data)
+std::string lower(std::string s)
 {
-    const std::size_t headEnd = data.find("\r\n\r\n");
-    if (headEnd == std::string::npos)
-        return 0;
-    std::size_t length = 0;
-    std::size_t lineStart = data.find("\r\n") + 2;
-    while (lineStart < headEnd) {
-        const std::size_t lineEnd = data.find("\r\n", lineStart);
-        std::string line = data.substr(lineStart, lineEnd - lineStart);
-        std::transform(line.begin(), line.end(), line.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (line.rfind("content-length:", 0) == 0) {
-            // A malformed length counts as none, so a client under test cannot kill the server.
-            const std::size_t digits = line.find_first_of("0123456789", 15);
-            if (digits != std::string::npos)
-                length = std::strtoull(line.c_str() + digits, nullptr, 10);
-        }
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The value of the head's first header of that (lower-case) name, lower case; empty if none.
+std::string headerValue(const std::string &head, const std::string &name)
+{
+    std::size_t lineStart = head.find("\r\n") + 2;
+    while (lineStart < head.size()) {
+        const std::size_t lineEnd = head.find("\r\n", lineStart);
+        const std::string line = lower(head.substr(lineStart, lineEnd - lineStart));
+        if (line.rfind(name + ":", 0) == 0)
+            return line.substr(name.size() + 1);
+        if (lineEnd == std::string::npos)
+            break;
         lineStart = lineEnd + 2;
     }
-    const std::size_t total = headEnd + 4 + length;
-    return data.size() >= total ? total : 0;
+    return {};
+}
+
+std::uint64_t contentLength(const std::string &head)
+{
+    // A malformed length counts as none, so a client under test cannot kill the server.
+    const std::string value = headerValue(head, "content-length");
+    const std::size_t digits = value.find_first_of("0123456789");
+    return digits == std::string::npos ? 0 : std::strtoull(value.c_str() + digits, nullptr, 10);
+}
+
+// The request target's path: what stands between the method and the version, up to '?'.
+std::string pathOf(const std::string &head)
+{
+    const std::size_t start = head.find(' ');
+    if (start == std::string::npos)
+        return {};
+    const std::size_t end = head.find_first_of(" ?\r", start + 1);
+    return head.substr(start + 1, end - start - 1);
+}
+
+bool sendAll(int fd, const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 } // namespace
@@ -53,6 +81,27 @@ void TScriptedHttpServer::script(std::vector<TScriptedAnswer> answers)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_script = std::move(answers);
     m_next = 0;
+}
+
+void TScriptedHttpServer::route(const std::string &path, TScriptedAnswer answer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_routes[path] = std::move(answer);
+}
+
+void TScriptedHttpServer::recordBodies(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_recordBodies = on;
+}
+
+void TScriptedHttpServer::releaseHeld()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+    }
+    m_releasedChanged.notify_all();
 }
 
 std::string TScriptedHttpServer::baseUrl() const
@@ -86,7 +135,11 @@ void TScriptedHttpServer::stop()
 {
     if (m_listenFd < 0)
         return;
-    m_stopping = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_releasedChanged.notify_all();
     const char byte = 0;
     [[maybe_unused]] const ssize_t n = ::write(m_wakePipe[1], &byte, 1);
     if (m_acceptThread.joinable())
@@ -127,36 +180,19 @@ void TScriptedHttpServer::acceptLoop()
 
 void TScriptedHttpServer::serve(int fd, int connection)
 {
-    std::string data;
-    char buffer[65536];
-    bool open = true;
-    while (open && !m_stopping) {
-        std::size_t length;
-        while ((length = completeRequestLength(data)) == 0) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                if (!data.empty()) {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_requests.push_back({connection, data, false});
-                }
-                open = false;
-                break;
-            }
-            data.append(buffer, static_cast<std::size_t>(n));
-        }
-        if (!open)
-            break;
+    std::string data; // received beyond the requests read so far
+    while (!m_stopping) {
+        const TRecordedRequest request = readRequest(fd, connection, data);
+        if (!request.Complete && request.Bytes.empty())
+            break; // closed between two requests
         TScriptedAnswer answer;
-        bool scripted;
+        bool answered = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_requests.push_back({connection, data.substr(0, length), true});
-            scripted = m_next < m_script.size();
-            if (scripted)
-                answer = m_script[m_next++];
+            m_requests.push_back(request);
+            answered = request.Complete && chooseAnswer(request, answer);
         }
-        data.erase(0, length);
-        if (!scripted || !sendAnswer(fd, answer))
+        if (!answered || !sendAnswer(fd, answer) || answer.CutAfter != std::string::npos)
             break;
         if (answer.After == TScriptedAnswer::TAfter::Stall) {
             stall(fd);
@@ -172,22 +208,86 @@ void TScriptedHttpServer::serve(int fd, int connection)
     ::close(fd);
 }
 
+bool TScriptedHttpServer::receiveMore(int fd, std::string &data)
+{
+    char buffer[65536];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0)
+        return false;
+    data.append(buffer, static_cast<std::size_t>(n));
+    return true;
+}
+
+TRecordedRequest TScriptedHttpServer::readRequest(int fd, int connection, std::string &data)
+{
+    TRecordedRequest request;
+    request.Connection = connection;
+    request.Complete = false;
+    std::size_t headEnd;
+    while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
+        if (!receiveMore(fd, data)) {
+            request.Bytes = std::move(data);
+            data.clear();
+            return request;
+        }
+    }
+    request.Bytes = data.substr(0, headEnd + 4);
+    data.erase(0, headEnd + 4);
+    if (headerValue(request.Bytes, "expect").find("100-continue") != std::string::npos) {
+        const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+        sendAll(fd, interim.data(), interim.size());
+    }
+    bool record;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        record = m_recordBodies;
+    }
+    const std::uint64_t length = contentLength(request.Bytes);
+    while (request.BodyLength < length) {
+        if (data.empty() && !receiveMore(fd, data))
+            return request;
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(data.size(), length - request.BodyLength));
+        if (record)
+            request.Bytes.append(data, 0, n);
+        request.BodyLength += n;
+        data.erase(0, n);
+    }
+    request.Complete = true;
+    return request;
+}
+
+bool TScriptedHttpServer::chooseAnswer(const TRecordedRequest &request, TScriptedAnswer &answer)
+{
+    const auto routed = m_routes.find(pathOf(request.Bytes));
+    if (routed != m_routes.end()) {
+        answer = routed->second;
+        return true;
+    }
+    if (m_next >= m_script.size())
+        return false;
+    answer = m_script[m_next++];
+    return true;
+}
+
 bool TScriptedHttpServer::sendAnswer(int fd, const TScriptedAnswer &answer)
 {
+    if (answer.Held) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_releasedChanged.wait(lock, [this] { return m_released || m_stopping; });
+        if (m_stopping)
+            return false;
+    }
+    const std::size_t total = std::min(answer.CutAfter, answer.Bytes.size());
     const std::size_t piece
-        = answer.DripMs > 0 ? std::max<std::size_t>(1, answer.DripPiece) : answer.Bytes.size();
+        = answer.DripMs > 0 ? std::max<std::size_t>(1, answer.DripPiece) : total;
     std::size_t sent = 0;
-    while (sent < answer.Bytes.size()) {
+    while (sent < total) {
         if (sent > 0 && answer.DripMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(answer.DripMs));
-        const std::size_t n = std::min(piece, answer.Bytes.size() - sent);
-        std::size_t done = 0;
-        while (done < n) {
-            const ssize_t k = ::send(fd, answer.Bytes.data() + sent + done, n - done, MSG_NOSIGNAL);
-            if (k <= 0)
-                return false;
-            done += static_cast<std::size_t>(k);
-        }
+        const std::size_t n = std::min(piece, total - sent);
+        if (!sendAll(fd, answer.Bytes.data() + sent, n))
+            return false;
         sent += n;
         if (m_stopping)
             return false;

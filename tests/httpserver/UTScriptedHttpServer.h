@@ -2,7 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,7 +15,8 @@
 // What the server does with one request: send Bytes (all at once, or DripPiece bytes at a
 // time with DripMs between pieces), then close the connection, keep it for the next
 // request, or stall: keep it open without reading or sending until the peer closes it or
-// the server stops.
+// the server stops. With CutAfter, only that many bytes of Bytes go out and the connection
+// is closed after them, whatever After says. A Held answer waits until releaseHeld().
 struct TScriptedAnswer
 {
     enum class TAfter { Close, Keep, Stall };
@@ -20,22 +24,29 @@ struct TScriptedAnswer
     TAfter After = TAfter::Close;
     int DripMs = 0;
     std::size_t DripPiece = 1;
+    std::size_t CutAfter = std::string::npos;
+    bool Held = false;
 };
 
-// One request as it arrived: its exact bytes (head and Content-Length body), the number of
-// the connection it came on (0, 1, ... in order of acceptance) and whether it was complete
+// One request as it arrived: its exact bytes (head and Content-Length body; the head only
+// when bodies are not recorded), the number of body bytes received, the number of the
+// connection it came on (0, 1, ... in order of acceptance) and whether it was complete
 // (false: the peer closed or the server stopped in the middle).
 struct TRecordedRequest
 {
     int Connection = 0;
     std::string Bytes;
     bool Complete = true;
+    std::uint64_t BodyLength = 0;
 };
 
 // A scripted HTTP server on 127.0.0.1 with a port of the system's choice, serving every
-// connection on a thread of its own. The n-th complete request (over all connections)
-// gets the n-th scripted answer; once the script is used up a request is answered by
-// closing its connection. Usage: script({...}); start(); port(); ...; requests().
+// connection on a thread of its own; the one server of every wire test and benchmark.
+// A request whose path (its target up to any '?') has a route gets the route's answer,
+// every time it comes. Any other complete request (over all connections) gets the next
+// scripted answer; once the script is used up it is answered by closing its connection.
+// A request that asks for "Expect: 100-continue" gets "HTTP/1.1 100 Continue" before its
+// body is read. Usage: script({...}) and route(...); start(); port(); ...; requests().
 class TScriptedHttpServer
 {
 public:
@@ -45,8 +56,16 @@ public:
     TScriptedHttpServer(const TScriptedHttpServer &) = delete;
     TScriptedHttpServer &operator=(const TScriptedHttpServer &) = delete;
 
-    // Replaces the script; call before start().
+    // Replaces the script; call before the requests it is for arrive.
     void script(std::vector<TScriptedAnswer> answers);
+    // Answers every request for path ("/report.pdf") with answer.
+    void route(const std::string &path, TScriptedAnswer answer);
+    // Off: requests() keeps heads only (BodyLength still counts the body), for uploads
+    // too large to keep.
+    void recordBodies(bool on);
+    // Lets every held answer go, those waiting now and those still to come.
+    void releaseHeld();
+
     // Binds and listens; afterwards port() is valid. Throws std::runtime_error on failure.
     void start();
     int port() const { return m_port; }
@@ -70,11 +89,19 @@ public:
 private:
     void acceptLoop();
     void serve(int fd, int connection);
+    // Reads one request from fd, data holding what arrived beyond the previous one.
+    TRecordedRequest readRequest(int fd, int connection, std::string &data);
+    bool receiveMore(int fd, std::string &data);
+    bool chooseAnswer(const TRecordedRequest &request, TScriptedAnswer &answer);
     bool sendAnswer(int fd, const TScriptedAnswer &answer);
     void stall(int fd);
 
     std::vector<TScriptedAnswer> m_script;
     std::size_t m_next = 0;
+    std::map<std::string, TScriptedAnswer> m_routes;
+    bool m_recordBodies = true;
+    bool m_released = false;
+    std::condition_variable m_releasedChanged;
     std::vector<TRecordedRequest> m_requests;
     std::vector<int> m_connectionFds;
     int m_connections = 0;

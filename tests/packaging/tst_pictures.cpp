@@ -38,7 +38,7 @@ bool fullRed(QColor c)
 
 } // namespace
 
-class TestPictures : public QObject
+class TstPictures : public QObject
 {
     Q_OBJECT
 private slots:
@@ -155,5 +155,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPictures)
+QTEST_GUILESS_MAIN(TstPictures)
 #include "tst_pictures.moc"

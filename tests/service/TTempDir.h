@@ -4,8 +4,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+
+// A file's bytes; empty when it cannot be read.
+inline std::string ReadWholeFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes bytes to path, created or overwritten.
+inline void WriteWholeFile(const std::filesystem::path &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TTempDir
@@ -32,16 +46,10 @@ public:
     std::string Write(const std::string &name, const std::string &bytes) const
     {
         const std::string path = FPath + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
+        WriteWholeFile(path, bytes);
         return path;
     }
 
 private:
     std::string FPath;
 };
-
-inline std::string ReadWholeFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}

@@ -1,5 +1,4 @@
 # SPDX-License-Identifier: MIT
-# The PDF download (service/UDownloadFile) against a small scripted server on 127.0.0.1.
-find_package(Threads REQUIRED)
+# The PDF download (service/UDownloadFile) against the scripted server on 127.0.0.1.
 torvel_add_test(tst_udownloadfile SOURCES tst_udownloadfile.cpp
-                LIBS torvel_download GTest::gtest_main Threads::Threads)
+                LIBS torvel_download torvel_test_httpserver torvel_test_tempdir GTest::gtest_main)

@@ -1,25 +1,18 @@
 // SPDX-License-Identifier: MIT
-// DownloadUrlToFile against a scripted server on 127.0.0.1: what arrives on disk, and that a
+// DownloadUrlToFile against the scripted server on 127.0.0.1: what arrives on disk, and that a
 // failure leaves the target exactly as it was and no temporary file beside it.
+#include "TTempDir.h"
 #include "UDownloadFile.h"
+#include "UTScriptedHttpServer.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,95 +20,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One scripted answer: the bytes sent back, of which only the first cutAfter are sent
-// before the connection is closed (all when cutAfter is npos).
-struct TAnswer
+// An answer of which only the first n bytes are sent before the connection is closed.
+TScriptedAnswer cutAfter(const std::string &bytes, std::size_t n)
 {
-    std::string bytes;
-    size_t cutAfter = std::string::npos;
-};
+    TScriptedAnswer answer {bytes};
+    answer.CutAfter = n;
+    return answer;
+}
 
-// Answers each connection's one request by its path from a fixed script, then closes it.
-class TScriptedServer
+// A scripted server that answers each path of routes with its answer, started.
+class TRoutedServer
 {
 public:
-    explicit TScriptedServer(std::map<std::string, TAnswer> script) : FScript(std::move(script))
+    explicit TRoutedServer(const std::map<std::string, TScriptedAnswer> &routes)
     {
-        FListener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        if (FListener < 0
-            || ::bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof address)
-            || ::listen(FListener, 8))
-            throw std::runtime_error("scripted server: cannot listen on 127.0.0.1");
-        socklen_t length = sizeof address;
-        ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &length);
-        FPort = ntohs(address.sin_port);
-        FThread = std::thread([this] { run(); });
+        for (const auto &[path, answer] : routes)
+            FServer.route(path, answer);
+        FServer.start();
     }
-    ~TScriptedServer()
-    {
-        FStop = true;
-        FThread.join();
-        ::close(FListener);
-    }
-    TScriptedServer(const TScriptedServer &) = delete;
-    TScriptedServer &operator=(const TScriptedServer &) = delete;
-
-    int port() const { return FPort; }
     std::string url(const std::string &path) const
     {
-        return "http://127.0.0.1:" + std::to_string(FPort) + path;
+        return "http://127.0.0.1:" + std::to_string(FServer.port()) + path;
     }
 
 private:
-    void run()
-    {
-        while (!FStop) {
-            pollfd waiting {FListener, POLLIN, 0};
-            if (::poll(&waiting, 1, 50) <= 0)
-                continue;
-            const int connection = ::accept(FListener, nullptr, nullptr);
-            if (connection >= 0) {
-                answer(connection);
-                ::close(connection);
-            }
-        }
-    }
-
-    void answer(int connection)
-    {
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return;
-            request.append(buffer, static_cast<size_t>(n));
-        }
-        const size_t start = request.find(' ') + 1;
-        const std::string path = request.substr(start, request.find(' ', start) - start);
-        const auto found = FScript.find(path);
-        const TAnswer answer = found != FScript.end()
-            ? found->second
-            : TAnswer {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
-        const size_t length = std::min(answer.cutAfter, answer.bytes.size());
-        for (size_t sent = 0; sent < length;) {
-            const ssize_t n
-                = ::send(connection, answer.bytes.data() + sent, length - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += static_cast<size_t>(n);
-        }
-    }
-
-    std::map<std::string, TAnswer> FScript;
-    int FListener = -1;
-    int FPort = 0;
-    std::atomic<bool> FStop {false};
-    std::thread FThread;
+    TScriptedHttpServer FServer;
 };
 
 // A report large enough to arrive in several pieces, with every byte value in it.
@@ -138,17 +67,6 @@ std::string redirectTo(const std::string &location)
     return response("302 Found", "Location: " + location + "\r\n", "moved");
 }
 
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::set<std::string> namesIn(const fs::path &folder)
 {
     std::set<std::string> names;
@@ -156,29 +74,6 @@ std::set<std::string> namesIn(const fs::path &folder)
         names.insert(entry.path().filename().string());
     return names;
 }
-
-// A fresh folder for each test, removed afterwards.
-class TFolder
-{
-public:
-    TFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "tst_udownloadfile.XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary folder");
-        FPath = pattern;
-    }
-    ~TFolder()
-    {
-        std::error_code ignored;
-        fs::permissions(FPath, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(FPath, ignored);
-    }
-    const fs::path &path() const { return FPath; }
-
-private:
-    fs::path FPath;
-};
 
 const std::string kPreviousBytes = "the report saved last time\n";
 
@@ -192,7 +87,7 @@ struct TDownloadCase
 class DownloadUrlToFileTest : public testing::TestWithParam<TDownloadCase>
 {
 protected:
-    static std::map<std::string, TAnswer> script()
+    static std::map<std::string, TScriptedAnswer> routes()
     {
         const std::string report = reportBytes();
         return {
@@ -201,15 +96,15 @@ protected:
             {"/moved-twice", {redirectTo("/moved")}},
             {"/missing", {response("404 Not Found", "", "no such report")}},
             {"/broken", {response("500 Internal Server Error", "", "failed")}},
-            {"/cut", {response("200 OK", "", report), report.size() / 2}},
-            {"/cut-in-headers", {response("200 OK", "", report), 20}},
+            {"/cut", cutAfter(response("200 OK", "", report), report.size() / 2)},
+            {"/cut-in-headers", cutAfter(response("200 OK", "", report), 20)},
             {"/to-file", {redirectTo("file:///etc/hostname")}},
             {"/to-ftp", {redirectTo("ftp://127.0.0.1/report.pdf")}},
             {"/loop", {redirectTo("/loop")}},
         };
     }
-    TScriptedServer FServer {script()};
-    TFolder FFolder;
+    TRoutedServer FServer {routes()};
+    TTempDir FFolder;
 };
 
 const TDownloadCase kDownloadCases[] = {
@@ -232,29 +127,29 @@ INSTANTIATE_TEST_SUITE_P(Answers, DownloadUrlToFileTest, testing::ValuesIn(kDown
 
 TEST_P(DownloadUrlToFileTest, NewTargetHoldsTheBytesOrDoesNotExist)
 {
-    const fs::path target = FFolder.path() / "vuelta.pdf";
+    const fs::path target = fs::path(FFolder.Path()) / "vuelta.pdf";
     std::string error;
     const bool ok = DownloadUrlToFile(FServer.url(GetParam().path), target.string(), &error);
 
     EXPECT_EQ(ok, GetParam().succeeds) << error;
     if (GetParam().succeeds) {
-        EXPECT_EQ(readFile(target), reportBytes());
-        EXPECT_EQ(namesIn(FFolder.path()), std::set<std::string> {"vuelta.pdf"});
+        EXPECT_EQ(ReadWholeFile(target), reportBytes());
+        EXPECT_EQ(namesIn(fs::path(FFolder.Path())), std::set<std::string> {"vuelta.pdf"});
     } else {
         EXPECT_FALSE(error.empty());
-        EXPECT_TRUE(namesIn(FFolder.path()).empty());
+        EXPECT_TRUE(namesIn(fs::path(FFolder.Path())).empty());
     }
 }
 
 TEST_P(DownloadUrlToFileTest, ExistingTargetReplacedOnlyOnSuccess)
 {
-    const fs::path target = FFolder.path() / "vuelta.pdf";
-    writeFile(target, kPreviousBytes);
+    const fs::path target = fs::path(FFolder.Path()) / "vuelta.pdf";
+    WriteWholeFile(target, kPreviousBytes);
     const bool ok = DownloadUrlToFile(FServer.url(GetParam().path), target.string());
 
     EXPECT_EQ(ok, GetParam().succeeds);
-    EXPECT_EQ(readFile(target), GetParam().succeeds ? reportBytes() : kPreviousBytes);
-    EXPECT_EQ(namesIn(FFolder.path()), std::set<std::string> {"vuelta.pdf"});
+    EXPECT_EQ(ReadWholeFile(target), GetParam().succeeds ? reportBytes() : kPreviousBytes);
+    EXPECT_EQ(namesIn(fs::path(FFolder.Path())), std::set<std::string> {"vuelta.pdf"});
 }
 
 struct TRefusedCase
@@ -266,7 +161,7 @@ struct TRefusedCase
 class DownloadUrlRefusedTest : public testing::TestWithParam<TRefusedCase>
 {
 protected:
-    TFolder FFolder;
+    TTempDir FFolder;
 };
 
 const TRefusedCase kRefusedCases[] = {
@@ -283,61 +178,61 @@ INSTANTIATE_TEST_SUITE_P(Addresses, DownloadUrlRefusedTest, testing::ValuesIn(kR
 
 TEST_P(DownloadUrlRefusedTest, OnlyHttpAndHttpsAreFetched)
 {
-    const fs::path target = FFolder.path() / "informe.pdf";
-    writeFile(target, kPreviousBytes);
+    const fs::path target = fs::path(FFolder.Path()) / "informe.pdf";
+    WriteWholeFile(target, kPreviousBytes);
     std::string error;
     EXPECT_FALSE(DownloadUrlToFile(GetParam().url, target.string(), &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(readFile(target), kPreviousBytes);
-    EXPECT_EQ(namesIn(FFolder.path()), std::set<std::string> {"informe.pdf"});
+    EXPECT_EQ(ReadWholeFile(target), kPreviousBytes);
+    EXPECT_EQ(namesIn(fs::path(FFolder.Path())), std::set<std::string> {"informe.pdf"});
 }
 
 TEST(DownloadUrlToFile, ServerDownFailsAndKeepsTheTarget)
 {
-    TFolder folder;
+    TTempDir folder;
     std::string url;
     {
-        TScriptedServer gone({});
+        TRoutedServer gone({});
         url = gone.url("/report.pdf");
     } // its port is closed now: nothing listens there
-    const fs::path target = folder.path() / "vuelta.pdf";
-    writeFile(target, kPreviousBytes);
+    const fs::path target = fs::path(folder.Path()) / "vuelta.pdf";
+    WriteWholeFile(target, kPreviousBytes);
     std::string error;
     EXPECT_FALSE(DownloadUrlToFile(url, target.string(), &error));
     EXPECT_NE(error.find("127.0.0.1"), std::string::npos) << error;
-    EXPECT_EQ(readFile(target), kPreviousBytes);
-    EXPECT_EQ(namesIn(folder.path()), std::set<std::string> {"vuelta.pdf"});
+    EXPECT_EQ(ReadWholeFile(target), kPreviousBytes);
+    EXPECT_EQ(namesIn(fs::path(folder.Path())), std::set<std::string> {"vuelta.pdf"});
 }
 
 TEST(DownloadUrlToFile, MissingFolderFails)
 {
-    TScriptedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
-    TFolder folder;
+    TRoutedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
+    TTempDir folder;
     std::string error;
-    EXPECT_FALSE(DownloadUrlToFile(server.url("/report.pdf"),
-                                   (folder.path() / "no-such-folder" / "vuelta.pdf").string(),
-                                   &error));
+    EXPECT_FALSE(DownloadUrlToFile(
+        server.url("/report.pdf"),
+        (fs::path(folder.Path()) / "no-such-folder" / "vuelta.pdf").string(), &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_TRUE(namesIn(folder.path()).empty());
+    EXPECT_TRUE(namesIn(fs::path(folder.Path())).empty());
 }
 
 TEST(DownloadUrlToFile, TargetThatIsAFolderFailsAndStays)
 {
-    TScriptedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
-    TFolder folder;
-    const fs::path target = folder.path() / "vuelta.pdf";
+    TRoutedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
+    TTempDir folder;
+    const fs::path target = fs::path(folder.Path()) / "vuelta.pdf";
     fs::create_directory(target);
     EXPECT_FALSE(DownloadUrlToFile(server.url("/report.pdf"), target.string()));
     EXPECT_TRUE(fs::is_directory(target));
-    EXPECT_EQ(namesIn(folder.path()), std::set<std::string> {"vuelta.pdf"});
+    EXPECT_EQ(namesIn(fs::path(folder.Path())), std::set<std::string> {"vuelta.pdf"});
 }
 
 TEST(DownloadUrlToFile, SavedFileHasOrdinaryPermissions)
 {
-    TScriptedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
-    TFolder folder;
+    TRoutedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
+    TTempDir folder;
     const mode_t previous = ::umask(022);
-    const fs::path target = folder.path() / "vuelta.pdf";
+    const fs::path target = fs::path(folder.Path()) / "vuelta.pdf";
     const bool ok = DownloadUrlToFile(server.url("/report.pdf"), target.string());
     ::umask(previous);
     ASSERT_TRUE(ok);
@@ -350,15 +245,15 @@ TEST(DownloadUrlToFile, SavedFileHasOrdinaryPermissions)
 
 TEST(DownloadUrlToFile, RelativeTargetIsWrittenInTheCurrentFolder)
 {
-    TScriptedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
-    TFolder folder;
+    TRoutedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
+    TTempDir folder;
     const fs::path previous = fs::current_path();
-    fs::current_path(folder.path());
+    fs::current_path(fs::path(folder.Path()));
     const bool ok = DownloadUrlToFile(server.url("/report.pdf"), "vuelta.pdf");
     fs::current_path(previous);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(readFile(folder.path() / "vuelta.pdf"), reportBytes());
-    EXPECT_EQ(namesIn(folder.path()), std::set<std::string> {"vuelta.pdf"});
+    EXPECT_EQ(ReadWholeFile(fs::path(folder.Path()) / "vuelta.pdf"), reportBytes());
+    EXPECT_EQ(namesIn(fs::path(folder.Path())), std::set<std::string> {"vuelta.pdf"});
 }
 
 } // namespace

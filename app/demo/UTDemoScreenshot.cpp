@@ -2,26 +2,21 @@
 #include "UTDemoScreenshot.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QPixmap>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
 #include <QWidget>
 
 #include <cstdio>
-#include <cstdlib>
 
-void InstallDemoScreenshot(QWidget *window)
+void InstallDemoScreenshot(QWidget *window, const QString &path)
 {
-    const char *target = std::getenv("TORVELCALC_SCREENSHOT");
-    if (!target || !*target)
-        return;
     auto *view = window->findChild<QWebEngineView *>(QStringLiteral("wbTorvel"));
     if (!view)
         return;
-    const QString path = QFile::decodeName(target);
     QPointer<QWidget> shown(window);
     QObject::connect(view, &QWebEngineView::loadFinished, window, [view, shown, path](bool ok) {
         const QString scheme = view->url().scheme();
@@ -30,7 +25,7 @@ void InstallDemoScreenshot(QWidget *window)
         // loadFinished comes before the page's first paint: give it a moment on screen.
         QTimer::singleShot(1000, shown, [shown, path] {
             if (!shown->grab().save(path, "PNG"))
-                std::fprintf(stderr, "torvelcalc: cannot save the screenshot\n");
+                std::fprintf(stderr, "torvelcalc-demo: cannot save the screenshot\n");
             QCoreApplication::exit(0);
         });
     });

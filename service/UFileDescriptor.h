@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <utility>
+
+#include <unistd.h>
+
+// The one owner of a POSIX file descriptor: closes it when it goes away or takes another.
+// Move-only, so that exactly one owner closes each descriptor. -1 stands for none.
+class TFileDescriptor
+{
+public:
+    TFileDescriptor() = default;
+    explicit TFileDescriptor(int fd) : FFd(fd) { }
+    ~TFileDescriptor() { Reset(); }
+    TFileDescriptor(TFileDescriptor &&other) noexcept : FFd(other.Release()) { }
+    TFileDescriptor &operator=(TFileDescriptor &&other) noexcept
+    {
+        Reset(other.Release());
+        return *this;
+    }
+    TFileDescriptor(const TFileDescriptor &) = delete;
+    TFileDescriptor &operator=(const TFileDescriptor &) = delete;
+
+    int Get() const { return FFd; }
+    bool IsOpen() const { return FFd >= 0; }
+
+    // Closes the descriptor held, if any and other than fd, and holds fd from now on.
+    void Reset(int fd = -1) noexcept
+    {
+        if (FFd >= 0 && FFd != fd)
+            ::close(FFd);
+        FFd = fd;
+    }
+    // Gives the descriptor up unclosed: the caller owns it from now on.
+    int Release() noexcept { return std::exchange(FFd, -1); }
+
+private:
+    int FFd = -1;
+};

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+namespace AppTest {
+
+// Starts an X server of this test program's own (Xvfb, one 1600x1200 screen of 24 bits)
+// and points DISPLAY at it, before any window exists. The pointer, the keyboard focus and
+// the windows' stacking then belong to this test alone, however many window tests run side
+// by side (ctest -j) and whatever else the machine shows. The server ends with the test
+// program. Returns false, DISPLAY unchanged, when no server could be started in 60 s.
+bool UsePrivateDisplay();
+
+} // namespace AppTest

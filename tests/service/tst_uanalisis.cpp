@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: MIT
+// One analysis (Analizar) against the scripted server: what goes on the wire, the analysis
+// result, the "trv.html" copy in the folder it is given, and what a failure leaves.
+#include "TTempDir.h"
+#include "UAnalisis.h"
+#include "UTScriptedHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+namespace {
+
+class AnalisisTest : public testing::Test
+{
+protected:
+    void StartServer(std::vector<TScriptedAnswer> script)
+    {
+        FServer.script(std::move(script));
+        FServer.start();
+    }
+    TResultadoAnalisis Run(const std::string &fichero)
+    {
+        return Analizar(fichero, FServer.baseUrl(), FTemp.Path() + "/");
+    }
+    std::string TrvPath() const { return FTemp.Path() + "/trv.html"; }
+
+    TTempDir FDir; // the tracks
+    TTempDir FTemp; // the temporary folder
+    TScriptedHttpServer FServer;
+};
+
+struct RequestCase
+{
+    const char *name;
+    std::string fileName;
+    std::string content;
+    std::string before, after; // around the path handed over
+    std::string sentName; // file name as the part header carries it ("{D}": the folder)
+};
+
+class AnalisisRequest : public AnalisisTest, public testing::WithParamInterface<RequestCase>
+{
+};
+
+TEST_P(AnalisisRequest, PostsTheTrackByteForByte)
+{
+    const RequestCase c = GetParam();
+    StartServer({{TScriptedHttpServer::answer(200, "OK", {}, "<p>sin enlaces</p>")}});
+    const std::string path = FDir.Write(c.fileName, c.content);
+    const TResultadoAnalisis result = Run(c.before + path + c.after);
+    EXPECT_EQ(result.FMensajeError, "");
+    EXPECT_EQ(result.FPagina, "<p>sin enlaces</p>");
+
+    const auto requests = FServer.requestBytes();
+    ASSERT_EQ(requests.size(), 1u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(requests[0], m, std::regex("boundary=(-{8}[0-9]{15})\r\n")));
+    const std::string boundary = m[1];
+    std::string sentName = c.sentName;
+    sentName.replace(sentName.find("{D}"), 3, FDir.Path());
+    const std::string body = "--" + boundary
+        + "\r\nContent-Disposition: form-data; name=\"fichero\"; filename=\"" + sentName
+        + "\"\r\nContent-Type: file\r\nContent-Transfer-Encoding: binary\r\n\r\n" + c.content
+        + "\r\n--" + boundary + "--\r\n";
+    const std::string expected = "POST /prebabel_e.asp HTTP/1.0\r\n"
+                                 "Connection: keep-alive\r\n"
+                                 "Content-Type: multipart/form-data; boundary="
+        + boundary + "\r\nContent-Length: " + std::to_string(body.size())
+        + "\r\nHost: 127.0.0.1:" + std::to_string(FServer.port())
+        + "\r\nAccept: text/html, */*\r\n"
+          "Accept-Encoding: identity\r\n"
+          "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n"
+        + body;
+    EXPECT_EQ(requests[0], expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnalisisRequest,
+    testing::Values(RequestCase {"Plain", "ruta.gpx", "<gpx>\n</gpx>\n", "", "", "{D}/ruta.gpx"},
+                    RequestCase {"EmptyTrack", "vacia.plt", "", "", "", "{D}/vacia.plt"},
+                    RequestCase {"BlanksAroundTrimmed", "ruta.trk", "t", " \t ", "  \r\n\x01",
+                                 "{D}/ruta.trk"},
+                    RequestCase {"BlankInsideKept", "mi ruta.crs", "c", "", "", "{D}/mi ruta.crs"},
+                    RequestCase {"QuoteAndNewlineEscaped", "a\"b\nc\r.tcx", "x", "", "",
+                                 "{D}/a%22b%0Ac%0D.tcx"},
+                    RequestCase {"EightBitName", "ruta\xe9\xf1.gpx", std::string("\0\xff", 2), "",
+                                 "", "{D}/ruta\xe9\xf1.gpx"}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(AnalisisTest, PostsToTheBaseAddressGiven)
+{
+    StartServer({{TScriptedHttpServer::answer(200, "OK", {}, "p")}});
+    const TResultadoAnalisis result
+        = Analizar(FDir.Write("ruta.gpx", "r"), FServer.baseUrl() + "torvel/", FTemp.Path() + "/");
+    EXPECT_EQ(result.FMensajeError, "");
+    const std::string request = FServer.requestBytes().at(0);
+    EXPECT_EQ(request.substr(0, request.find("\r\n")), "POST /torvel/prebabel_e.asp HTTP/1.0");
+}
+
+TEST_F(AnalisisTest, KeepsTheAnswerAndWritesTheCopy)
+{
+    const std::string page = "<html>\n<a href=\"../analizado_ifr.asp?id=9\">Ver</a>\r\n"
+                             "<a href=\"../analizado_pdf.asp?id=9\">PDF</a>\rfin"
+        + std::string(1, '\0') + "tras el nulo\n";
+    StartServer({{TScriptedHttpServer::answer(200, "OK", {}, page)}});
+    const TResultadoAnalisis result = Run(FDir.Write("ruta.gpx", "r"));
+    EXPECT_EQ(result.FMensajeError, "");
+    EXPECT_EQ(result.FPagina, page);
+    EXPECT_EQ(result.FUrlResultado, FServer.baseUrl() + "analizado_ifr.asp?id=9");
+    EXPECT_EQ(result.FUrlPDF, FServer.baseUrl() + "analizado_pdf.asp?id=9");
+    EXPECT_EQ(ReadWholeFile(TrvPath()),
+              "<html>\r\n<a href=\"../analizado_ifr.asp?id=9\">Ver</a>\r\n"
+              "<a href=\"../analizado_pdf.asp?id=9\">PDF</a>\r\nfin\r\n");
+}
+
+struct NoRequestCase
+{
+    const char *name;
+    std::string path; // "{D}": a fresh folder
+};
+
+class AnalisisWithoutTrack : public AnalisisTest, public testing::WithParamInterface<NoRequestCase>
+{
+};
+
+TEST_P(AnalisisWithoutTrack, MakesNoRequestAndWritesAnEmptyCopy)
+{
+    StartServer({{TScriptedHttpServer::answer(200, "OK", {}, "never")}});
+    std::string path = GetParam().path;
+    if (const std::size_t at = path.find("{D}"); at != std::string::npos)
+        path.replace(at, 3, FDir.Path());
+    const TResultadoAnalisis result = Run(path);
+    EXPECT_EQ(result.FMensajeError, "");
+    EXPECT_EQ(result.FPagina, "");
+    EXPECT_EQ(result.FUrlResultado, "");
+    EXPECT_EQ(result.FUrlPDF, "");
+    EXPECT_EQ(FServer.connectionCount(), 0);
+    ASSERT_TRUE(std::filesystem::exists(TrvPath()));
+    EXPECT_EQ(std::filesystem::file_size(TrvPath()), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnalisisWithoutTrack,
+                         testing::Values(NoRequestCase {"Empty", ""},
+                                         NoRequestCase {"OnlyBlanks", " \t\r\n "},
+                                         NoRequestCase {"Folder", "{D}"},
+                                         NoRequestCase {"FolderWithSlash", " {D}/ "},
+                                         NoRequestCase {"Missing", "{D}/no-existe.gpx"}),
+                         [](const auto &info) { return info.param.name; });
+
+struct FailingCase
+{
+    const char *name;
+    std::vector<TScriptedAnswer> script;
+    const char *reason; // occurs in FMensajeError
+};
+
+class AnalisisFailure : public AnalisisTest, public testing::WithParamInterface<FailingCase>
+{
+};
+
+TEST_P(AnalisisFailure, EndsWithEmptyResultAndNoCopy)
+{
+    StartServer(GetParam().script);
+    const TResultadoAnalisis result = Run(FDir.Write("ruta.gpx", "r"));
+    EXPECT_NE(result.FMensajeError.find(GetParam().reason), std::string::npos)
+        << result.FMensajeError;
+    EXPECT_EQ(result.FPagina, "");
+    EXPECT_EQ(result.FUrlResultado, "");
+    EXPECT_EQ(result.FUrlPDF, "");
+    EXPECT_FALSE(std::filesystem::exists(TrvPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnalisisFailure,
+    testing::Values(
+        FailingCase {"NotFound",
+                     {{TScriptedHttpServer::answer(404, "Not Found", {}, "x")}},
+                     "HTTP/1.1 404 Not Found"},
+        FailingCase {"NotModified", {{TScriptedHttpServer::answer(304, "Not Modified")}}, "304"},
+        FailingCase {"Unauthorized", {{TScriptedHttpServer::answer(401, "Unauthorized")}}, "401"},
+        FailingCase {"ClosedUnanswered", {}, "closed before the status line"}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(AnalisisTest, FifteenRedirectsGiveAnEmptyResultWithoutFailure)
+{
+    std::vector<TScriptedAnswer> script;
+    for (int i = 0; i < 16; ++i)
+        script.push_back(
+            {TScriptedHttpServer::answer(302, "Found", {"Location: /r" + std::to_string(i)})});
+    StartServer(script);
+    const TResultadoAnalisis result = Run(FDir.Write("ruta.gpx", "r"));
+    EXPECT_EQ(result.FMensajeError, "");
+    EXPECT_EQ(result.FPagina, "");
+    EXPECT_EQ(result.FUrlResultado, "");
+    EXPECT_EQ(FServer.requests().size(), 15u);
+    ASSERT_TRUE(std::filesystem::exists(TrvPath()));
+    EXPECT_EQ(std::filesystem::file_size(TrvPath()), 0u);
+}
+
+TEST_F(AnalisisTest, UnreadableTrackEndsTheAnalysisBeforeAnyRequest)
+{
+    StartServer({{TScriptedHttpServer::answer(200, "OK", {}, "never")}});
+    // A FIFO exists and is no folder, but it is no track that can be sent.
+    const std::string fifo = FDir.Path() + "/tuberia.gpx";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const TResultadoAnalisis result = Run(fifo);
+    EXPECT_NE(result.FMensajeError.find(fifo), std::string::npos) << result.FMensajeError;
+    EXPECT_EQ(result.FUrlResultado, "");
+    EXPECT_EQ(FServer.connectionCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(TrvPath()));
+}
+
+TEST_F(AnalisisTest, UnwritableCopyLeavesTheResultStanding)
+{
+    const std::string page = "<a href=\"../analizado_ifr.asp?id=5\">r</a>";
+    StartServer({{TScriptedHttpServer::answer(200, "OK", {}, page)}});
+    std::filesystem::create_directory(TrvPath()); // a folder in the copy's place
+    const TResultadoAnalisis result = Run(FDir.Write("ruta.gpx", "r"));
+    EXPECT_NE(result.FMensajeError.find("trv.html"), std::string::npos) << result.FMensajeError;
+    EXPECT_EQ(result.FPagina, page);
+    EXPECT_EQ(result.FUrlResultado, FServer.baseUrl() + "analizado_ifr.asp?id=5");
+}
+
+TEST_F(AnalisisTest, RefusedConnectionNamesTheService)
+{
+    int port;
+    {
+        TScriptedHttpServer gone;
+        gone.start();
+        port = gone.port();
+    }
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+    const TResultadoAnalisis result
+        = Analizar(FDir.Write("ruta.gpx", "r"), base, FTemp.Path() + "/");
+    EXPECT_NE(result.FMensajeError.find("127.0.0.1:" + std::to_string(port)), std::string::npos)
+        << result.FMensajeError;
+    EXPECT_EQ(result.FUrlResultado, "");
+}
+
+// Whether a writer that asks for the track file's lock would be kept out right now.
+bool WritersKeptOut(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool kept = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return kept;
+}
+
+TEST_F(AnalisisTest, TheConnectionKeepsTheTrackFileHeldUntilItGoes)
+{
+    StartServer({{TScriptedHttpServer::answer(200, "OK", {}, "p")},
+                 {TScriptedHttpServer::answer(200, "OK", {}, "q")}});
+    const std::string track = FDir.Write("ruta.gpx", "r");
+    EXPECT_EQ(Run(track).FPagina, "p"); // a connection of its own, gone on return
+    EXPECT_FALSE(WritersKeptOut(track));
+    {
+        TConexionAnalisis conexion;
+        const TResultadoAnalisis result
+            = Analizar(track, FServer.baseUrl(), FTemp.Path() + "/", conexion);
+        EXPECT_EQ(result.FPagina, "q");
+        EXPECT_TRUE(WritersKeptOut(track));
+    }
+    EXPECT_FALSE(WritersKeptOut(track));
+}
+
+} // namespace
