@@ -18,9 +18,9 @@ namespace {
 
 const char kPathSeparator =
 #if defined(_WIN32)
-        '\\';
+    '\\';
 #else
-        '/';
+    '/';
 #endif
 
 std::filesystem::path executablePath()

@@ -28,15 +28,14 @@ TEST_P(ServiceUrlOverride, AppliesTheRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Cases, ServiceUrlOverride,
-        testing::Values(OverrideCase{nullptr, "http://localhost:8642/", false},
-                        OverrideCase{"", "http://localhost:8642/", false},
-                        OverrideCase{"http://127.0.0.1:9000/", "http://127.0.0.1:9000/", false},
-                        OverrideCase{"http://example.org/torvel", "http://example.org/torvel/",
-                                     false},
-                        OverrideCase{"https://example.org/", "http://localhost:8642/", true},
-                        OverrideCase{"ftp://example.org/", "http://localhost:8642/", true},
-                        OverrideCase{"HTTP://example.org/", "http://localhost:8642/", true}));
+    Cases, ServiceUrlOverride,
+    testing::Values(OverrideCase {nullptr, "http://localhost:8642/", false},
+                    OverrideCase {"", "http://localhost:8642/", false},
+                    OverrideCase {"http://127.0.0.1:9000/", "http://127.0.0.1:9000/", false},
+                    OverrideCase {"http://example.org/torvel", "http://example.org/torvel/", false},
+                    OverrideCase {"https://example.org/", "http://localhost:8642/", true},
+                    OverrideCase {"ftp://example.org/", "http://localhost:8642/", true},
+                    OverrideCase {"HTTP://example.org/", "http://localhost:8642/", true}));
 
 TEST(ServiceBaseUrl, EnvironmentOverridesTheBuiltInDefault)
 {

@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The program's own upload worker against the real service: both addresses come back, and
-// both serve what the program then fetches.
-#include "UTWebThread.h"
+// The program's own analysis (the upload worker's body) against the real service: both
+// addresses come back, and both serve what the program then fetches.
+#include "UAnalisis.h"
 #include "web_test_support.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <regex>
 
@@ -21,21 +17,6 @@ struct WorkerResult
     std::string pagina, resultado, pdf, error;
 };
 
-WorkerResult analyse(const std::string &path)
-{
-    TWebThread worker(path);
-    WorkerResult result;
-    QEventLoop loop;
-    worker.OnTerminate = [&](TWebThread *w) {
-        result = {w->Pagina(), w->UrlResultado(), w->UrlPDF(), w->ErrorMessage()};
-        loop.quit();
-    };
-    worker.Resume();
-    loop.exec();
-    worker.wait();
-    return result;
-}
-
 // The path part of an address under base, for a request of our own.
 std::string pathUnder(const std::string &base, const std::string &url)
 {
@@ -45,12 +26,15 @@ std::string pathUnder(const std::string &base, const std::string &url)
 class WebThreadAgainstService : public testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { m_base = "http://127.0.0.1:" + std::to_string(m_service.port()) + "/"; }
+
+    WorkerResult analyse(const std::string &path)
     {
-        m_base = "http://127.0.0.1:" + std::to_string(m_service.port()) + "/";
-        setenv("TORVEL_SERVICE_URL", m_base.c_str(), 1);
+        const auto folder = m_files.path() / "tmp";
+        std::filesystem::create_directories(folder);
+        const TResultadoAnalisis r = Analizar(path, m_base, folder.string() + "/");
+        return {r.FPagina, r.FUrlResultado, r.FUrlPDF, r.FMensajeError};
     }
-    void TearDown() override { unsetenv("TORVEL_SERVICE_URL"); }
 
     std::string trackFile(const std::string &name, const std::string &bytes)
     {
@@ -98,10 +82,3 @@ TEST_F(WebThreadAgainstService, GetsNoAddressForAFileTheServiceCannotRead)
 
 } // namespace
 } // namespace torvel
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv); // the worker's completion runs on this thread's loop
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
