@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -135,7 +136,13 @@ HttpAnswer Connection::readAnswer()
 bool Connection::closedByServer()
 {
     char c;
-    return ::recv(m_fd, &c, 1, 0) == 0;
+    const ssize_t n = ::recv(m_fd, &c, 1, 0);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+void Connection::shutdownSending()
+{
+    ::shutdown(m_fd, SHUT_WR);
 }
 
 namespace {
@@ -148,6 +155,9 @@ std::string talk(int port, const std::string &request, bool oneAnswer)
         return connection.readAnswer().raw;
     HttpAnswer first = connection.readAnswer();
     std::string raw = first.raw;
+    // A connection the answer keeps open is done with, as any client would be.
+    if (first.received && first.header("connection") != "close")
+        return raw;
     while (true) {
         HttpAnswer more = connection.readAnswer();
         if (!more.received)
@@ -228,10 +238,11 @@ std::string hillGpx(int points, const std::string &name)
     return gpx + "</trkseg></trk>\n</gpx>\n";
 }
 
-RunningService::RunningService(std::size_t maxUploadBytes)
+RunningService::RunningService(std::size_t maxUploadBytes, const std::filesystem::path &dataDir)
+    : m_dataDir(dataDir.empty() ? m_dir.path() : dataDir)
 {
     ServiceConfig config;
-    config.dataDir = m_dir.path();
+    config.dataDir = m_dataDir;
     config.maxUploadBytes = maxUploadBytes;
     config.log = [this](const std::string &line) {
         std::lock_guard lock(m_logMutex);
