@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The service on a disk that fills up: a real one, a small tmpfs mounted in a mount namespace
 // of this test process's own (it needs root, as the tests run), filled to its last byte.
+#include "analysis_store.h"
 #include "random_token.h"
 #include "web_test_support.h"
 
@@ -122,6 +123,26 @@ TEST(DiskFull, UploadsAreAnswered507AndReadsGoOn)
     EXPECT_EQ(
         roundTrip(service.port(), programUpload("C:\\rutas\\c.gpx", test::hillGpx(300))).status,
         302);
+}
+
+// The store itself: a write that finds no room throws its own type (the service answers 507
+// from it), and what is stored is still found.
+TEST(DiskFull, StoreSaysItIsFull)
+{
+    if (!namespaceProblem().empty())
+        GTEST_SKIP() << namespaceProblem();
+    SmallDisk disk("2m");
+    ASSERT_TRUE(disk.problem().empty()) << disk.problem();
+    AnalysisStore store(disk.path() / "a.sqlite3");
+    store.putError("e1", "s1", {ReadError::Kind::Io, "x", 0});
+    ASSERT_TRUE(disk.fill());
+    const std::string big(64 * 1024, 'm'); // more pages than any slack the files keep
+    EXPECT_THROW(store.putError("e2", "s1", {ReadError::Kind::Io, big, 0}), StoreFull);
+    EXPECT_THROW(store.putSession(newToken() + big), StoreFull);
+    EXPECT_TRUE(store.find("e1"));
+    disk.makeRoom();
+    store.putError("e3", "s1", {ReadError::Kind::Io, big, 0});
+    EXPECT_TRUE(store.find("e3"));
 }
 
 } // namespace

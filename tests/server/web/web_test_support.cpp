@@ -72,7 +72,9 @@ HttpAnswer parseAnswer(std::string &raw)
         answer.headers.emplace(lower(line.substr(0, colon)), value);
     }
     std::size_t bodyEnd = raw.size();
-    if (answer.count("content-length"))
+    if (answer.status < 200) // an interim answer (100 Continue) has no body
+        bodyEnd = headEnd + 4;
+    else if (answer.count("content-length"))
         bodyEnd = std::min(raw.size(), headEnd + 4 + std::stoul(answer.header("content-length")));
     answer.body = raw.substr(headEnd + 4, bodyEnd - headEnd - 4);
     answer.raw = raw.substr(0, bodyEnd);
@@ -120,8 +122,10 @@ HttpAnswer Connection::readAnswer()
     while (true) {
         std::string copy = m_pending;
         HttpAnswer answer = parseAnswer(copy);
-        if (answer.received && answer.count("content-length")
-            && answer.body.size() == std::stoul(answer.header("content-length"))) {
+        if (answer.received
+            && (answer.status < 200
+                || (answer.count("content-length")
+                    && answer.body.size() == std::stoul(answer.header("content-length"))))) {
             m_pending = copy;
             return answer;
         }
@@ -131,6 +135,17 @@ HttpAnswer Connection::readAnswer()
         m_pending.append(buffer, static_cast<std::size_t>(n));
     }
     return parseAnswer(m_pending);
+}
+
+std::string Connection::readAll()
+{
+    std::string all = std::move(m_pending);
+    m_pending.clear();
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::recv(m_fd, buffer, sizeof buffer, 0)) > 0)
+        all.append(buffer, static_cast<std::size_t>(n));
+    return all;
 }
 
 bool Connection::closedByServer()

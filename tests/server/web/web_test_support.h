@@ -48,6 +48,8 @@ public:
     bool send(const std::string &bytes);
     // One answer with its Content-Length body (or all until the close without one).
     HttpAnswer readAnswer();
+    // Every byte until the server closes (or reads stall for 30 s), as received.
+    std::string readAll();
     // True when the server has closed: a read gives end of stream (or a reset).
     bool closedByServer();
     // Ends the sending side (the client's half-close); reading goes on.
