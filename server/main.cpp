@@ -37,8 +37,12 @@ int main(int argc, char **argv)
         std::cout << torvel::usageText();
         return 0;
     }
+    if (parsed.versionRequested) {
+        std::cout << "torvel-server " << TORVEL_VERSION << "\n";
+        return 0;
+    }
     if (!parsed.options) {
-        std::cerr << "torvel-server: " << parsed.error << "\n" << torvel::usageText();
+        std::cerr << "torvel-server: " << parsed.error << " (see torvel-server --help)\n";
         return 2;
     }
     const torvel::ServerOptions &options = *parsed.options;

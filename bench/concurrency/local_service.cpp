@@ -21,7 +21,7 @@
 
 namespace bench {
 
-LocalService::LocalService(const std::string &exe)
+LocalService::LocalService(const std::string &exe, const std::vector<std::string> &extraArgs)
 {
     std::string folder = (std::filesystem::temp_directory_path() / "torvel-bench-XXXXXX").string();
     if (!mkdtemp(folder.data()))
@@ -38,8 +38,13 @@ LocalService::LocalService(const std::string &exe)
         dup2(null, STDERR_FILENO);
         close(out[0]);
         close(out[1]);
-        execl(exe.c_str(), exe.c_str(), "--listen", "127.0.0.1:0", "--data", folder.c_str(),
-              static_cast<char *>(nullptr));
+        std::vector<std::string> args {exe, "--listen", "127.0.0.1:0", "--data", folder};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        std::vector<char *> argv;
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -62,6 +67,21 @@ LocalService::~LocalService()
     std::error_code ignored;
     if (!m_dataDir.empty())
         std::filesystem::remove_all(m_dataDir, ignored);
+}
+
+long LocalService::peakMemoryKiB() const
+{
+    FILE *status = std::fopen(("/proc/" + std::to_string(m_pid) + "/status").c_str(), "r");
+    if (!status)
+        return -1;
+    long kib = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
+            break;
+    }
+    std::fclose(status);
+    return kib;
 }
 
 std::string Answer::header(const std::string &lowerName) const

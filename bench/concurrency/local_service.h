@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -17,11 +18,15 @@ namespace bench {
 class LocalService
 {
 public:
-    explicit LocalService(const std::string &exe);
+    // extraArgs go after --listen and --data.
+    explicit LocalService(const std::string &exe, const std::vector<std::string> &extraArgs = {});
     ~LocalService();
     LocalService(const LocalService &) = delete;
     LocalService &operator=(const LocalService &) = delete;
     int port() const { return m_port; } // -1 when it did not start
+    pid_t pid() const { return m_pid; }
+    // The child's peak resident memory so far (VmHWM), in KiB; -1 when unknown.
+    long peakMemoryKiB() const;
 
 private:
     std::filesystem::path m_dataDir;

@@ -12,12 +12,22 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace torvel {
 namespace {
 
 // Version 1 was the first layout: error_kind an integer (the enum's order then), no version
 // table. Version 2 keeps error_kind as errorKindKey's names and the version in schema_version.
-constexpr int kSchemaVersion = 2;
+// Version 3 adds the sessions table: the tokens the service issued (none are carried over
+// from the analyses of older files: those may hold tokens that clients chose themselves).
+constexpr int kSchemaVersion = 3;
+
+constexpr const char *kCreateSessions
+    = "CREATE TABLE IF NOT EXISTS sessions (token TEXT PRIMARY KEY, "
+      "created_unix INTEGER NOT NULL)";
 
 struct Column
 {
@@ -101,7 +111,26 @@ std::string version1Columns()
 
 [[noreturn]] void fail(sqlite3 *db)
 {
-    throw std::runtime_error(std::string("analyses database: ") + sqlite3_errmsg(db));
+    const std::string what = std::string("analyses database: ") + sqlite3_errmsg(db);
+    if (sqlite3_errcode(db) == SQLITE_FULL)
+        throw StoreFull(what);
+    throw std::runtime_error(what);
+}
+
+// The database and its journal files for the service's user alone: a new file is made 0600
+// before SQLite opens it (SQLite gives its -wal and -shm files the database's mode), and
+// files that were wider are narrowed.
+void makePrivate(const std::filesystem::path &file)
+{
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const std::string journal = file.string() + suffix;
+        ::chmod(journal.c_str(), 0600); // when it is there
+    }
 }
 
 // A prepared statement, finalized when it goes out of scope; parameters bound by name.
@@ -281,6 +310,7 @@ long long nowUnix()
 
 AnalysisStore::AnalysisStore(const std::filesystem::path &file)
 {
+    makePrivate(file);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         const std::string why = m_db ? sqlite3_errmsg(m_db) : "out of memory";
@@ -336,6 +366,7 @@ void AnalysisStore::upgradeSchema()
                                      + std::to_string(kSchemaVersion));
         if (version == 0) {
             execute(createSql("analyses"));
+            execute(kCreateSessions);
         } else if (version == 1) {
             execute("ALTER TABLE analyses RENAME TO analyses_version1");
             execute(createSql("analyses"));
@@ -343,6 +374,8 @@ void AnalysisStore::upgradeSchema()
                     + " FROM analyses_version1");
             execute("DROP TABLE analyses_version1");
         }
+        if (version > 0 && version < 3)
+            execute(kCreateSessions);
         if (version < kSchemaVersion) {
             execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
             execute("DELETE FROM schema_version");
@@ -404,6 +437,24 @@ void AnalysisStore::insert(const std::string &id, const std::string &session,
             row.bind("profile", packProfile(*a->profile));
     }
     row.step();
+}
+
+void AnalysisStore::putSession(const std::string &token)
+{
+    std::lock_guard lock(m_mutex);
+    Statement row(m_db,
+                  "INSERT INTO sessions (token, created_unix) VALUES (:token, :created_unix)");
+    row.bind("token", token);
+    row.bind("created_unix", nowUnix());
+    row.step();
+}
+
+bool AnalysisStore::hasSession(const std::string &token) const
+{
+    std::lock_guard lock(m_mutex);
+    Statement row(m_db, "SELECT 1 FROM sessions WHERE token = :token");
+    row.bind("token", token);
+    return row.step() == SQLITE_ROW;
 }
 
 std::optional<StoredAnalysis> AnalysisStore::find(const std::string &id) const

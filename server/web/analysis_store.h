@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 struct sqlite3;
@@ -22,11 +23,21 @@ struct StoredAnalysis
     ReadError error; // kind None exactly when analysis is set
 };
 
-// The analyses in one SQLite database file, so that result addresses stay valid across
-// restarts. Safe to use from several threads at once (one connection behind a mutex, the
-// file in WAL mode); prepared statements with named parameters only. The file says its
-// layout's version (table schema_version); a file of an older layout is upgraded when opened.
-// Throws std::runtime_error when the file cannot be opened, upgraded or written.
+// A write refused because the disk (or the user's quota) has no room left.
+class StoreFull : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The analyses and the session tokens the service issued, in one SQLite database file, so
+// that result addresses stay valid across restarts. Safe to use from several threads at once
+// (one connection behind a mutex, the file in WAL mode); prepared statements with named
+// parameters only. The file says its layout's version (table schema_version); a file of an
+// older layout is upgraded when opened. The file and its -wal and -shm files are readable by
+// the service's user only (0600), also one that was wider before.
+// Throws std::runtime_error when the file cannot be opened, upgraded or written, StoreFull
+// when a write finds no room.
 class AnalysisStore
 {
 public:
@@ -42,6 +53,11 @@ public:
     void putError(const std::string &id, const std::string &session, const ReadError &error);
 
     std::optional<StoredAnalysis> find(const std::string &id) const;
+
+    // A session token just issued, with the time it was made. Expects a new token.
+    void putSession(const std::string &token);
+    // True only for a token that putSession() stored.
+    bool hasSession(const std::string &token) const;
 
 private:
     void execute(const std::string &sql);

@@ -2,7 +2,7 @@
 #pragma once
 
 // A form upload's body as sent, fed piece by piece, read down to the bytes of one field: the
-// FormReader of an engine that hands on the raw body (decoded of any Content-Encoding).
+// engine hands on the body decoded of its Content-Encoding (http_server.cpp).
 
 #include "http_types.h"
 #include "multipart_reader.h"

@@ -51,7 +51,7 @@ struct Response
 enum class FormOutcome {
     Complete, // the whole form was read
     NotAForm, // the body is not multipart/form-data with a boundary
-    Malformed, // the parts are badly framed (problem says how)
+    Malformed, // the parts are badly framed, or their Content-Encoding broken (problem says how)
     Incomplete, // the body ended without the form's closing delimiter
     TooLarge, // more bytes than the body limit came out of the body's Content-Encoding
     Lost, // the client stopped sending before the body's end
@@ -67,8 +67,18 @@ struct FormRead
 
 using ByteSink = std::function<void(const char *data, std::size_t size)>;
 
-// Reads the request's whole body and passes the bytes of its first part named `field` to
-// sink as they arrive; every other part is skipped. Call it once.
-using FormReader = std::function<FormRead(const std::string &field, const ByteSink &sink)>;
+// One upload to a form route (http_server.h): the engine reads the body as it arrives and
+// hands the bytes of the route's field to write(), on the connection's thread, so that they
+// can go to disk without a thread waiting on the client; once the whole body is read it asks
+// for the answer on the work pool, where the slow work belongs.
+class FormUpload
+{
+public:
+    virtual ~FormUpload() = default;
+    // The field's bytes in order. Never blocks for long (a file write at most), never throws.
+    virtual void write(const char *data, std::size_t size) = 0;
+    // Called once, after the last write(); form says how the body's reading went.
+    virtual Response answer(const Request &req, const FormRead &form) = 0;
+};
 
 } // namespace torvel

@@ -48,7 +48,9 @@ const char *usageText()
            "  --listen ADDR:PORT  address to serve on (default 127.0.0.1:8642; port 0: any)\n"
            "  --data DIR          folder of the analyses database\n"
            "                      (default $XDG_DATA_HOME/torvel-server)\n"
-           "  --max-upload MIB    largest upload accepted, in MiB (default 64)\n";
+           "  --max-upload MIB    largest upload accepted, in MiB (default 64)\n"
+           "  --help              print this text and exit\n"
+           "  --version           print the version and exit\n";
 }
 
 OptionsResult parseOptions(const std::vector<std::string> &args)
@@ -65,6 +67,10 @@ OptionsResult parseOptions(const std::vector<std::string> &args)
         }
         if (name == "--help" || name == "-h") {
             result.helpRequested = true;
+            return result;
+        }
+        if (name == "--version") {
+            result.versionRequested = true;
             return result;
         }
         if (name != "--listen" && name != "--data" && name != "--max-upload") {

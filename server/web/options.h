@@ -20,14 +20,16 @@ struct ServerOptions
 struct OptionsResult
 {
     std::optional<ServerOptions> options; // set when the arguments were valid
-    std::string error; // why not, for standard error
+    std::string error; // why not, for standard error: one line, naming the option
     bool helpRequested = false;
+    bool versionRequested = false;
 };
 
 // $XDG_DATA_HOME/torvel-server, else $HOME/.local/share/torvel-server.
 std::filesystem::path defaultDataDir();
 
-// Reads --listen ADDR:PORT, --data DIR, --max-upload MIB (also as --name=value) and --help.
+// Reads --listen ADDR:PORT, --data DIR, --max-upload MIB (also as --name=value), --help and
+// --version.
 // Expects the arguments after the program name.
 OptionsResult parseOptions(const std::vector<std::string> &args);
 

@@ -21,21 +21,34 @@ std::string lowerTrimmed(const std::string &text)
     return out;
 }
 
-} // namespace
-
-bool asksKeepAlive(const std::string &connection)
+// Whether a comma-separated header value lists `token` (lower case).
+bool listsToken(const std::string &value, const std::string &token)
 {
-    return lowerTrimmed(connection) == "keep-alive";
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const auto comma = value.find(',', start);
+        const std::size_t end = comma == std::string::npos ? value.size() : comma;
+        if (lowerTrimmed(value.substr(start, end - start)) == token)
+            return true;
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return false;
 }
+
+} // namespace
 
 int admissionStatus(const RequestHead &head, std::size_t maxBodyBytes)
 {
     const bool sendsBody = head.method == "POST" || head.method == "PUT" || head.method == "PATCH";
     if (!head.transferEncoding.empty() && lowerTrimmed(head.transferEncoding) != "identity")
         return 411;
-    if (!head.contentLength)
+    if (head.contentLengths.empty())
         return sendsBody ? 411 : 0;
-    const std::string value = lowerTrimmed(*head.contentLength);
+    if (head.contentLengths.size() > 1)
+        return 400;
+    const std::string value = lowerTrimmed(head.contentLengths.front());
     unsigned long long length = 0;
     const char *end = value.data() + value.size();
     const auto [ptr, ec] = std::from_chars(value.data(), end, length);
@@ -50,19 +63,20 @@ int admissionStatus(const RequestHead &head, std::size_t maxBodyBytes)
     return 0;
 }
 
-std::optional<std::string> connectionHeaderFor(const std::string &version,
-                                               const std::string &connection, bool refused)
+bool asksToKeepOpen(const std::string &version, const std::string &connection)
 {
-    if (refused)
-        return connection == "close" ? std::nullopt : std::optional<std::string>("close");
-    // httplib writes "Connection: close" itself for HTTP/1.1 when it closes, and for any
-    // request that says exactly "close": a second header would contradict nothing but
-    // would still be a duplicate.
-    if (version != "HTTP/1.0" || connection == "close")
-        return std::nullopt;
-    if (connection == "Keep-Alive")
+    if (listsToken(connection, "close"))
+        return false;
+    return version != "HTTP/1.0" || listsToken(connection, "keep-alive");
+}
+
+std::optional<std::string> connectionHeaderFor(const std::string &version, bool keepOpen)
+{
+    if (!keepOpen)
+        return std::string("close");
+    if (version == "HTTP/1.0")
         return std::string("keep-alive");
-    return std::string("close");
+    return std::nullopt;
 }
 
 } // namespace torvel

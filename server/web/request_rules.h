@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace torvel {
 
@@ -14,25 +15,23 @@ struct RequestHead
     std::string version; // "HTTP/1.0", "HTTP/1.1"
     std::string connection; // the Connection header's value, "" when absent
     std::string transferEncoding;
-    std::optional<std::string> contentLength; // raw header value when present
+    std::vector<std::string> contentLengths; // the raw value of every Content-Length line
 };
 
 // 0 when the body may be read; else the status to answer without reading it: 411 for a
-// POST without Content-Length or with chunked coding (httplib 0.11 would accept both),
-// 400 for a Content-Length that is not a number, 413 for one over maxBodyBytes.
+// POST without Content-Length or with chunked coding, 400 for a Content-Length that is not
+// a number or for more than one Content-Length line (even with equal values: whoever reads
+// the other one sees another request), 413 for a length over maxBodyBytes.
 int admissionStatus(const RequestHead &head, std::size_t maxBodyBytes);
 
-// The Connection header the engine (http_server.cpp) adds to an answer, if any: what
-// httplib does with the connection, said to the client. httplib 0.11 keeps an HTTP/1.0
-// connection open only when the request says exactly "Keep-Alive" and otherwise closes it
-// without saying so (unless the request said exactly "close"); the answer must state what
-// will really happen, in one Connection header.
-// A refused request (411, 413) is told to close on any version: its unread body would
-// otherwise be read as the next requests on the connection.
-std::optional<std::string> connectionHeaderFor(const std::string &version,
-                                               const std::string &connection, bool refused = false);
+// Whether the client asks to keep the connection after the answer: never when its Connection
+// header lists "close"; else HTTP/1.1 always, HTTP/1.0 only when it lists "keep-alive"
+// (tokens in any letter case, with blanks around them).
+bool asksToKeepOpen(const std::string &version, const std::string &connection);
 
-// "keep-alive" in any letter case and with surrounding blanks.
-bool asksKeepAlive(const std::string &connection);
+// The one Connection header of an answer, telling what the engine will do: "close" when it
+// closes the connection after the answer, "keep-alive" for HTTP/1.0 kept open, none for
+// HTTP/1.1 kept open (its default).
+std::optional<std::string> connectionHeaderFor(const std::string &version, bool keepOpen);
 
 } // namespace torvel

@@ -36,6 +36,7 @@ bool TempFile::write(const char *data, std::size_t size)
         if (done < 0) {
             if (errno == EINTR)
                 continue;
+            m_error = errno;
             return false;
         }
         data += done;
@@ -49,6 +50,8 @@ bool TempFile::close()
     if (m_fd < 0)
         return true;
     const bool ok = ::close(m_fd) == 0;
+    if (!ok)
+        m_error = errno;
     m_fd = -1;
     return ok;
 }

@@ -17,14 +17,17 @@ public:
     TempFile &operator=(const TempFile &) = delete;
 
     const std::filesystem::path &path() const { return m_path; }
-    // Appends; false when the disk refuses.
+    // Appends; false when the disk refuses (error() then says why).
     bool write(const char *data, std::size_t size);
     // Flushes and closes the descriptor; the file stays until destruction.
     bool close();
+    // The errno of the last failed write() or close(); 0 when none failed.
+    int error() const { return m_error; }
 
 private:
     std::filesystem::path m_path;
     int m_fd = -1;
+    int m_error = 0;
 };
 
 } // namespace torvel

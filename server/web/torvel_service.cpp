@@ -11,6 +11,7 @@
 #include "random_token.h"
 #include "request_log.h"
 #include "request_rules.h"
+#include "text_fields.h"
 #include "upload_receiver.h"
 
 #include <chrono>
@@ -51,9 +52,32 @@ RequestHead headOf(const Request &req)
     head.version = req.version;
     head.connection = req.header("Connection");
     head.transferEncoding = req.header("Transfer-Encoding");
-    if (req.hasHeader("Content-Length"))
-        head.contentLength = req.header("Content-Length");
+    for (const auto &[name, value] : req.headers) {
+        if (equalsIgnoringCase(name, "Content-Length"))
+            head.contentLengths.push_back(value);
+    }
     return head;
+}
+
+// The answer when the disk has no room for an upload: the stored analyses are still served.
+Response noRoom()
+{
+    return messageResponse(507, "Sin espacio",
+                           "El servicio no tiene espacio en disco para guardar más análisis. "
+                           "Inténtelo de nuevo más tarde; los análisis ya hechos siguen "
+                           "disponibles.");
+}
+
+// A folder for the service's user alone, also when it was there before with a wider mode.
+void makePrivateFolder(const std::filesystem::path &folder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!ec)
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, ec);
+    if (ec)
+        throw std::runtime_error("cannot create " + folder.string() + ": " + ec.message());
 }
 
 // The id of an address's query when it is one of ours; "" otherwise (then: 404).
@@ -80,11 +104,12 @@ struct TorvelService::Impl
 {
     explicit Impl(ServiceConfig c);
 
+    class TrackUpload;
+
     void removeStaleUploads() const;
     void routes();
     // A route's handler: one of the methods below.
     HttpServer::Handler on(Response (Impl::*method)(const Request &));
-    HttpServer::FormHandler on(Response (Impl::*method)(const Request &, const FormReader &));
 
     // The hooks of the HTTP engine.
     std::optional<Response> admit(const Request &head) const;
@@ -94,7 +119,10 @@ struct TorvelService::Impl
 
     // The routes.
     Response serveHome(const Request &req);
-    Response receiveUpload(const Request &req, const FormReader &readForm);
+    // The upload's track once its body is read: on the work pool.
+    Response receiveUpload(const Request &req, const FormRead &form, UploadReceiver &receiver);
+    // The request's session token when the service issued it, else a new one, stored.
+    std::string sessionFor(const Request &req);
     Response serveAnswer(const Request &req);
     Response serveResult(const Request &req);
     Response servePdf(const Request &req);
@@ -110,14 +138,29 @@ struct TorvelService::Impl
     HttpServer http;
 };
 
+// The program's upload route: the field's bytes go to a temporary file as they arrive.
+class TorvelService::Impl::TrackUpload final : public FormUpload
+{
+public:
+    explicit TrackUpload(Impl &service) : m_service(service), m_receiver(service.uploadDir) { }
+    void write(const char *data, std::size_t size) override { m_receiver.write(data, size); }
+    Response answer(const Request &req, const FormRead &form) override
+    {
+        return m_service.receiveUpload(req, form, m_receiver);
+    }
+
+private:
+    Impl &m_service;
+    UploadReceiver m_receiver;
+};
+
 TorvelService::Impl::Impl(ServiceConfig c)
     : config(std::move(c)), http(HttpLimits {config.maxUploadBytes})
 {
-    std::error_code ec;
+    // Analyses and session tokens are for the service's own user only.
+    makePrivateFolder(config.dataDir);
     uploadDir = config.dataDir / "uploads";
-    std::filesystem::create_directories(uploadDir, ec);
-    if (ec)
-        throw std::runtime_error("cannot create " + uploadDir.string() + ": " + ec.message());
+    makePrivateFolder(uploadDir);
     removeStaleUploads();
     store = std::make_unique<AnalysisStore>(config.dataDir / "analyses.sqlite3");
     routes();
@@ -142,14 +185,6 @@ HttpServer::Handler TorvelService::Impl::on(Response (Impl::*method)(const Reque
     return [this, method](const Request &req) { return (this->*method)(req); };
 }
 
-HttpServer::FormHandler TorvelService::Impl::on(Response (Impl::*method)(const Request &,
-                                                                         const FormReader &))
-{
-    return [this, method](const Request &req, const FormReader &readForm) {
-        return (this->*method)(req, readForm);
-    };
-}
-
 void TorvelService::Impl::routes()
 {
     http.setAdmission([this](const Request &head) { return admit(head); });
@@ -160,7 +195,8 @@ void TorvelService::Impl::routes()
                           double ms) { log(method, path, status, ms); });
 
     http.get("/", on(&Impl::serveHome));
-    http.postForm("/prebabel_e.asp", on(&Impl::receiveUpload));
+    http.postForm("/prebabel_e.asp", kUploadField,
+                  [this](const Request &) { return std::make_unique<TrackUpload>(*this); });
     http.get("/jom_e/resultado_e.asp", on(&Impl::serveAnswer));
     http.get("/analizado_ifr.asp", on(&Impl::serveResult));
     http.get("/analizado_pdf.asp", on(&Impl::servePdf));
@@ -187,11 +223,31 @@ std::optional<Response> TorvelService::Impl::admit(const Request &head) const
 
 Response TorvelService::Impl::statusPage(int status)
 {
-    if (status == 404)
+    switch (status) {
+    case 404:
         return messageResponse(404, "Página no encontrada",
                                "Esta dirección no existe en el servicio Torvel.");
-    return messageResponse(status, "Petición incorrecta",
-                           "El servicio no pudo atender esta petición.");
+    case 413:
+        return messageResponse(413, "Petición demasiado grande",
+                               "Esta dirección no admite datos en la petición.");
+    case 415:
+        return messageResponse(415, "Codificación no admitida",
+                               "El envío viene comprimido de una forma que este servicio no "
+                               "admite (admite gzip, deflate y br).");
+    case 431:
+        return messageResponse(431, "Cabecera demasiado grande",
+                               "La cabecera de la petición tiene más líneas o más bytes de los "
+                               "que admite este servicio.");
+    case 503:
+        return messageResponse(503, "Servicio ocupado",
+                               "El servicio está atendiendo demasiadas peticiones. Inténtelo de "
+                               "nuevo en unos segundos.");
+    case 507:
+        return noRoom();
+    default:
+        return messageResponse(status, "Petición incorrecta",
+                               "El servicio no pudo atender esta petición.");
+    }
 }
 
 Response TorvelService::Impl::failurePage(const Request &req, const std::string &what) const
@@ -216,25 +272,31 @@ Response TorvelService::Impl::serveHome(const Request &)
 
 // The program's upload: the track is read and rated (or its fault kept) under a new id, and
 // the client is sent to the answer page with its session cookie.
-Response TorvelService::Impl::receiveUpload(const Request &req, const FormReader &readForm)
+Response TorvelService::Impl::receiveUpload(const Request &req, const FormRead &form,
+                                            UploadReceiver &receiver)
 {
-    UploadReceiver receiver(uploadDir);
-    const FormRead form = readForm(kUploadField, receiver.sink());
     if (form.outcome == FormOutcome::TooLarge)
         return messageResponse(413, "Fichero demasiado grande",
                                "El fichero supera el tamaño máximo que admite este servicio.");
     if (form.outcome == FormOutcome::Lost)
         return Response(400); // the client went away or stopped sending
     const ReadResult read = receiver.finish(form);
+    if (receiver.diskFull())
+        return noRoom();
 
-    std::string session = req.cookie(kSessionCookie);
-    if (!isToken(session))
-        session = newToken();
-    const std::string id = newToken();
-    if (read.track)
-        store->putAnalysis(id, session, analyseTrack(*read.track));
-    else
-        store->putError(id, session, read.error);
+    std::string session, id;
+    try {
+        session = sessionFor(req);
+        id = newToken();
+        if (read.track)
+            store->putAnalysis(id, session, analyseTrack(*read.track));
+        else
+            store->putError(id, session, read.error);
+    } catch (const StoreFull &e) {
+        if (config.log)
+            config.log("no room to store an upload: " + std::string(e.what()));
+        return noRoom();
+    }
 
     const std::string location = "jom_e/resultado_e.asp?id=" + id;
     Response res = htmlResponse(
@@ -246,6 +308,18 @@ Response TorvelService::Impl::receiveUpload(const Request &req, const FormReader
     res.addHeader("Set-Cookie",
                   std::string(kSessionCookie) + "=" + session + "; Path=/; HttpOnly; SameSite=Lax");
     return res;
+}
+
+// A token only counts when the service issued it: one a client made up (a link that fixes a
+// victim's session, say) gets a new one.
+std::string TorvelService::Impl::sessionFor(const Request &req)
+{
+    const std::string sent = req.cookie(kSessionCookie);
+    if (isToken(sent) && store->hasSession(sent))
+        return sent;
+    const std::string issued = newToken();
+    store->putSession(issued);
+    return issued;
 }
 
 // The answer page the program reads the result's addresses from: only for the session that

@@ -16,8 +16,9 @@ struct ServiceConfig
     std::function<void(const std::string &line)> log; // one line per request; none if empty
 };
 
-// The Torvel web service: routes, uploads, storage. Answers requests on the HTTP engine's
-// thread pool (http_server.h), so several uploads are read and rated at once.
+// The Torvel web service: routes, uploads, storage. Connections wait on the HTTP engine's
+// own thread; the handlers run on its work pool (http_server.h), so several uploads are read
+// and rated at once and a slow client holds no thread.
 class TorvelService
 {
 public:

@@ -3,8 +3,10 @@
 
 #include "read_track.h"
 
+#include <cerrno>
 #include <exception>
 #include <new>
+#include <system_error>
 
 namespace torvel {
 
@@ -49,23 +51,29 @@ UploadReceiver::UploadReceiver(const std::filesystem::path &uploadDir)
 {
     try {
         m_file = std::make_unique<TempFile>(uploadDir);
-    } catch (const std::exception &) {
+    } catch (const std::system_error &e) {
         m_file.reset(); // finish() says the file could not be kept
+        noteFailure(e.code().value());
+    } catch (const std::exception &) {
+        m_file.reset();
     }
+}
+
+void UploadReceiver::noteFailure(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        m_diskFull = true;
 }
 
 UploadReceiver::~UploadReceiver() = default;
 
-ByteSink UploadReceiver::sink()
-{
-    return [this](const char *data, std::size_t size) { write(data, size); };
-}
-
 void UploadReceiver::write(const char *data, std::size_t size)
 {
     m_fileBytes += size;
-    if (m_file && !m_writeFailed && !m_file->write(data, size))
+    if (m_file && !m_writeFailed && !m_file->write(data, size)) {
         m_writeFailed = true;
+        noteFailure(m_file->error());
+    }
 }
 
 ReadResult UploadReceiver::finish(const FormRead &form, const ReadLimits &limits)
@@ -76,8 +84,10 @@ ReadResult UploadReceiver::finish(const FormRead &form, const ReadLimits &limits
         return failedRead(uploadError(kNotStored));
     if (const auto fault = formFault(form))
         return failedRead(uploadError(*fault));
-    if (!m_file->close())
+    if (!m_file->close()) {
+        noteFailure(m_file->error());
         return failedRead(uploadError(kNotStored));
+    }
     if (m_fileBytes == 0)
         return failedRead(uploadError("El fichero recibido está vacío."));
     ReadResult result;

@@ -24,20 +24,23 @@ public:
     UploadReceiver(const UploadReceiver &) = delete;
     UploadReceiver &operator=(const UploadReceiver &) = delete;
 
-    // Where the field's bytes go. It never stops the reading: a disk that refuses them shows
-    // in finish(), after the client has sent its whole body.
-    ByteSink sink();
+    // The field's bytes, kept in the file. It never stops the reading: a disk that refuses
+    // them shows in finish() and diskFull(), after the client has sent its whole body.
+    void write(const char *data, std::size_t size);
+    // True when the disk had no room for the file (ENOSPC, or the user's quota).
+    bool diskFull() const { return m_diskFull; }
 
     // Reads the kept file by its content (the file name is only a hint); expects form to be
-    // the outcome of reading the body into sink().
+    // the outcome of reading the body into write().
     ReadResult finish(const FormRead &form, const ReadLimits &limits = {});
 
 private:
-    void write(const char *data, std::size_t size);
+    void noteFailure(int error);
 
     std::unique_ptr<TempFile> m_file; // none when it could not be created
     std::size_t m_fileBytes = 0;
     bool m_writeFailed = false;
+    bool m_diskFull = false;
 };
 
 // Spanish messages for the upload's own faults, shown on the answer page.

@@ -145,7 +145,7 @@ TEST(AnalysisStore, KeepsKindsByNameAndSaysItsVersion)
     }
     EXPECT_EQ(AnalysisStore(file).find("e2")->error.kind, ReadError::Kind::TooLong);
     Peek peek(file);
-    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"2"});
+    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"3"});
     EXPECT_EQ(peek.rows("SELECT id, error_kind, typeof(error_kind) FROM analyses ORDER BY id"),
               (Rows {"a1|none|text", "e1|other_datum|text", "e2|too_long|text"}));
 }
@@ -193,12 +193,14 @@ TEST(AnalysisStore, UpgradesAFileOfTheFirstLayout)
         EXPECT_EQ(store.find("new")->error.kind, ReadError::Kind::NoPoints);
     }
     Peek peek(file);
-    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"2"});
+    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"3"});
     EXPECT_EQ(
         peek.rows("SELECT error_kind FROM analyses WHERE id IN ('a1', 'e2', 'e7') ORDER BY id"),
         (Rows {"none", "malformed_xml", "malformed_text"}));
     EXPECT_EQ(peek.rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
-              (Rows {"analyses", "schema_version"}));
+              (Rows {"analyses", "schema_version", "sessions"}));
+    // Sessions of the old rows are not taken for issued ones: they may be a client's choice.
+    EXPECT_EQ(peek.rows("SELECT count(*) FROM sessions"), Rows {"0"});
 }
 
 // The upgrade is one transaction: when a step fails, the file stays as it was.
@@ -220,8 +222,38 @@ TEST(AnalysisStore, RefusesAFileOfANewerLayout)
     test::ScratchDir dir;
     const auto file = dir.path() / "a.sqlite3";
     AnalysisStore(file).putError("e1", "s1", {ReadError::Kind::Io, "x", 0});
-    Peek(file).run("UPDATE schema_version SET version = 3");
+    Peek(file).run("UPDATE schema_version SET version = 4");
     EXPECT_THROW(AnalysisStore {file}, std::runtime_error);
+    EXPECT_EQ(Peek(file).rows("SELECT version FROM schema_version"), Rows {"4"});
+}
+
+// Only the tokens the service issued are known, across a reopening, and a file of version 2
+// (before the sessions table) gets the table and keeps its analyses.
+TEST(AnalysisStore, KnowsTheSessionsItIssued)
+{
+    test::ScratchDir dir;
+    const auto file = dir.path() / "a.sqlite3";
+    const std::string issued = newToken();
+    {
+        AnalysisStore store(file);
+        EXPECT_FALSE(store.hasSession(issued));
+        store.putSession(issued);
+        store.putAnalysis("a1", issued, sample("x"));
+        EXPECT_TRUE(store.hasSession(issued));
+        EXPECT_FALSE(store.hasSession(newToken()));
+        EXPECT_FALSE(store.hasSession(""));
+    }
+    EXPECT_TRUE(AnalysisStore(file).hasSession(issued));
+    EXPECT_EQ(Peek(file).rows("SELECT count(*) FROM sessions WHERE created_unix > 1700000000"),
+              Rows {"1"});
+
+    Peek(file).run("DROP TABLE sessions");
+    Peek(file).run("UPDATE schema_version SET version = 2");
+    AnalysisStore upgraded(file);
+    EXPECT_FALSE(upgraded.hasSession(issued));
+    EXPECT_TRUE(upgraded.find("a1"));
+    upgraded.putSession(issued);
+    EXPECT_TRUE(upgraded.hasSession(issued));
     EXPECT_EQ(Peek(file).rows("SELECT version FROM schema_version"), Rows {"3"});
 }
 

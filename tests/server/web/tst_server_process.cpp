@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -106,6 +110,64 @@ TEST(ServerProcess, RefusesBadOptions)
     ServerProcess server({"--max-upload", "lots"});
     EXPECT_EQ(server.port(), -1);
     EXPECT_EQ(server.stopWith(0), 2);
+}
+
+struct Ran
+{
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// The server run to its end with `args`, its standard output and error kept.
+Ran runServer(const std::vector<std::string> &args)
+{
+    test::ScratchDir dir;
+    std::string command = TORVEL_SERVER_EXE;
+    for (const auto &a : args)
+        command += " '" + a + "'";
+    command += " >'" + (dir.path() / "out").string() + "' 2>'" + (dir.path() / "err").string()
+        + "' </dev/null";
+    Ran ran;
+    const int status = std::system(command.c_str());
+    ran.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto slurp = [](const std::filesystem::path &file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    ran.out = slurp(dir.path() / "out");
+    ran.err = slurp(dir.path() / "err");
+    return ran;
+}
+
+TEST(ServerProcess, PrintsUsageAndVersionOnStandardOutput)
+{
+    for (const char *help : {"--help", "-h"}) {
+        const Ran ran = runServer({help});
+        EXPECT_EQ(ran.exitCode, 0) << help;
+        EXPECT_EQ(ran.out.rfind("usage: torvel-server ", 0), 0u) << ran.out;
+        EXPECT_NE(ran.out.find("--version"), std::string::npos) << ran.out;
+        EXPECT_EQ(ran.err, "");
+    }
+    const Ran version = runServer({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(
+        std::regex_match(version.out, std::regex("torvel-server [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
+    EXPECT_EQ(version.err, "");
+}
+
+// A mistake on the command line: one line on standard error that names it, exit code 2.
+TEST(ServerProcess, NamesAWrongOptionInOneLine)
+{
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>> {
+             {"--verbose"}, {"--data"}, {"--max-upload", "lots"}}) {
+        const Ran ran = runServer(args);
+        EXPECT_EQ(ran.exitCode, 2) << args[0];
+        EXPECT_EQ(ran.out, "");
+        EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+        EXPECT_EQ(ran.err.rfind("torvel-server: ", 0), 0u) << ran.err;
+        EXPECT_NE(ran.err.find(args[0]), std::string::npos) << ran.err;
+    }
 }
 
 } // namespace

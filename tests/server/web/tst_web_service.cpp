@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <brotli/encode.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -91,9 +92,11 @@ TEST(WebService, AnswersTheProgramsUploadAsItExpects)
                                  std::regex("torvel_session=[0-9a-f]{32}; Path=/; "
                                             "HttpOnly; SameSite=Lax")))
         << setCookie;
-    // HTTP/1.0 with "keep-alive" in lower case: httplib closes, and the answer says so.
-    EXPECT_EQ(u.upload.header("connection"), "close");
+    // HTTP/1.0 with "keep-alive" in lower case: the connection is kept, and the answer says
+    // so in one header and nothing else.
+    EXPECT_EQ(u.upload.header("connection"), "keep-alive");
     EXPECT_EQ(u.upload.count("connection"), 1u);
+    EXPECT_EQ(u.upload.count("keep-alive"), 0u);
 
     ASSERT_EQ(u.answerPage.status, 200);
     const std::string &page = u.answerPage.body;
@@ -167,6 +170,66 @@ TEST(WebService, AnswerPageNeedsTheUploadsSessionCookie)
     const HttpAnswer again = roundTrip(service.port(), request);
     EXPECT_EQ(again.status, 302);
     EXPECT_EQ(test::sessionCookie(again), u.cookie);
+}
+
+// Only tokens the service issued are taken back: a client-chosen one (session fixation), in
+// the right form or not, gets a new token of the service's own.
+TEST(WebService, IssuesItsOwnSessionTokens)
+{
+    RunningService service;
+    for (const std::string &chosen :
+         {std::string(32, 'f'), newToken(), std::string("abc"), std::string(33, 'a')}) {
+        std::string request = programUpload(kClientPath, test::hillGpx(30));
+        request.insert(request.find("\r\n\r\n"), "\r\nCookie: torvel_session=" + chosen);
+        const HttpAnswer upload = roundTrip(service.port(), request);
+        ASSERT_EQ(upload.status, 302);
+        const std::string cookie = test::sessionCookie(upload);
+        EXPECT_NE(cookie, "torvel_session=" + chosen);
+        EXPECT_TRUE(isToken(cookie.substr(cookie.find('=') + 1))) << cookie;
+        // The answer page goes with the issued token, not with the chosen one.
+        const std::string page = "/" + upload.header("location");
+        EXPECT_EQ(roundTrip(service.port(), programGet(page, cookie)).status, 200);
+        EXPECT_EQ(roundTrip(service.port(), programGet(page, "torvel_session=" + chosen)).status,
+                  403);
+    }
+}
+
+std::filesystem::perms modeOf(const std::filesystem::path &path)
+{
+    return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+}
+
+// Analyses and session tokens are for the service's own user only: the folder 0700 (also one
+// that was there before, wider), the database and its journal files 0600.
+TEST(WebService, KeepsItsDataToItsOwnUser)
+{
+    using std::filesystem::perms;
+    test::ScratchDir dir;
+    const auto data = dir.path() / "datos";
+    std::filesystem::create_directories(data / "uploads");
+    std::ofstream(data / "analyses.sqlite3").close(); // an empty file: a new database
+    for (const auto &p : {data, data / "uploads"})
+        std::filesystem::permissions(p,
+                                     perms::owner_all | perms::group_read | perms::group_exec
+                                         | perms::others_read | perms::others_exec);
+    std::filesystem::permissions(data / "analyses.sqlite3",
+                                 perms::owner_read | perms::owner_write | perms::group_read
+                                     | perms::others_read);
+    {
+        RunningService service(64u << 20, data);
+        const Uploaded u = uploadAndFollow(service.port(), test::hillGpx(40));
+        ASSERT_EQ(u.answerPage.status, 200);
+        EXPECT_EQ(modeOf(data), perms::owner_all);
+        EXPECT_EQ(modeOf(data / "uploads"), perms::owner_all);
+        for (const char *file :
+             {"analyses.sqlite3", "analyses.sqlite3-wal", "analyses.sqlite3-shm"})
+            EXPECT_EQ(modeOf(data / file), perms::owner_read | perms::owner_write) << file;
+    }
+    // A folder the service makes itself.
+    const auto fresh = dir.path() / "nuevo" / "datos";
+    RunningService service(64u << 20, fresh);
+    EXPECT_EQ(modeOf(fresh), perms::owner_all);
+    EXPECT_EQ(modeOf(fresh / "analyses.sqlite3"), perms::owner_read | perms::owner_write);
 }
 
 TEST(WebService, UnknownIdsAndPathsGive404Pages)
@@ -253,7 +316,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  411},
                     RefusedCase {
                         "no_content_length",
-                        "POST /prebabel_e.asp HTTP/1.0\r\n" + kFormType + "Host: x\r\n\r\n", 411}),
+                        "POST /prebabel_e.asp HTTP/1.0\r\n" + kFormType + "Host: x\r\n\r\n", 411},
+                    RefusedCase {"two_content_lengths",
+                                 "POST /prebabel_e.asp HTTP/1.1\r\nHost: x\r\n" + kFormType
+                                     + "Content-Length: 10\r\nContent-Length: 5000\r\n\r\n",
+                                 400},
+                    RefusedCase {"two_equal_content_lengths",
+                                 "POST /prebabel_e.asp HTTP/1.1\r\nHost: x\r\n" + kFormType
+                                     + "Content-Length: 10\r\nContent-Length: 10\r\n\r\n",
+                                 400}),
     [](const auto &info) { return std::string(info.param.label); });
 
 // Uploads the service cannot use: each ends on the answer page with ico_ko and no result
@@ -351,10 +422,11 @@ INSTANTIATE_TEST_SUITE_P(
                        ""}),
     [](const auto &info) { return std::string(info.param.label); });
 
-std::string gzipped(const std::string &bytes)
+// windowBits as zlib takes them: 31 gzip, 15 zlib-wrapped deflate, -15 raw deflate.
+std::string deflated(const std::string &bytes, int windowBits)
 {
     z_stream z {};
-    deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY); // 31: with a gzip header
+    deflateInit2(&z, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&z, bytes.size()), '\0');
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
     z.avail_in = static_cast<uInt>(bytes.size());
@@ -366,25 +438,80 @@ std::string gzipped(const std::string &bytes)
     return out;
 }
 
-// Content-Length is checked before the body is read, but httplib undoes a Content-Encoding:
-// what comes out of a small gzip body is counted against the limit as well.
-TEST(WebService, RefusesACompressedBodyThatExpandsPastTheLimit)
+std::string brotli(const std::string &bytes)
+{
+    std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
+    std::size_t size = out.size();
+    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                          bytes.size(), reinterpret_cast<const uint8_t *>(bytes.data()), &size,
+                          reinterpret_cast<uint8_t *>(out.data()));
+    out.resize(size);
+    return out;
+}
+
+struct EncodingCase
+{
+    const char *name; // as the Content-Encoding header says it
+    std::string (*encode)(const std::string &);
+};
+
+class CompressedUploads : public testing::TestWithParam<EncodingCase>
+{
+protected:
+    static std::string post(const std::string &body)
+    {
+        return "POST /prebabel_e.asp HTTP/1.0\r\nContent-Type: multipart/form-data; "
+               "boundary=xyz\r\nContent-Encoding: "
+            + std::string(GetParam().name) + "\r\nContent-Length: " + std::to_string(body.size())
+            + "\r\n\r\n" + body;
+    }
+    static std::string form(const std::string &file)
+    {
+        return "--xyz\r\nContent-Disposition: form-data; name=\"fichero\"; "
+               "filename=\"a.gpx\"\r\n\r\n"
+            + file + "\r\n--xyz--\r\n";
+    }
+};
+
+// Decoded as it arrives, and what comes out is counted against the upload limit, not the
+// Content-Length that the head announced.
+TEST_P(CompressedUploads, AreDecodedUpToTheLimitOnly)
 {
     RunningService service(1u << 20);
-    const std::string form = "--xyz\r\nContent-Disposition: form-data; name=\"fichero\"; "
-                             "filename=\"a.gpx\"\r\n\r\n"
-        + std::string(8u << 20, 'x') + "\r\n--xyz--\r\n";
-    const std::string body = gzipped(form);
+    const std::string body = GetParam().encode(form(std::string(8u << 20, 'x')));
     ASSERT_LT(body.size(), 1u << 20);
-    const HttpAnswer a
-        = roundTrip(service.port(),
-                    "POST /prebabel_e.asp HTTP/1.0\r\nContent-Type: multipart/form-data; "
-                    "boundary=xyz\r\nContent-Encoding: gzip\r\nContent-Length: "
-                        + std::to_string(body.size()) + "\r\n\r\n" + body);
-    EXPECT_EQ(a.status, 413);
+    const HttpAnswer refused = roundTrip(service.port(), post(body));
+    EXPECT_EQ(refused.status, 413);
     EXPECT_TRUE(std::filesystem::is_empty(service.dataDir() / "uploads"));
-    EXPECT_EQ(roundTrip(service.port(), programGet("/")).status, 200);
+
+    // Within the limit: decoded and analysed like any upload.
+    const HttpAnswer taken = roundTrip(
+        service.port(), post(GetParam().encode(form(test::hillGpx(300, "Comprimida")))));
+    ASSERT_EQ(taken.status, 302);
+    const std::string id = taken.header("location").substr(25);
+    const HttpAnswer json = roundTrip(service.port(), programGet("/analizado.json?id=" + id));
+    EXPECT_TRUE(contains(json.body, "\"name\":\"Comprimida\"")) << json.body.substr(0, 200);
+    EXPECT_TRUE(contains(json.body, "\"points\":300"));
 }
+
+std::string gzipped(const std::string &bytes)
+{
+    return deflated(bytes, 31);
+}
+std::string zlibDeflated(const std::string &bytes)
+{
+    return deflated(bytes, 15);
+}
+std::string rawDeflated(const std::string &bytes)
+{
+    return deflated(bytes, -15);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, CompressedUploads,
+    testing::Values(EncodingCase {"gzip", gzipped}, EncodingCase {"deflate", zlibDeflated},
+                    EncodingCase {"deflate", rawDeflated}, EncodingCase {"br", brotli}),
+    [](const auto &info) { return std::string(info.param.name) + std::to_string(info.index); });
 
 TEST(WebService, AcceptsWhatABrowserFormSends)
 {
@@ -407,35 +534,75 @@ TEST(WebService, AcceptsWhatABrowserFormSends)
     EXPECT_FALSE(contains(result.body, "<b>&")); // the name is escaped on the page
 }
 
-TEST(WebService, KeepsAnHttp10ConnectionOnlyWhenItSaysSo)
+// The connection is kept as the request asks (header values in any letter case), and the
+// answer's one Connection header says what happens.
+struct ConnectionCase
+{
+    const char *label;
+    std::string head; // request line and headers, without the blank line
+    std::string answered; // the answer's Connection header, "" for none
+    bool keptOpen;
+};
+
+class ConnectionAsAsked : public testing::TestWithParam<ConnectionCase>
+{
+};
+
+TEST_P(ConnectionAsAsked, IsKeptOrClosedAsTheAnswerSays)
 {
     RunningService service;
-    // Exact "Keep-Alive": the connection stays for a second request.
+    const ConnectionCase &c = GetParam();
     test::Connection connection(service.port());
-    connection.send("GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n");
+    connection.send(c.head + "\r\n\r\n");
     const HttpAnswer first = connection.readAnswer();
-    EXPECT_EQ(first.status, 200);
-    EXPECT_EQ(first.header("connection"), "keep-alive");
+    ASSERT_EQ(first.status, 200);
+    EXPECT_EQ(first.header("connection"), c.answered);
+    EXPECT_EQ(first.count("connection"), c.answered.empty() ? 0u : 1u);
+    EXPECT_EQ(first.count("keep-alive"), 0u);
+    if (!c.keptOpen) {
+        EXPECT_TRUE(connection.closedByServer());
+        return;
+    }
     connection.send("GET /iestilos.css HTTP/1.0\r\n\r\n");
     const HttpAnswer second = connection.readAnswer();
     EXPECT_EQ(second.status, 200);
     EXPECT_EQ(second.header("connection"), "close");
     EXPECT_TRUE(connection.closedByServer());
-    // What the program sends: lower-case "keep-alive", which httplib closes; so it says close.
-    test::Connection programs(service.port());
-    programs.send(programGet("/"));
-    EXPECT_EQ(programs.readAnswer().header("connection"), "close");
-    EXPECT_TRUE(programs.closedByServer());
-    // Every other HTTP/1.0 request: one header saying close.
-    for (const std::string connection : {"", "Connection: close\r\n", "Connection: Close\r\n"}) {
-        const HttpAnswer plain
-            = roundTrip(service.port(), "GET / HTTP/1.0\r\n" + connection + "\r\n");
-        EXPECT_EQ(plain.header("connection"), "close") << connection;
-        EXPECT_EQ(plain.count("connection"), 1u) << connection;
-    }
-    HttpAnswer v11
-        = roundTrip(service.port(), "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    EXPECT_EQ(v11.count("connection"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ConnectionAsAsked,
+    testing::Values(
+        ConnectionCase {"program_get", programGet("/").substr(0, programGet("/").size() - 4),
+                        "keep-alive", true},
+        ConnectionCase {"http10_keep_alive_capitals", "GET / HTTP/1.0\r\nConnection: Keep-Alive",
+                        "keep-alive", true},
+        ConnectionCase {"http10_keep_alive_blanks", "GET / HTTP/1.0\r\nConnection:  KEEP-ALIVE ",
+                        "keep-alive", true},
+        ConnectionCase {"http10_plain", "GET / HTTP/1.0", "close", false},
+        ConnectionCase {"http10_close", "GET / HTTP/1.0\r\nConnection: close", "close", false},
+        ConnectionCase {"http10_close_capital", "GET / HTTP/1.0\r\nConnection: Close", "close",
+                        false},
+        ConnectionCase {"http11_plain", "GET / HTTP/1.1\r\nHost: x", "", true},
+        ConnectionCase {"http11_close", "GET / HTTP/1.1\r\nHost: x\r\nConnection: close", "close",
+                        false},
+        ConnectionCase {"http11_close_capitals", "GET / HTTP/1.1\r\nHost: x\r\nConnection: CLOSE",
+                        "close", false}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// The program's upload and the GET that follows its 302 on one kept connection.
+TEST(WebService, ServesTheProgramsRedirectOnTheKeptConnection)
+{
+    RunningService service;
+    test::Connection connection(service.port());
+    connection.send(programUpload(kClientPath, test::hillGpx(60)));
+    const HttpAnswer upload = connection.readAnswer();
+    ASSERT_EQ(upload.status, 302);
+    EXPECT_EQ(upload.header("connection"), "keep-alive");
+    connection.send(programGet("/" + upload.header("location"), test::sessionCookie(upload)));
+    const HttpAnswer page = connection.readAnswer();
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(contains(page.body, "analizado_ifr.asp"));
 }
 
 TEST(WebService, AnalysesSeveralUploadsAtOnce)

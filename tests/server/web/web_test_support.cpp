@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -71,7 +72,9 @@ HttpAnswer parseAnswer(std::string &raw)
         answer.headers.emplace(lower(line.substr(0, colon)), value);
     }
     std::size_t bodyEnd = raw.size();
-    if (answer.count("content-length"))
+    if (answer.status < 200) // an interim answer (100 Continue) has no body
+        bodyEnd = headEnd + 4;
+    else if (answer.count("content-length"))
         bodyEnd = std::min(raw.size(), headEnd + 4 + std::stoul(answer.header("content-length")));
     answer.body = raw.substr(headEnd + 4, bodyEnd - headEnd - 4);
     answer.raw = raw.substr(0, bodyEnd);
@@ -119,8 +122,10 @@ HttpAnswer Connection::readAnswer()
     while (true) {
         std::string copy = m_pending;
         HttpAnswer answer = parseAnswer(copy);
-        if (answer.received && answer.count("content-length")
-            && answer.body.size() == std::stoul(answer.header("content-length"))) {
+        if (answer.received
+            && (answer.status < 200
+                || (answer.count("content-length")
+                    && answer.body.size() == std::stoul(answer.header("content-length"))))) {
             m_pending = copy;
             return answer;
         }
@@ -132,10 +137,27 @@ HttpAnswer Connection::readAnswer()
     return parseAnswer(m_pending);
 }
 
+std::string Connection::readAll()
+{
+    std::string all = std::move(m_pending);
+    m_pending.clear();
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::recv(m_fd, buffer, sizeof buffer, 0)) > 0)
+        all.append(buffer, static_cast<std::size_t>(n));
+    return all;
+}
+
 bool Connection::closedByServer()
 {
     char c;
-    return ::recv(m_fd, &c, 1, 0) == 0;
+    const ssize_t n = ::recv(m_fd, &c, 1, 0);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+void Connection::shutdownSending()
+{
+    ::shutdown(m_fd, SHUT_WR);
 }
 
 namespace {
@@ -148,6 +170,9 @@ std::string talk(int port, const std::string &request, bool oneAnswer)
         return connection.readAnswer().raw;
     HttpAnswer first = connection.readAnswer();
     std::string raw = first.raw;
+    // A connection the answer keeps open is done with, as any client would be.
+    if (first.received && first.header("connection") != "close")
+        return raw;
     while (true) {
         HttpAnswer more = connection.readAnswer();
         if (!more.received)
@@ -228,10 +253,11 @@ std::string hillGpx(int points, const std::string &name)
     return gpx + "</trkseg></trk>\n</gpx>\n";
 }
 
-RunningService::RunningService(std::size_t maxUploadBytes)
+RunningService::RunningService(std::size_t maxUploadBytes, const std::filesystem::path &dataDir)
+    : m_dataDir(dataDir.empty() ? m_dir.path() : dataDir)
 {
     ServiceConfig config;
-    config.dataDir = m_dir.path();
+    config.dataDir = m_dataDir;
     config.maxUploadBytes = maxUploadBytes;
     config.log = [this](const std::string &line) {
         std::lock_guard lock(m_logMutex);

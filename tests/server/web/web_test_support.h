@@ -48,8 +48,12 @@ public:
     bool send(const std::string &bytes);
     // One answer with its Content-Length body (or all until the close without one).
     HttpAnswer readAnswer();
-    // True when the server has closed: a read gives end of stream.
+    // Every byte until the server closes (or reads stall for 30 s), as received.
+    std::string readAll();
+    // True when the server has closed: a read gives end of stream (or a reset).
     bool closedByServer();
+    // Ends the sending side (the client's half-close); reading goes on.
+    void shutdownSending();
 
 private:
     int m_fd = -1;
@@ -57,7 +61,8 @@ private:
 };
 
 // Writes `request` to 127.0.0.1:port on a fresh connection and reads until the server
-// closes it (or, with `oneAnswer`, until one answer with its Content-Length has arrived).
+// closes it, or until one answer with its Content-Length has arrived when that answer keeps
+// the connection open or `oneAnswer` is set.
 // A read that stalls for 30 s ends the roundTrip so that a fault fails instead of hanging.
 HttpAnswer roundTrip(int port, const std::string &request, bool oneAnswer = false);
 // The same, giving every byte received until the server closed the connection.
@@ -82,16 +87,19 @@ std::string hillGpx(int points = 200, const std::string &name = "Subida de prueb
 class RunningService
 {
 public:
-    explicit RunningService(std::size_t maxUploadBytes = 64u << 20);
+    // dataDir empty: a scratch folder of its own, removed at the end.
+    explicit RunningService(std::size_t maxUploadBytes = 64u << 20,
+                            const std::filesystem::path &dataDir = {});
     ~RunningService();
     int port() const { return m_port; }
-    const std::filesystem::path &dataDir() const { return m_dir.path(); }
+    const std::filesystem::path &dataDir() const { return m_dataDir; }
     std::vector<std::string> logLines() const;
 
 private:
     mutable std::mutex m_logMutex;
     std::vector<std::string> m_log;
     ScratchDir m_dir;
+    std::filesystem::path m_dataDir;
     std::unique_ptr<TorvelService> m_service;
     std::thread m_thread;
     int m_port = -1;

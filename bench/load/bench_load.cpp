@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: MIT
+// The local service (the real torvel-server, a child process) under load and under attack:
+// uploads per second and their latency at 32 and 128 clients, alone and beside 8 and 64
+// connections that send a request head one byte every 2 s (slowloris); then the peak memory
+// of a fresh server fed the hostile inputs it must bound. Every loop is bounded in time.
+#include "local_service.h"
+
+#include <brotli/encode.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPhase = std::chrono::seconds(8);
+
+int connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// `count` connections, each sending a head that never ends at one byte every 2 s; one the
+// service closes (its head deadline) is opened again, so that `count` stay open.
+class Slowloris
+{
+public:
+    Slowloris(int port, int count) : m_port(port), m_fds(static_cast<std::size_t>(count), -1)
+    {
+        if (count > 0)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~Slowloris()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (int fd : m_fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    int reopened() const { return m_reopened; }
+
+private:
+    void run()
+    {
+        const std::string head = "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+        for (std::size_t at = 0; !m_stop; ++at) {
+            for (int &fd : m_fds) {
+                if (fd < 0
+                    || ::send(fd, at < head.size() ? &head[at] : "a", 1, MSG_NOSIGNAL) != 1) {
+                    if (fd >= 0) {
+                        ::close(fd);
+                        ++m_reopened;
+                    }
+                    fd = connectTo(m_port);
+                    if (fd >= 0)
+                        ::send(fd, head.data(), 1, MSG_NOSIGNAL);
+                }
+            }
+            for (int i = 0; i < 20 && !m_stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    int m_port;
+    std::vector<int> m_fds;
+    std::atomic<bool> m_stop {false};
+    std::atomic<int> m_reopened {0};
+    std::thread m_thread;
+};
+
+struct PhaseResult
+{
+    int uploads = 0;
+    int failed = 0; // no answer: reset, refused, cut off
+    int refused = 0; // an answer other than 302 (503 under overload)
+    double seconds = 0;
+    double p50 = 0, p99 = 0; // ms
+};
+
+// `clients` threads uploading the program's exact request one after the other for `length`.
+PhaseResult loadPhase(int port, int clients, const std::string &upload,
+                      std::chrono::seconds length = kPhase)
+{
+    std::mutex mutex;
+    std::vector<double> latencies;
+    PhaseResult result;
+    const auto start = Clock::now(), end = start + length;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&] {
+            while (Clock::now() < end) {
+                const auto sent = Clock::now();
+                const bench::Answer a = bench::exchange(port, upload);
+                const double ms
+                    = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+                std::lock_guard lock(mutex);
+                if (a.status == 302) {
+                    ++result.uploads;
+                    latencies.push_back(ms);
+                } else if (a.status == 0) {
+                    ++result.failed;
+                } else {
+                    ++result.refused;
+                }
+            }
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        result.p50 = latencies[latencies.size() / 2];
+        result.p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+    }
+    return result;
+}
+
+std::string brotli(const std::string &bytes)
+{
+    std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
+    std::size_t size = out.size();
+    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+                          reinterpret_cast<const uint8_t *>(bytes.data()), &size,
+                          reinterpret_cast<uint8_t *>(out.data()));
+    out.resize(size);
+    return out;
+}
+
+// gzip of `mib` MiB of zeros, made piece by piece.
+std::string gzipZeros(std::size_t mib)
+{
+    z_stream z {};
+    deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+    const std::string zeros(1u << 20, '\0');
+    std::string out;
+    char buffer[65536];
+    for (std::size_t i = 0; i <= mib; ++i) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.data()));
+        z.avail_in = i < mib ? static_cast<uInt>(zeros.size()) : 0;
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, i < mib ? Z_NO_FLUSH : Z_FINISH);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+std::string post(const std::string &path, const std::string &encoding, const std::string &body)
+{
+    return "POST " + path
+        + " HTTP/1.0\r\nContent-Type: multipart/form-data; boundary=xyz\r\nContent-Encoding: "
+        + encoding + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// Sends `bytes` in pieces until the service stops taking them or closes; no answer read.
+void pour(int port, const std::string &start, const std::string &line, std::size_t lines)
+{
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return;
+    ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+    std::string batch;
+    for (int i = 0; i < 1000; ++i)
+        batch += line;
+    for (std::size_t sent = 0; sent < lines; sent += 1000) {
+        if (::send(fd, batch.data(), batch.size(), MSG_NOSIGNAL) <= 0)
+            break;
+    }
+    ::close(fd);
+}
+
+void printPhase(const char *label, int clients, int slow, const PhaseResult &r, double base)
+{
+    const double rate = r.uploads / r.seconds;
+    std::printf("%-24s %4d clients %3d slowloris: %7.1f uploads/s  p50 %7.1f ms  p99 %7.1f ms  "
+                "no answer %d  refused %d",
+                label, clients, slow, rate, r.p50, r.p99, r.failed, r.refused);
+    if (base > 0)
+        std::printf("  (%.2fx of without slowloris)", rate / base);
+    std::printf("\n");
+}
+
+} // namespace
+
+int main()
+{
+    std::printf("torvel-server under load: %u hardware threads, %lld s a phase\n",
+                std::thread::hardware_concurrency(), static_cast<long long>(kPhase.count()));
+    {
+        const bench::LocalService service(TORVEL_SERVER_EXE);
+        if (service.port() < 0) {
+            std::fprintf(stderr, "torvel-server did not start: %s\n", TORVEL_SERVER_EXE);
+            return 1;
+        }
+        const std::string gpx = bench::hillGpx(1000, "Carga");
+        const std::string upload = bench::programUpload("C:\\Rutas\\carga.gpx", gpx);
+        std::printf("upload: the program's request of a %.0f KB track (1000 points)\n",
+                    gpx.size() / 1e3);
+        loadPhase(service.port(), 32, upload, std::chrono::seconds(3)); // warm-up, not shown
+        for (int clients : {32, 128}) {
+            double base = 0;
+            for (int slow : {0, 8, 64}) {
+                const Slowloris attackers(service.port(), slow);
+                if (slow > 0)
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                const PhaseResult r = loadPhase(service.port(), clients, upload);
+                printPhase(slow == 0 ? "uploads" : "uploads beside slowloris", clients, slow, r,
+                           base);
+                if (slow == 0)
+                    base = r.uploads / r.seconds;
+            }
+        }
+        std::printf("peak memory after the load phases: %.1f MiB\n",
+                    service.peakMemoryKiB() / 1024.0);
+    }
+
+    // A fresh server for the hostile inputs, so that its peak is theirs alone.
+    const bench::LocalService service(TORVEL_SERVER_EXE);
+    if (service.port() < 0)
+        return 1;
+    const long idle = service.peakMemoryKiB();
+    const std::string brotliBomb = brotli(std::string(256u << 20, 'x'));
+    const std::string gzipBomb = gzipZeros(1024);
+    std::printf("hostile inputs: brotli body of %zu bytes (256 MiB decoded), gzip body of %zu "
+                "bytes (1 GiB decoded)\n",
+                brotliBomb.size(), gzipBomb.size());
+    const int port = service.port();
+    const int statuses[] = {
+        bench::exchange(port, post("/", "br", brotliBomb)).status,
+        bench::exchange(port, post("/analizado.json", "gzip", gzipBomb)).status,
+        bench::exchange(port, post("/prebabel_e.asp", "br", brotliBomb)).status,
+        bench::exchange(port, post("/prebabel_e.asp", "gzip", gzipBomb)).status,
+    };
+    std::printf("  answers: brotli to / %d, gzip to /analizado.json %d, brotli upload %d, gzip "
+                "upload %d\n",
+                statuses[0], statuses[1], statuses[2], statuses[3]);
+    pour(port, "GET / HTTP/1.1\r\nHost: x\r\n", "X-Line: 0123456789\r\n", 5'000'000);
+    pour(port, "GET / HTTP/1.1\r\nHost: x\r\nX-Long: ", std::string(1000, 'l'), 700'000);
+    {
+        const Slowloris attackers(port, 512);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        std::printf("  with 512 slowloris connections open: home page answered %d\n",
+                    bench::exchange(port, bench::programGet("/")).status);
+    }
+    std::printf("peak memory (VmHWM): %.1f MiB idle, %.1f MiB after the hostile inputs "
+                "(bound stated: 64 MiB)\n",
+                idle / 1024.0, service.peakMemoryKiB() / 1024.0);
+    return service.peakMemoryKiB() < 64 * 1024 ? 0 : 1;
+}

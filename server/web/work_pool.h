@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace torvel {
+
+// A fixed number of threads taking jobs from a queue of bounded length, so that analysing
+// tracks and drawing pages never waits on a connection, and an overload is refused rather
+// than queued without limit.
+class WorkPool
+{
+public:
+    // threads 0: as many as the machine has cores (at least one). Starts them at once.
+    WorkPool(std::size_t threads, std::size_t maxQueued);
+    // Runs the jobs already begun, drops the queued ones, joins the threads.
+    ~WorkPool();
+    WorkPool(const WorkPool &) = delete;
+    WorkPool &operator=(const WorkPool &) = delete;
+
+    // False, and the job is not taken, when maxQueued jobs are already waiting or the pool
+    // is stopping. A job must not throw.
+    bool trySubmit(std::function<void()> job);
+    // As the destructor, but the object stays; later submissions are refused.
+    void stop();
+
+private:
+    void work();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_queue;
+    std::size_t m_maxQueued;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace torvel
