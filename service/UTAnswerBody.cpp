@@ -21,15 +21,14 @@ void TAnswerBody::Append(const char *data, std::size_t size)
         return;
     }
     while (size > 0) {
-        if (FBlocks.empty() || FBlocks.back().size() >= kBlockSize) {
-            // The first block grows with the body, so a small one costs little; the next
-            // ones are taken whole.
-            std::string &block = FBlocks.emplace_back();
-            if (FBlocks.size() > 1)
-                block.reserve(kBlockSize);
-        }
+        if (FBlocks.empty() || FBlocks.back().size() >= kBlockSize)
+            FBlocks.emplace_back();
         std::string &block = FBlocks.back();
         const std::size_t n = std::min(size, kBlockSize - block.size());
+        // A small body grows as it comes; past kSmallBody its block is taken whole, so
+        // that no trail of outgrown buffers stays behind in the heap.
+        if (block.size() + n > block.capacity() && block.size() + n > kSmallBody)
+            block.reserve(kBlockSize);
         block.append(data, n);
         data += n;
         size -= n;
