@@ -189,10 +189,12 @@ bool download(const std::string &url, const std::string &path, const TDownloadLi
     TSink sink {file, limits.MaxBytes};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeToTempFile);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    // A declared length past the limit is refused before any byte is written.
+    // At most limits.MaxBytes (256 MiB): a declared length past it is refused before any
+    // byte is written, a longer body by writeToTempFile when the byte past it arrives.
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(std::min<std::uint64_t>(
                          limits.MaxBytes, std::numeric_limits<curl_off_t>::max())));
+    // Below one byte a second for limits.StallSeconds (60 s) gives up.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.StallSeconds);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &askCancelled);

@@ -305,6 +305,7 @@ THttpClient::TAnswer THttpClient::ReadHead()
                 throw std::runtime_error("connection closed inside the headers of \"" + s + "\"");
             if (line.empty())
                 break;
+            // At most FLimits.MaxHeaderLines (1000) lines: an endless head fails here.
             if (lines == FLimits.MaxHeaderLines)
                 throw std::runtime_error("more than " + std::to_string(FLimits.MaxHeaderLines)
                                          + " header lines in the answer \"" + s + "\"");
@@ -336,12 +337,14 @@ THttpClient::TBody THttpClient::ReadBodyBytes(const TAnswer &answer, TBodyUse us
     const bool keepAlive = (connection && equalsIgnoringCase(trimBlanks(*connection), "keep-alive"))
         || (proxyConnection && equalsIgnoringCase(trimBlanks(*proxyConnection), "keep-alive"));
     const bool result = use == TBodyUse::Result;
-    // The result's body is awaited without limit; the others get one deadline in all, and
-    // for them a reset ends the data like a close.
+    // The result's body is awaited without limit; the others get one deadline in all
+    // (FLimits.BodyDeadline, 4000 ms), and for them a reset ends the data like a close.
     const TDeadline deadline = result
         ? TDeadline {}
         : TDeadline {std::chrono::steady_clock::now() + FLimits.BodyDeadline};
     const bool resetEnds = !result;
+    // At most FLimits.MaxBodyBytes (256 MiB) kept: past it the result fails and a failure's
+    // body is cut. A discarded body costs no memory; its deadline bounds it.
     const std::uint64_t maxBytes
         = use == TBodyUse::Discarded ? ~std::uint64_t(0) : FLimits.MaxBodyBytes;
     TAnswerBody bytes(use != TBodyUse::Discarded);
@@ -397,7 +400,7 @@ THttpClient::TBody THttpClient::ReadBodyBytes(const TAnswer &answer, TBodyUse us
                 return finish(false);
         }
         // The last chunk has come: the body is whole, and a reset from here on ends only
-        // the trailer.
+        // the trailer, which gets as many lines as a head.
         for (std::size_t lines = 0; ReadLine(line, deadline, true); ++lines) {
             if (line.empty())
                 return finish(true);
