@@ -1,70 +1,44 @@
 // SPDX-License-Identifier: MIT
-// torvel-analyze [-v] [--pdf FILE] TRACK: one analysis without a window. Prints the result
-// page address and the PDF address (one per line, the page's bytes, an empty line for a
-// missing one) and exits 0, or prints the program's failure text on standard error and
-// exits 1. With --pdf the report is then saved to FILE; when that fails (no PDF address, or
-// the download) standard error says why and the exit code is 2.
+// torvel-analyze [-v] [--pdf FILE] [--timeout SECONDS] TRACK: one analysis without a window.
+// Prints the result page address and the PDF address (one per line, the page's bytes with
+// CR and LF percent-encoded, an empty line for a missing one) and exits 0, or prints the
+// program's failure text on standard error and exits 1. With --pdf the report is then saved
+// to FILE; when that fails (no PDF address, or the download) standard error says why and
+// the exit code is 2. The whole run ends after --timeout seconds (default 300) with the
+// failure text and exit code 1; SIGINT and SIGTERM during the download remove its partial
+// file before they end the program.
 #include "UAnalisis.h"
 #include "UConstantes.h"
 #include "UDownloadFile.h"
+#include "UInterrupciones.h"
+#include "UOpciones.h"
 
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
 
 namespace {
 
-struct TOptions
-{
-    bool Verbose = false;
-    bool HaveTrack = false;
-    std::string Track;
-    bool HavePdf = false;
-    std::string Pdf;
-};
-
-int usage()
-{
-    std::cerr << "usage: torvel-analyze [-v] [--pdf FILE] TRACK\n";
-    return 2;
-}
-
-// Returns false on a usage error. New options go into this loop.
-bool parseOptions(int argc, char **argv, TOptions &options)
-{
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg == "-v") {
-            options.Verbose = true;
-        } else if (!optionsEnded && arg == "--pdf") {
-            if (i + 1 >= argc) {
-                std::cerr << "torvel-analyze: --pdf needs a file name\n";
-                return false;
-            }
-            options.HavePdf = true;
-            options.Pdf = argv[++i];
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            std::cerr << "torvel-analyze: unknown option " << arg << "\n";
-            return false;
-        } else if (!options.HaveTrack) {
-            options.HaveTrack = true;
-            options.Track = arg;
-        } else {
-            std::cerr << "torvel-analyze: only one track may be given\n";
-            return false;
-        }
-    }
-    return options.HaveTrack;
-}
-
 void writeLine(std::FILE *stream, const std::string &bytes)
 {
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fputc('\n', stream);
+}
+
+// An address as one line, whatever the page held: CR and LF percent-encoded.
+std::string oneLine(const std::string &address)
+{
+    std::string line;
+    line.reserve(address.size());
+    for (const char c : address) {
+        if (c == '\r')
+            line += "%0D";
+        else if (c == '\n')
+            line += "%0A";
+        else
+            line += c;
+    }
+    return line;
 }
 
 // The program's text as a terminal shows it: lines ended by LF alone.
@@ -77,19 +51,26 @@ std::string terminalLines(std::string text)
 
 // The report goes through the same download as the window's Save: a failure leaves an
 // existing FILE as it was.
-int savePdf(const std::string &urlPDF, const std::string &file)
+int savePdf(const std::string &urlPDF, const std::string &file, const std::string &expiryText)
 {
     if (urlPDF.empty()) {
         std::cerr << "torvel-analyze: the answer named no PDF report; " << file << " not written\n";
         return 2;
     }
+    TDownloadLimits limits;
+    limits.Cancelled = &DownloadStopped;
     std::string why;
-    if (!DownloadUrlToFile(urlPDF, file, &why)) {
-        std::cerr << "torvel-analyze: cannot save the PDF report to " << file << ": " << why
-                  << "\n";
-        return 2;
+    BeginDownload();
+    const bool saved = DownloadUrlToFile(urlPDF, file, &why, limits);
+    const bool expired = EndDownload();
+    if (saved)
+        return 0;
+    if (expired) {
+        std::cerr << expiryText;
+        return 1;
     }
-    return 0;
+    std::cerr << "torvel-analyze: cannot save the PDF report to " << file << ": " << why << "\n";
+    return 2;
 }
 
 } // namespace
@@ -97,22 +78,41 @@ int savePdf(const std::string &urlPDF, const std::string &file)
 int main(int argc, char **argv)
 {
     TOptions options;
-    if (!parseOptions(argc, argv, options))
-        return usage();
+    switch (ParseOptions(argc, argv, options)) {
+    case TParseOutcome::Run:
+        break;
+    case TParseOutcome::Help:
+        std::cout << kUsageLine << kHelpBody;
+        return 0;
+    case TParseOutcome::Version:
+        std::cout << "torvel-analyze " TORVEL_VERSION "\n";
+        return 0;
+    case TParseOutcome::Usage:
+        std::cerr << kUsageLine;
+        return 2;
+    case TParseOutcome::Refused:
+        return 2;
+    }
 
+    const std::string failure = terminalLines(kAnalysisFailureText) + "\n";
+    ArmRunTimeout(options.TimeoutSeconds,
+                  failure
+                      + (options.Verbose ? "torvel-analyze: no result within "
+                                 + std::to_string(options.TimeoutSeconds) + " s\n"
+                                         : ""));
     const TResultadoAnalisis result = Analizar(options.Track, ServiceBaseUrl(), GetTempDir());
     const std::string &error = result.FMensajeError;
     if (result.FUrlResultado.empty() && result.FUrlPDF.empty()) {
-        writeLine(stderr, terminalLines(kAnalysisFailureText));
+        std::cerr << failure;
         if (options.Verbose && !error.empty())
             writeLine(stderr, error);
         return 1;
     }
-    writeLine(stdout, result.FUrlResultado);
-    writeLine(stdout, result.FUrlPDF);
+    writeLine(stdout, oneLine(result.FUrlResultado));
+    writeLine(stdout, oneLine(result.FUrlPDF));
     if (options.Verbose && !error.empty())
         writeLine(stderr, error);
     if (std::fflush(stdout) != 0)
         return 1;
-    return options.HavePdf ? savePdf(result.FUrlPDF, options.Pdf) : 0;
+    return options.HavePdf ? savePdf(result.FUrlPDF, options.Pdf, failure) : 0;
 }

@@ -40,11 +40,13 @@ void analizarPasoAPaso(const std::string &fichero, const std::string &baseUrl,
         conexion.FStream->AddFile("fichero", path, "file");
         answer = conexion.FHTTP.Post(baseUrl + "prebabel_e.asp", *conexion.FStream);
     }
-    std::string urlPDF, rewritten;
-    ParsePage(answer, baseUrl, resultado.FUrlResultado, urlPDF, rewritten);
-    resultado.FUrlPDF = urlPDF;
-    resultado.FPagina = answer;
-    WriteTrvCopy(answer, carpetaTemporal + "trv.html");
+    // The answer is held once: read where it lies, moved into the result, copied to the
+    // file on the way out.
+    std::string urlPDF;
+    ParsePage(answer, baseUrl, resultado.FUrlResultado, urlPDF);
+    resultado.FUrlPDF = std::move(urlPDF);
+    resultado.FPagina = std::move(answer);
+    WriteTrvCopy(resultado.FPagina, carpetaTemporal + "trv.html");
 }
 
 } // namespace

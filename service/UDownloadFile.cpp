@@ -5,11 +5,14 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -121,11 +124,33 @@ private:
     bool FCommitted = false;
 };
 
+// Where the report's bytes go, and how many may come.
+struct TSink
+{
+    TTempFile &File;
+    std::uint64_t MaxBytes = 0;
+    std::uint64_t Written = 0;
+    bool TooLarge = false;
+};
+
 size_t writeToTempFile(char *data, size_t size, size_t count, void *userData)
 {
-    auto *file = static_cast<TTempFile *>(userData);
+    auto *sink = static_cast<TSink *>(userData);
+    const size_t n = size * count;
     // Returning less than given makes libcurl stop with CURLE_WRITE_ERROR.
-    return file->write(data, size * count) ? size * count : 0;
+    if (n > sink->MaxBytes - sink->Written) {
+        sink->TooLarge = true;
+        return 0;
+    }
+    sink->Written += n;
+    return sink->File.write(data, n) ? n : 0;
+}
+
+int askCancelled(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *limits = static_cast<const TDownloadLimits *>(userData);
+    // Nonzero makes libcurl stop with CURLE_ABORTED_BY_CALLBACK.
+    return limits->Cancelled && limits->Cancelled() ? 1 : 0;
 }
 
 // libcurl 7.88 reports success for an answer whose header section is cut short (no body
@@ -137,7 +162,8 @@ size_t noteHeaderLine(char *data, size_t size, size_t count, void *userData)
     return size * count;
 }
 
-bool download(const std::string &url, const std::string &path, std::string &error)
+bool download(const std::string &url, const std::string &path, const TDownloadLimits &limits,
+              std::string &error)
 {
     initCurlOnce();
     TTempFile file {std::filesystem::path(path)};
@@ -160,16 +186,33 @@ bool download(const std::string &url, const std::string &path, std::string &erro
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curlError);
+    TSink sink {file, limits.MaxBytes};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeToTempFile);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    // At most limits.MaxBytes (256 MiB): a declared length past it is refused before any
+    // byte is written, a longer body by writeToTempFile when the byte past it arrives.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::min<std::uint64_t>(
+                         limits.MaxBytes, std::numeric_limits<curl_off_t>::max())));
+    // Below one byte a second for limits.StallSeconds (60 s) gives up.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.StallSeconds);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &askCancelled);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &limits);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     bool headersEnded = false;
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &noteHeaderLine);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &headersEnded);
 
     const CURLcode result = curl_easy_perform(h);
     if (result != CURLE_OK) {
-        if (result == CURLE_WRITE_ERROR && !file.error().empty())
+        if (result == CURLE_FILESIZE_EXCEEDED || sink.TooLarge)
+            error
+                = url + ": the report is larger than " + std::to_string(limits.MaxBytes) + " bytes";
+        else if (result == CURLE_WRITE_ERROR && !file.error().empty())
             error = file.error();
+        else if (result == CURLE_ABORTED_BY_CALLBACK)
+            error = url + ": download cancelled";
         else
             error = url + ": " + (curlError[0] ? curlError : curl_easy_strerror(result));
         return false;
@@ -187,11 +230,12 @@ bool download(const std::string &url, const std::string &path, std::string &erro
 
 } // namespace
 
-bool DownloadUrlToFile(const std::string &url, const std::string &path, std::string *error)
+bool DownloadUrlToFile(const std::string &url, const std::string &path, std::string *error,
+                       const TDownloadLimits &limits)
 {
     try {
         std::string why;
-        const bool ok = download(url, path, why);
+        const bool ok = download(url, path, limits, why);
         if (!ok && error)
             *error = why;
         return ok;

@@ -12,16 +12,12 @@
 void ParsePage(const std::string &page, const std::string &baseUrl, std::string &urlResultado,
                std::string &urlPDF, std::string &paginaReescrita);
 
+// The same for a caller that does not keep the rewritten page: the same two addresses, found
+// without building it, in memory of a few pieces of the page rather than a second page.
+void ParsePage(const std::string &page, const std::string &baseUrl, std::string &urlResultado,
+               std::string &urlPDF);
+
 // Position of the first exact occurrence of pattern in text[from, first NUL), or npos; an
 // empty pattern is never found.
 std::size_t FindBeforeNul(const std::string &text, const std::string &pattern,
                           std::size_t from = 0);
-
-// Every occurrence of the ASCII pattern, letter case ignored, replaced left to right by
-// replacement as written; nothing at or after the first NUL is replaced.
-std::string ReplaceIgnoringCase(const std::string &text, const std::string &pattern,
-                                const std::string &replacement);
-// The same, writing into result (whose storage is reused); returns false and leaves result
-// alone when the pattern does not occur, so a rule without matches copies nothing.
-bool ReplaceIgnoringCaseInto(const std::string &text, const std::string &pattern,
-                             const std::string &replacement, std::string &result);

@@ -97,6 +97,8 @@ std::size_t TSocket::Receive(char *buffer, std::size_t size, int timeoutMs)
         const ssize_t n = ::recv(FFd.Get(), buffer, size, 0);
         if (n >= 0)
             return static_cast<std::size_t>(n);
+        if (errno == ECONNRESET)
+            throw systemError(TSocketError::TKind::Reset, "receive failed", errno);
         if (errno != EINTR)
             throw systemError(TSocketError::TKind::Receive, "receive failed", errno);
     }

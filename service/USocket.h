@@ -17,6 +17,7 @@ public:
         Connect, // no address of the host took the connection
         Send,
         Receive,
+        Reset, // the peer reset the connection while a Receive waited for data
         TimedOut, // no data arrived within the time a Receive was given
     };
     TSocketError(TKind kind, const std::string &message) : std::runtime_error(message), FKind(kind)

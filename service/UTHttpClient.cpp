@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "UTHttpClient.h"
 
+#include "UTAnswerBody.h"
 #include "UTCookieJar.h"
 #include "UTMultipartBody.h"
 #include "UUrl.h"
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 
@@ -48,7 +50,7 @@ std::string pathOf(const std::string &target)
     return target.substr(0, target.find('?'));
 }
 
-bool parseDecimal(const std::string &text, unsigned long long &value)
+bool parseDecimal(const std::string &text, std::uint64_t &value)
 {
     if (text.empty() || text.size() > 18
         || text.find_first_not_of("0123456789") != std::string::npos)
@@ -116,31 +118,28 @@ std::string THttpClient::Post(const std::string &url, const TMultipartBody &body
         const bool redirect
             = (answer.Status >= 300 && answer.Status < 400 && answer.Status != 304) || location;
         const bool success = answer.Status >= 200 && answer.Status < 300;
-        if (redirect) {
+        if (redirect && location) {
             if (request == kMaxRequests) {
                 FSocket.Close();
                 return {};
             }
-            const TBody discarded = ReadBody(answer, kRedirectPieceWaitMs);
-            if (!discarded.Complete)
-                FSocket.Close();
-            if (!location)
-                throw THttpProtocolError(Where() + " answered \"" + answer.StatusLine
-                                             + "\" without a Location to follow",
-                                         answer.Status, answer.StatusLine, discarded.Bytes);
+            ReadBody(answer, TBodyUse::Discarded);
             current = ResolveReference(current, PercentEncodeUnsafeBytes(*location));
             if (answer.Status == 302 || answer.Status == 303)
                 post = false;
             continue;
         }
-        if (success)
-            return ReadBody(answer, -1).Bytes;
+        if (success) {
+            TBody result = ReadBody(answer, TBodyUse::Result);
+            return std::move(result.Bytes);
+        }
         // The failing answer's body is kept for the exception, but a server that neither
         // ends nor closes it must not hold the worker for ever.
-        const TBody failed = ReadBody(answer, kRedirectPieceWaitMs);
+        TBody failed = ReadBody(answer, TBodyUse::Failure);
         FSocket.Close();
-        throw THttpProtocolError(Where() + " answered \"" + answer.StatusLine + "\"", answer.Status,
-                                 answer.StatusLine, failed.Bytes);
+        const std::string why = redirect ? "\" without a Location to follow" : "\"";
+        throw THttpProtocolError(Where() + " answered \"" + answer.StatusLine + why, answer.Status,
+                                 answer.StatusLine, std::move(failed.Bytes));
     }
     return {};
 }
@@ -160,9 +159,20 @@ THttpClient::TAnswer THttpClient::Exchange(const std::string &host, int port,
         FBufferPos = 0;
         FGotBytes = false;
         try {
-            Send(head, body);
-            return ReadHead();
+            std::string sendError;
+            // A server may answer before it has read the whole body (a 413, say) and then
+            // close: its answer is waiting to be read, and it is the answer.
+            FRequestCut = !Send(head, body, sendError);
+            try {
+                return ReadHead();
+            } catch (const TConnectionLost &) {
+                if (FRequestCut)
+                    throw TConnectionLost(sendError);
+                throw;
+            }
         } catch (const TConnectionLost &e) {
+            // On a kept connection, nothing at all back means the server had closed it
+            // meanwhile: the request goes once more on a new one.
             if (!reuse || attempt > 0 || FGotBytes) {
                 FSocket.Close();
                 throw std::runtime_error(Where() + ": " + e.what());
@@ -174,12 +184,12 @@ THttpClient::TAnswer THttpClient::Exchange(const std::string &host, int port,
     }
 }
 
-void THttpClient::Send(const std::string &head, const TMultipartBody *body)
+bool THttpClient::Send(const std::string &head, const TMultipartBody *body, std::string &error)
 {
     try {
         FSocket.SendAll(head.data(), head.size());
         if (!body)
-            return;
+            return true;
         // The body comes in pieces of at most 32 KiB; eight of them go out per send call.
         std::vector<char> batch(8 * TMultipartBody::kPieceSize);
         std::uint64_t offset = 0;
@@ -194,17 +204,18 @@ void THttpClient::Send(const std::string &head, const TMultipartBody *body)
                 offset += n;
             }
             if (filled == 0)
-                break;
+                return true;
             FSocket.SendAll(batch.data(), filled);
         }
     } catch (const TSocketError &e) {
-        // A send that fails on a kept connection means the server has closed it; a
-        // failing read of the track file is no socket error and passes as it is.
-        throw TConnectionLost(e.what());
+        // The connection broke under the request; a failing read of the track file is no
+        // socket error and passes as it is.
+        error = e.what();
+        return false;
     }
 }
 
-bool THttpClient::Fill(int timeoutMs)
+bool THttpClient::Fill(const TDeadline &deadline, bool resetEnds)
 {
     if (FBufferPos > 0 && FBufferPos == FBuffer.size()) {
         FBuffer.clear();
@@ -213,17 +224,29 @@ bool THttpClient::Fill(int timeoutMs)
         FBuffer.erase(0, FBufferPos);
         FBufferPos = 0;
     }
+    int timeoutMs = -1;
+    if (deadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            *deadline - std::chrono::steady_clock::now());
+        // Past the deadline even data that is there at once is not read: a fast endless
+        // body must end too.
+        if (left.count() <= 0)
+            return false;
+        timeoutMs
+            = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30));
+    }
     char piece[32768];
     std::size_t n;
     try {
         n = FSocket.Receive(piece, sizeof piece, timeoutMs);
     } catch (const TSocketError &e) {
-        // Only redirect and failure bodies are read with a time-out: data that pauses
-        // longer ends them like the server's close.
+        // Data that runs out of time ends the body like the server's close.
         if (e.Kind() == TSocketError::TKind::TimedOut)
             return false;
         if (!FGotBytes)
             throw TConnectionLost(e.what());
+        if (e.Kind() == TSocketError::TKind::Reset && resetEnds)
+            return false;
         throw;
     }
     if (n == 0)
@@ -233,7 +256,7 @@ bool THttpClient::Fill(int timeoutMs)
     return true;
 }
 
-bool THttpClient::ReadLine(std::string &line, int timeoutMs)
+bool THttpClient::ReadLine(std::string &line, const TDeadline &deadline, bool resetEnds)
 {
     std::size_t scanned = 0; // unread bytes already searched for the LF
     for (;;) {
@@ -253,7 +276,7 @@ bool THttpClient::ReadLine(std::string &line, int timeoutMs)
         if (scanned > kMaxLineLength + 1)
             throw std::runtime_error("answer line longer than " + std::to_string(kMaxLineLength)
                                      + " bytes");
-        if (!Fill(timeoutMs))
+        if (!Fill(deadline, resetEnds))
             return false;
     }
 }
@@ -277,11 +300,15 @@ THttpClient::TAnswer THttpClient::ReadHead()
             throw std::runtime_error("malformed status line \"" + s.substr(0, 200) + "\"");
         answer.Status = std::stoi(s.substr(blank + 1, 3));
         std::string line;
-        for (;;) {
+        for (std::size_t lines = 0;; ++lines) {
             if (!ReadLine(line))
                 throw std::runtime_error("connection closed inside the headers of \"" + s + "\"");
             if (line.empty())
                 break;
+            // At most FLimits.MaxHeaderLines (1000) lines: an endless head fails here.
+            if (lines == FLimits.MaxHeaderLines)
+                throw std::runtime_error("more than " + std::to_string(FLimits.MaxHeaderLines)
+                                         + " header lines in the answer \"" + s + "\"");
             const std::size_t colon = line.find(':');
             if (colon == std::string::npos)
                 continue;
@@ -293,39 +320,61 @@ THttpClient::TAnswer THttpClient::ReadHead()
     }
 }
 
-THttpClient::TBody THttpClient::ReadBody(const TAnswer &answer, int timeoutMs)
+THttpClient::TBody THttpClient::ReadBody(const TAnswer &answer, TBodyUse use)
 {
     try {
-        return ReadBodyBytes(answer, timeoutMs);
+        return ReadBodyBytes(answer, use);
     } catch (const std::runtime_error &e) {
         FSocket.Close();
         throw std::runtime_error(Where() + ": " + e.what());
     }
 }
 
-THttpClient::TBody THttpClient::ReadBodyBytes(const TAnswer &answer, int timeoutMs)
+THttpClient::TBody THttpClient::ReadBodyBytes(const TAnswer &answer, TBodyUse use)
 {
-    TBody body;
     const std::string *connection = answer.Header("Connection");
     const std::string *proxyConnection = answer.Header("Proxy-Connection");
     const bool keepAlive = (connection && equalsIgnoringCase(trimBlanks(*connection), "keep-alive"))
         || (proxyConnection && equalsIgnoringCase(trimBlanks(*proxyConnection), "keep-alive"));
-    auto finish = [&](bool complete) {
-        body.Complete = complete;
-        if (!complete || !keepAlive)
-            FSocket.Close();
-        return body;
+    const bool result = use == TBodyUse::Result;
+    // The result's body is awaited without limit; the others get one deadline in all
+    // (FLimits.BodyDeadline, 4000 ms), and for them a reset ends the data like a close.
+    const TDeadline deadline = result
+        ? TDeadline {}
+        : TDeadline {std::chrono::steady_clock::now() + FLimits.BodyDeadline};
+    const bool resetEnds = !result;
+    // At most FLimits.MaxBodyBytes (256 MiB) kept: past it the result fails and a failure's
+    // body is cut. A discarded body costs no memory; its deadline bounds it.
+    const std::uint64_t maxBytes
+        = use == TBodyUse::Discarded ? ~std::uint64_t(0) : FLimits.MaxBodyBytes;
+    TAnswerBody bytes(use != TBodyUse::Discarded);
+    auto tooLong = [&] {
+        return std::runtime_error("answer body longer than " + std::to_string(maxBytes) + " bytes");
     };
-    // Takes up to n buffered bytes, filling as needed; false when the data ended first.
-    auto take = [&](unsigned long long n) {
+    auto finish = [&](bool complete) {
+        if (!complete || !keepAlive || FRequestCut)
+            FSocket.Close();
+        return TBody {bytes.Take(), complete};
+    };
+    // Takes up to n bytes, filling as needed; false when the data ended first. The result
+    // past maxBytes fails; a failure's body stops there.
+    auto take = [&](std::uint64_t n, bool resetEndsHere) {
         while (n > 0) {
-            if (FBufferPos == FBuffer.size() && !Fill(timeoutMs))
+            if (FBufferPos == FBuffer.size() && !Fill(deadline, resetEndsHere))
                 return false;
-            const std::size_t k = static_cast<std::size_t>(
-                std::min<unsigned long long>(n, FBuffer.size() - FBufferPos));
-            body.Bytes.append(FBuffer, FBufferPos, k);
+            std::size_t k
+                = static_cast<std::size_t>(std::min<std::uint64_t>(n, FBuffer.size() - FBufferPos));
+            const std::uint64_t room = maxBytes - bytes.Size();
+            if (k > room) {
+                if (result)
+                    throw tooLong();
+                k = static_cast<std::size_t>(room);
+            }
+            bytes.Append(FBuffer.data() + FBufferPos, k);
             FBufferPos += k;
             n -= k;
+            if (!result && bytes.Size() == maxBytes && n > 0)
+                return false;
         }
         return true;
     };
@@ -336,29 +385,42 @@ THttpClient::TBody THttpClient::ReadBodyBytes(const TAnswer &answer, int timeout
     if (encoding && lower(*encoding).find("chunked") != std::string::npos) {
         std::string line;
         for (;;) {
-            if (!ReadLine(line, timeoutMs))
+            if (!ReadLine(line, deadline, resetEnds))
                 return finish(false);
             const std::string size = trimBlanks(line.substr(0, line.find(';')));
             if (size.empty() || size.size() > 15
                 || size.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
                 throw std::runtime_error("bad chunk size line \"" + line.substr(0, 100) + "\"");
-            const unsigned long long n = std::stoull(size, nullptr, 16);
+            const std::uint64_t n = std::stoull(size, nullptr, 16);
             if (n == 0)
                 break;
-            if (!take(n) || !ReadLine(line, timeoutMs))
+            if (result && n > maxBytes - bytes.Size())
+                throw tooLong();
+            if (!take(n, resetEnds) || !ReadLine(line, deadline, resetEnds))
                 return finish(false);
         }
-        while (ReadLine(line, timeoutMs))
+        // The last chunk has come: the body is whole, and a reset from here on ends only
+        // the trailer, which gets as many lines as a head.
+        for (std::size_t lines = 0; ReadLine(line, deadline, true); ++lines) {
             if (line.empty())
-                return finish(true); // end of the trailer
+                return finish(true);
+            if (lines == FLimits.MaxHeaderLines)
+                throw std::runtime_error("more than " + std::to_string(FLimits.MaxHeaderLines)
+                                         + " header lines in the trailer of \"" + answer.StatusLine
+                                         + "\"");
+        }
         return finish(false);
     }
     if (const std::string *length = answer.Header("Content-Length")) {
-        unsigned long long n = 0;
+        std::uint64_t n = 0;
         if (!parseDecimal(trimBlanks(*length), n))
             throw std::runtime_error("bad Content-Length \"" + length->substr(0, 100) + "\"");
-        return finish(take(n));
+        if (n > maxBytes && result)
+            throw tooLong();
+        const std::uint64_t kept = std::min(n, maxBytes);
+        bytes.Expect(kept);
+        return finish(take(kept, resetEnds) && kept == n);
     }
-    while (take(~0ULL)) { }
+    while (take(~std::uint64_t(0), true)) { }
     return finish(false); // read to the close
 }

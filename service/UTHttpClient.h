@@ -3,6 +3,9 @@
 
 #include "USocket.h"
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -31,22 +34,41 @@ private:
     std::string FBody;
 };
 
+// What one post takes in from the service, at most. Past a limit the post fails as a broken
+// answer does; the defaults are the client's own bounds, smaller ones serve tests.
+struct THttpLimits
+{
+    // Header lines of one answer (its status line not counted), and lines of the trailer
+    // of a chunked body: a head without end would otherwise grow without end.
+    std::size_t MaxHeaderLines = 1000;
+    // Bytes of one answer's body. Of a failing answer's body no more is kept (the post
+    // fails by its status all the same); a redirect's body is not kept at all.
+    std::uint64_t MaxBodyBytes = std::uint64_t(256) << 20;
+    // The whole wait for the body of a redirect or failing answer, however it trickles in;
+    // what has not arrived by then is given up (and the connection with it).
+    std::chrono::milliseconds BodyDeadline {4000};
+};
+
 // The HTTP/1.0 client of the upload: plain TCP to IPv4 addresses, no proxy, no TLS.
 // Follows redirects (at most kMaxRequests requests per post), keeps the cookies of one post
 // and a connection the server keeps alive until the server closes it or the client goes.
+// Waits for an answer's head, and for the body of the answer it returns, without limit.
 class THttpClient
 {
 public:
     static constexpr int kMaxRequests = 15;
-    // How long the body of a redirect answer may pause per piece before it is given up.
-    static constexpr int kRedirectPieceWaitMs = 4000;
     // The longest status or header line accepted, line end not counted.
     static constexpr std::size_t kMaxLineLength = 16384;
+
+    explicit THttpClient(THttpLimits limits = {}) : FLimits(limits) { }
 
     // Posts body to url and returns the final answer's body as received. Returns an empty
     // text when request kMaxRequests is answered by yet another redirect. Throws
     // THttpProtocolError for a failing status, std::runtime_error for every other failure
-    // (resolution, connection, https or other scheme, overlong line), naming host:port.
+    // (resolution, connection, https or other scheme, overlong line, a limit passed),
+    // naming host:port. An answer that arrives while the body is still being sent (the
+    // server stopped reading it) counts as the answer; a reset after a whole answer does
+    // not undo it.
     std::string Post(const std::string &url, const TMultipartBody &body);
 
 private:
@@ -62,21 +84,26 @@ private:
         std::string Bytes;
         bool Complete = false; // the whole body arrived and its end is known
     };
+    // What a body is read for: the post's result, the failure it reports, or nothing.
+    enum class TBodyUse { Result, Failure, Discarded };
+    using TDeadline = std::optional<std::chrono::steady_clock::time_point>;
 
     TAnswer Exchange(const std::string &host, int port, const std::string &head,
                      const TMultipartBody *body);
-    void Send(const std::string &head, const TMultipartBody *body);
+    bool Send(const std::string &head, const TMultipartBody *body, std::string &error);
     TAnswer ReadHead();
-    bool ReadLine(std::string &line, int timeoutMs = -1);
-    bool Fill(int timeoutMs);
-    TBody ReadBody(const TAnswer &answer, int timeoutMs);
-    TBody ReadBodyBytes(const TAnswer &answer, int timeoutMs);
+    bool ReadLine(std::string &line, const TDeadline &deadline = {}, bool resetEnds = false);
+    bool Fill(const TDeadline &deadline, bool resetEnds);
+    TBody ReadBody(const TAnswer &answer, TBodyUse use);
+    TBody ReadBodyBytes(const TAnswer &answer, TBodyUse use);
     std::string Where() const;
 
+    THttpLimits FLimits;
     TSocket FSocket;
     std::string FHost;
     int FPort = 0;
     std::string FBuffer;
     std::size_t FBufferPos = 0;
     bool FGotBytes = false;
+    bool FRequestCut = false; // the answer came before the whole request was sent
 };

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <ostream>
 #include <string>
 
 // Writes answer to path (created or overwritten) with every line end (CR LF, lone CR,
-// lone LF) as CR LF, a final line end added, and nothing from the first NUL on.
+// lone LF) as CR LF, a final line end added, and nothing from the first NUL on. The copy is
+// made on the way out, a piece at a time, never as a second text of the answer's size.
 // Throws std::runtime_error naming the file when it cannot be written.
 void WriteTrvCopy(const std::string &answer, const std::string &path);
 
-// The bytes WriteTrvCopy writes for answer.
-std::string TrvCopyText(const std::string &answer);
+// The same bytes written to out; its state tells whether they all went.
+void WriteTrvCopy(const std::string &answer, std::ostream &out);

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Reads answer pages of 1, 8 and 64 MiB whose anchors stand near the end and prints the
-// time per MiB of each; a linear reader keeps it flat.
+// time per MiB of each, with and without the rewritten page; a linear reader keeps it flat.
 #include "UParsePage.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -26,28 +27,37 @@ std::string makePage(std::size_t mebibytes)
     return page;
 }
 
+// Best time of 5 of one reading of page, with the rewritten page built or not.
+double bestSeconds(const std::string &page, bool rewrite)
+{
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        std::string resultado, pdf, rewritten;
+        const auto start = std::chrono::steady_clock::now();
+        if (rewrite)
+            ParsePage(page, kBase, resultado, pdf, rewritten);
+        else
+            ParsePage(page, kBase, resultado, pdf);
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (resultado.empty() || pdf.empty()) {
+            std::fprintf(stderr, "bench_parsepage: anchors not found\n");
+            std::exit(1);
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 int main()
 {
-    std::printf("ParsePage, anchors near the end (best of 5)\n");
+    std::printf("ParsePage, anchors near the end (best of 5): with the rewritten page built, and\n"
+                "the addresses alone (as the analysis reads them)\n");
     for (std::size_t mebibytes : {1, 8, 64}) {
         const std::string page = makePage(mebibytes);
-        double bestSeconds = 1e9;
-        std::string resultado, pdf, rewritten;
-        for (int i = 0; i < 5; ++i) {
-            resultado.clear();
-            pdf.clear();
-            const auto start = std::chrono::steady_clock::now();
-            ParsePage(page, kBase, resultado, pdf, rewritten);
-            bestSeconds = std::min(
-                bestSeconds,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        if (resultado.empty() || pdf.empty()) {
-            std::fprintf(stderr, "bench_parsepage: anchors not found\n");
-            return 1;
-        }
+        const double rewriting = bestSeconds(page, true);
+        const double addresses = bestSeconds(page, false);
         // One plain copy of the page: what the memory alone costs per MiB at this size.
         double copySeconds = 1e9;
         for (int i = 0; i < 5; ++i) {
@@ -58,8 +68,10 @@ int main()
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
         const double mib = static_cast<double>(mebibytes);
-        std::printf("  %3zu MiB: %8.2f ms total  %6.2f ms/MiB  (one page copy: %5.2f ms/MiB)\n",
-                    mebibytes, bestSeconds * 1e3, bestSeconds * 1e3 / mib, copySeconds * 1e3 / mib);
+        std::printf("  %3zu MiB: %6.2f ms/MiB rewriting, %6.2f ms/MiB addresses alone  (one page "
+                    "copy: %5.2f ms/MiB)\n",
+                    mebibytes, rewriting * 1e3 / mib, addresses * 1e3 / mib,
+                    copySeconds * 1e3 / mib);
     }
     return 0;
 }

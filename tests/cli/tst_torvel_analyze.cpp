@@ -94,6 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "{B}analizado_ifr.asp?n=\xe9&amp;x= \n\n",
                  ""},
+        CliCase {"LineBreaksInAddressesEncoded",
+                 {},
+                 {{page("<a href=\"../analizado_ifr.asp?a=1\r\nb=2\rc\">r</a>"
+                        "<a href=\"../analizado_pdf.asp?x\ny%0A\">p</a>")}},
+                 0,
+                 "{B}analizado_ifr.asp?a=1%0D%0Ab=2%0Dc\n{B}analizado_pdf.asp?x%0Ay%0A\n",
+                 ""},
+        CliCase {"LongestTimeoutAccepted",
+                 {"--timeout", "1000000"},
+                 {{page("<a href=\"../analizado_ifr.asp?id=1\">r</a>")}},
+                 0,
+                 "{B}analizado_ifr.asp?id=1\n\n",
+                 ""},
         CliCase {"NoAddresses", {}, {{page("<p>nada</p>")}}, 1, "", kFailure},
         CliCase {"FailureQuietWithoutVerbose",
                  {},
@@ -140,11 +153,102 @@ TEST_P(AnalyzeUsage, ExitsWithTwoAndTheUsage)
     EXPECT_NE(run.Err.find("usage: torvel-analyze"), std::string::npos) << run.Err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AnalyzeUsage,
-                         testing::Values(UsageCase {"NoTrack", {}},
-                                         UsageCase {"OnlyAnOption", {"-v"}},
-                                         UsageCase {"UnknownOption", {"-x", "t.gpx"}},
-                                         UsageCase {"TwoTracks", {"a", "b"}}),
-                         [](const auto &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnalyzeUsage,
+    testing::Values(UsageCase {"NoTrack", {}}, UsageCase {"OnlyAnOption", {"-v"}},
+                    UsageCase {"TwoTracks", {"a", "b"}},
+                    UsageCase {"TimeoutWithoutSeconds", {"t.gpx", "--timeout"}}),
+    [](const auto &info) { return info.param.name; });
+
+struct BadOptionCase
+{
+    const char *name;
+    QStringList arguments;
+    const char *err; // the one line on standard error
+};
+
+class AnalyzeBadOption : public testing::TestWithParam<BadOptionCase>
+{
+};
+
+TEST_P(AnalyzeBadOption, ExitsWithTwoAndOneLineNamingIt)
+{
+    const TRun run = runAnalyze(GetParam().arguments, "http://127.0.0.1:1/");
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnalyzeBadOption,
+    testing::Values(
+        BadOptionCase {"Unknown", {"-x", "t.gpx"}, "torvel-analyze: unknown option -x\n"},
+        BadOptionCase {
+            "UnknownLong", {"t.gpx", "--pdfs"}, "torvel-analyze: unknown option --pdfs\n"},
+        BadOptionCase {
+            "TimeoutZero",
+            {"--timeout", "0", "t.gpx"},
+            "torvel-analyze: --timeout takes whole seconds from 1 to 1000000, not \"0\"\n"},
+        BadOptionCase {"TimeoutTooLong",
+                       {"--timeout", "1000001", "t.gpx"},
+                       "torvel-analyze: --timeout takes whole seconds from 1 to 1000000, not "
+                       "\"1000001\"\n"},
+        BadOptionCase {
+            "TimeoutNotANumber",
+            {"--timeout", "5s", "t.gpx"},
+            "torvel-analyze: --timeout takes whole seconds from 1 to 1000000, not \"5s\"\n"},
+        BadOptionCase {
+            "TimeoutNegative",
+            {"--timeout", "-3", "t.gpx"},
+            "torvel-analyze: --timeout takes whole seconds from 1 to 1000000, not \"-3\"\n"}),
+    [](const auto &info) { return info.param.name; });
+
+TEST(AnalyzeInformation, HelpGoesToStandardOutput)
+{
+    const TRun run = runAnalyze({"--help"}, "http://127.0.0.1:1/");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(
+        run.Out.rfind("usage: torvel-analyze [-v] [--pdf FILE] [--timeout SECONDS] TRACK\n", 0), 0u)
+        << run.Out;
+    for (const char *option : {"--pdf", "--timeout", "-v", "--help", "--version"})
+        EXPECT_NE(run.Out.find(option), std::string::npos) << option;
+    EXPECT_EQ(run.Err, "");
+}
+
+TEST(AnalyzeInformation, VersionGoesToStandardOutput)
+{
+    const TRun run = runAnalyze({"--version"}, "http://127.0.0.1:1/");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, "torvel-analyze " TORVEL_VERSION "\n");
+    EXPECT_EQ(run.Err, "");
+}
+
+TEST(AnalyzeTimeout, UnansweredUploadEndsAtTheTimeout)
+{
+    // The service reads the upload and then says nothing.
+    TScriptedHttpServer server;
+    server.script({{"", TScriptedAnswer::TAfter::Stall}});
+    server.start();
+    const TTempDir folder;
+    const std::string track = folder.Write("vuelta.gpx", "<gpx/>");
+    const TRun run
+        = runAnalyze({"--timeout", "2", QString::fromStdString(track)}, server.baseUrl());
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, kFailure);
+}
+
+TEST(AnalyzeTimeout, VerboseSaysTheTimeRanOut)
+{
+    TScriptedHttpServer server;
+    server.script({{"", TScriptedAnswer::TAfter::Stall}});
+    server.start();
+    const TTempDir folder;
+    const std::string track = folder.Write("vuelta.gpx", "<gpx/>");
+    const TRun run
+        = runAnalyze({"-v", "--timeout", "1", QString::fromStdString(track)}, server.baseUrl());
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, kFailure + "torvel-analyze: no result within 1 s\n");
+}
 
 } // namespace

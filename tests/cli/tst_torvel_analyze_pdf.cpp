@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -125,7 +127,87 @@ TEST(AnalyzePdfArguments, PdfWithoutAFileIsAUsageError)
     const TRun run = runAnalyze({"vuelta.gpx", "--pdf"}, "http://127.0.0.1:1/");
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Out, "");
-    EXPECT_NE(run.Err.find("usage: torvel-analyze [-v] [--pdf FILE] TRACK"), std::string::npos);
+    EXPECT_NE(run.Err.find("usage: torvel-analyze [-v] [--pdf FILE] [--timeout SECONDS] TRACK"),
+              std::string::npos);
+}
+
+// A service whose report arrives in part and then stops coming, and an earlier report in
+// the folder: the download is under way, its partial file beside the target, until the
+// test ends it.
+class AnalyzePdfCut : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TScriptedAnswer report {TScriptedHttpServer::answer(200, "OK", {}, kReport),
+                                TScriptedAnswer::TAfter::Stall};
+        report.DripAfter = report.Bytes.size() - kReport.size() + 10;
+        report.DripMs = 600000;
+        FServer.script({{kBothLinks}, report});
+        FServer.start();
+        WriteWholeFile(FTarget, kPrevious);
+    }
+    std::set<std::string> Names() const
+    {
+        std::set<std::string> found;
+        for (const auto &entry : fs::directory_iterator(FFolder.Path()))
+            found.insert(entry.path().filename().string());
+        return found;
+    }
+    // Whether the partial file of the download appeared within a minute.
+    bool WaitForPartialFile() const
+    {
+        for (int i = 0; i < 600; ++i) {
+            for (const std::string &name : Names())
+                if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    void ExpectOnlyTheEarlierReport() const
+    {
+        EXPECT_EQ(Names(), (std::set<std::string> {"informe.pdf", "vuelta.gpx"}));
+        EXPECT_EQ(ReadWholeFile(FTarget), kPrevious);
+    }
+
+    TScriptedHttpServer FServer;
+    TTempDir FFolder;
+    fs::path FTrack = FFolder.Write("vuelta.gpx", "<gpx/>");
+    fs::path FTarget = fs::path(FFolder.Path()) / "informe.pdf";
+};
+
+class AnalyzePdfSignal : public AnalyzePdfCut, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(AnalyzePdfSignal, RemovesThePartialFileAndEndsByTheSignal)
+{
+    TAnalyzeChild child({"--pdf", FTarget.string(), FTrack.string()}, FServer.baseUrl());
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(WaitForPartialFile());
+    child.Signal(GetParam());
+    int status = 0;
+    ASSERT_TRUE(child.Wait(status)) << "still running after the signal";
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    ExpectOnlyTheEarlierReport();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, AnalyzePdfSignal, testing::Values(SIGINT, SIGTERM),
+                         [](const auto &info) { return info.param == SIGINT ? "Int" : "Term"; });
+
+TEST_F(AnalyzePdfCut, TimeoutEndsTheDownloadAsAFailure)
+{
+    const TRun run
+        = runAnalyze({"--timeout", "3", "--pdf", QString::fromStdString(FTarget.string()),
+                      QString::fromStdString(FTrack.string())},
+                     FServer.baseUrl());
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err,
+              "Se ha producido un error al analizar el track.\nEs posible que no tenga "
+              "acceso a internet o que el fichero de track sea incorrecto.\n");
+    ExpectOnlyTheEarlierReport();
 }
 
 } // namespace

@@ -101,7 +101,7 @@ void TScriptedHttpServer::releaseHeld()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_released = true;
     }
-    m_releasedChanged.notify_all();
+    m_stateChanged.notify_all();
 }
 
 std::string TScriptedHttpServer::baseUrl() const
@@ -139,7 +139,7 @@ void TScriptedHttpServer::stop()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
     }
-    m_releasedChanged.notify_all();
+    m_stateChanged.notify_all();
     const char byte = 0;
     [[maybe_unused]] const ssize_t n = ::write(m_wakePipe[1], &byte, 1);
     if (m_acceptThread.joinable())
@@ -181,16 +181,23 @@ void TScriptedHttpServer::acceptLoop()
 void TScriptedHttpServer::serve(int fd, int connection)
 {
     std::string data; // received beyond the requests read so far
+    bool reset = false;
     while (!m_stopping) {
-        const TRecordedRequest request = readRequest(fd, connection, data);
-        if (!request.Complete && request.Bytes.empty())
+        std::unique_ptr<TScriptedAnswer> early;
+        const TRecordedRequest request = readRequest(fd, connection, data, early);
+        if (!early && !request.Complete && request.Bytes.empty())
             break; // closed between two requests
         TScriptedAnswer answer;
         bool answered = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_requests.push_back(request);
-            answered = request.Complete && chooseAnswer(request, answer);
+            if (early) {
+                answer = *early;
+                answered = true;
+            } else {
+                answered = request.Complete && chooseAnswer(request, answer);
+            }
         }
         if (!answered || !sendAnswer(fd, answer) || answer.CutAfter != std::string::npos)
             break;
@@ -198,12 +205,19 @@ void TScriptedHttpServer::serve(int fd, int connection)
             stall(fd);
             break;
         }
-        if (answer.After == TScriptedAnswer::TAfter::Close)
+        reset = answer.After == TScriptedAnswer::TAfter::Reset;
+        // The rest of an unread body would be taken for the next request.
+        if (answer.After == TScriptedAnswer::TAfter::Close || reset || early)
             break;
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connectionFds.erase(std::find(m_connectionFds.begin(), m_connectionFds.end(), fd));
+    }
+    if (reset) {
+        // A zero linger time makes close() send an RST rather than the orderly end.
+        const linger abort {1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     }
     ::close(fd);
 }
@@ -218,7 +232,8 @@ bool TScriptedHttpServer::receiveMore(int fd, std::string &data)
     return true;
 }
 
-TRecordedRequest TScriptedHttpServer::readRequest(int fd, int connection, std::string &data)
+TRecordedRequest TScriptedHttpServer::readRequest(int fd, int connection, std::string &data,
+                                                  std::unique_ptr<TScriptedAnswer> &early)
 {
     TRecordedRequest request;
     request.Connection = connection;
@@ -233,6 +248,15 @@ TRecordedRequest TScriptedHttpServer::readRequest(int fd, int connection, std::s
     }
     request.Bytes = data.substr(0, headEnd + 4);
     data.erase(0, headEnd + 4);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const TScriptedAnswer *next = nextAnswer(request);
+        if (next && next->BeforeBody) {
+            early = std::make_unique<TScriptedAnswer>();
+            chooseAnswer(request, *early);
+            return request;
+        }
+    }
     if (headerValue(request.Bytes, "expect").find("100-continue") != std::string::npos) {
         const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
         sendAll(fd, interim.data(), interim.size());
@@ -257,6 +281,14 @@ TRecordedRequest TScriptedHttpServer::readRequest(int fd, int connection, std::s
     return request;
 }
 
+const TScriptedAnswer *TScriptedHttpServer::nextAnswer(const TRecordedRequest &request) const
+{
+    const auto routed = m_routes.find(pathOf(request.Bytes));
+    if (routed != m_routes.end())
+        return &routed->second;
+    return m_next < m_script.size() ? &m_script[m_next] : nullptr;
+}
+
 bool TScriptedHttpServer::chooseAnswer(const TRecordedRequest &request, TScriptedAnswer &answer)
 {
     const auto routed = m_routes.find(pathOf(request.Bytes));
@@ -274,18 +306,25 @@ bool TScriptedHttpServer::sendAnswer(int fd, const TScriptedAnswer &answer)
 {
     if (answer.Held) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_releasedChanged.wait(lock, [this] { return m_released || m_stopping; });
+        m_stateChanged.wait(lock, [this] { return m_released || m_stopping; });
         if (m_stopping)
             return false;
     }
     const std::size_t total = std::min(answer.CutAfter, answer.Bytes.size());
-    const std::size_t piece
-        = answer.DripMs > 0 ? std::max<std::size_t>(1, answer.DripPiece) : total;
+    const bool drip = answer.DripMs > 0;
+    const std::size_t piece = drip ? std::max<std::size_t>(1, answer.DripPiece) : total;
     std::size_t sent = 0;
     while (sent < total) {
-        if (sent > 0 && answer.DripMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(answer.DripMs));
-        const std::size_t n = std::min(piece, total - sent);
+        if (sent > 0 && drip) {
+            // A pause that the server's stop cuts short.
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_stateChanged.wait_for(lock, std::chrono::milliseconds(answer.DripMs),
+                                        [this] { return m_stopping.load(); }))
+                return false;
+        }
+        const std::size_t n = drip && sent < answer.DripAfter
+            ? std::min(answer.DripAfter, total) - sent
+            : std::min(piece, total - sent);
         if (!sendAll(fd, answer.Bytes.data() + sent, n))
             return false;
         sent += n;

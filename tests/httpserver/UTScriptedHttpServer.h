@@ -6,26 +6,32 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-// What the server does with one request: send Bytes (all at once, or DripPiece bytes at a
-// time with DripMs between pieces), then close the connection, keep it for the next
-// request, or stall: keep it open without reading or sending until the peer closes it or
-// the server stops. With CutAfter, only that many bytes of Bytes go out and the connection
-// is closed after them, whatever After says. A Held answer waits until releaseHeld().
+// What the server does with one request: send Bytes (all at once, or, after the first
+// DripAfter bytes, DripPiece bytes at a time with DripMs between pieces), then close the
+// connection, keep it for the next request, stall (keep it open without reading or sending
+// until the peer closes it or the server stops) or reset it (close it with an RST instead of
+// the orderly end). With CutAfter, only that many bytes of Bytes go out and the connection
+// is closed after them, whatever After says. A Held answer waits until releaseHeld(). A
+// BeforeBody answer goes out as soon as the request's head has arrived, its body unread
+// (closing then resets the connection while the client still sends it).
 struct TScriptedAnswer
 {
-    enum class TAfter { Close, Keep, Stall };
+    enum class TAfter { Close, Keep, Stall, Reset };
     std::string Bytes;
     TAfter After = TAfter::Close;
     int DripMs = 0;
     std::size_t DripPiece = 1;
     std::size_t CutAfter = std::string::npos;
     bool Held = false;
+    std::size_t DripAfter = 0;
+    bool BeforeBody = false;
 };
 
 // One request as it arrived: its exact bytes (head and Content-Length body; the head only
@@ -46,7 +52,8 @@ struct TRecordedRequest
 // every time it comes. Any other complete request (over all connections) gets the next
 // scripted answer; once the script is used up it is answered by closing its connection.
 // A request that asks for "Expect: 100-continue" gets "HTTP/1.1 100 Continue" before its
-// body is read. Usage: script({...}) and route(...); start(); port(); ...; requests().
+// body is read. A request answered BeforeBody is recorded with its head only (incomplete). Usage:
+// script({...}) and route(...); start(); port(); ...; requests().
 class TScriptedHttpServer
 {
 public:
@@ -89,10 +96,14 @@ public:
 private:
     void acceptLoop();
     void serve(int fd, int connection);
-    // Reads one request from fd, data holding what arrived beyond the previous one.
-    TRecordedRequest readRequest(int fd, int connection, std::string &data);
+    // Reads one request from fd, data holding what arrived beyond the previous one. When
+    // the answer it gets is BeforeBody, stops after the head and sets early to that answer.
+    TRecordedRequest readRequest(int fd, int connection, std::string &data,
+                                 std::unique_ptr<TScriptedAnswer> &early);
     bool receiveMore(int fd, std::string &data);
     bool chooseAnswer(const TRecordedRequest &request, TScriptedAnswer &answer);
+    // The answer chooseAnswer would give now, without using it up; nullptr when none.
+    const TScriptedAnswer *nextAnswer(const TRecordedRequest &request) const;
     bool sendAnswer(int fd, const TScriptedAnswer &answer);
     void stall(int fd);
 
@@ -101,7 +112,7 @@ private:
     std::map<std::string, TScriptedAnswer> m_routes;
     bool m_recordBodies = true;
     bool m_released = false;
-    std::condition_variable m_releasedChanged;
+    std::condition_variable m_stateChanged; // at releaseHeld() and at stop()
     std::vector<TRecordedRequest> m_requests;
     std::vector<int> m_connectionFds;
     int m_connections = 0;

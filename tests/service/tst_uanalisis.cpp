@@ -153,6 +153,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, AnalisisWithoutTrack,
                                          NoRequestCase {"Missing", "{D}/no-existe.gpx"}),
                          [](const auto &info) { return info.param.name; });
 
+std::string repeated(const std::string &text, int times)
+{
+    std::string all;
+    while (times-- > 0)
+        all += text;
+    return all;
+}
+
 struct FailingCase
 {
     const char *name;
@@ -184,7 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "HTTP/1.1 404 Not Found"},
         FailingCase {"NotModified", {{TScriptedHttpServer::answer(304, "Not Modified")}}, "304"},
         FailingCase {"Unauthorized", {{TScriptedHttpServer::answer(401, "Unauthorized")}}, "401"},
-        FailingCase {"ClosedUnanswered", {}, "closed before the status line"}),
+        FailingCase {"ClosedUnanswered", {}, "closed before the status line"},
+        FailingCase {
+            "EndlessHead",
+            {{"HTTP/1.1 200 OK\r\n" + repeated("X: h\r\n", 1001), TScriptedAnswer::TAfter::Stall}},
+            "more than 1000 header lines"}),
     [](const auto &info) { return info.param.name; });
 
 TEST_F(AnalisisTest, FifteenRedirectsGiveAnEmptyResultWithoutFailure)
@@ -201,6 +213,30 @@ TEST_F(AnalisisTest, FifteenRedirectsGiveAnEmptyResultWithoutFailure)
     EXPECT_EQ(FServer.requests().size(), 15u);
     ASSERT_TRUE(std::filesystem::exists(TrvPath()));
     EXPECT_EQ(std::filesystem::file_size(TrvPath()), 0u);
+}
+
+TEST_F(AnalisisTest, AnswerPastTheBodyLimitFailsLikeABrokenOne)
+{
+    StartServer({{TScriptedHttpServer::answer(200, "OK", {}, std::string(1001, 'p'))},
+                 {TScriptedHttpServer::answer(200, "OK", {}, std::string(1000, 'p'))}});
+    THttpLimits limits;
+    limits.MaxBodyBytes = 1000;
+    const std::string track = FDir.Write("ruta.gpx", "r");
+    {
+        TConexionAnalisis conexion {THttpClient(limits), nullptr};
+        const TResultadoAnalisis result
+            = Analizar(track, FServer.baseUrl(), FTemp.Path() + "/", conexion);
+        EXPECT_NE(result.FMensajeError.find("longer than 1000 bytes"), std::string::npos)
+            << result.FMensajeError;
+        EXPECT_EQ(result.FPagina, "");
+        EXPECT_FALSE(std::filesystem::exists(TrvPath()));
+    }
+    TConexionAnalisis conexion {THttpClient(limits), nullptr};
+    const TResultadoAnalisis result
+        = Analizar(track, FServer.baseUrl(), FTemp.Path() + "/", conexion);
+    EXPECT_EQ(result.FMensajeError, "");
+    EXPECT_EQ(result.FPagina, std::string(1000, 'p'));
+    EXPECT_EQ(ReadWholeFile(TrvPath()), std::string(1000, 'p') + "\r\n");
 }
 
 TEST_F(AnalisisTest, UnreadableTrackEndsTheAnalysisBeforeAnyRequest)

@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -253,6 +258,174 @@ TEST(DownloadUrlToFile, RelativeTargetIsWrittenInTheCurrentFolder)
     fs::current_path(previous);
     EXPECT_TRUE(ok);
     EXPECT_EQ(ReadWholeFile(fs::path(folder.Path()) / "vuelta.pdf"), reportBytes());
+    EXPECT_EQ(namesIn(fs::path(folder.Path())), std::set<std::string> {"vuelta.pdf"});
+}
+
+// DownloadUrlToFile on its own thread, with a guard for a download that should give up but
+// does not: after a minute the server is stopped, which frees it, and the test fails.
+template<typename Download> bool guarded(TScriptedHttpServer &server, Download download)
+{
+    auto result = std::async(std::launch::async, download);
+    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the download was still running after a minute";
+        server.stop();
+    }
+    return result.get();
+}
+
+TEST(DownloadUrlToFile, DeclaredReportPastTheLimitIsRefusedAtOnce)
+{
+    // 256 MiB + 1 announced and nothing sent: the download must not wait for it.
+    TScriptedHttpServer server;
+    server.route("/report.pdf",
+                 {"HTTP/1.1 200 OK\r\nContent-Length: 268435457\r\n\r\n%PDF",
+                  TScriptedAnswer::TAfter::Stall});
+    server.start();
+    TTempDir folder;
+    const fs::path target = fs::path(folder.Path()) / "vuelta.pdf";
+    WriteWholeFile(target, kPreviousBytes);
+    std::string error;
+    EXPECT_FALSE(guarded(server, [&] {
+        return DownloadUrlToFile(server.baseUrl() + "report.pdf", target.string(), &error);
+    }));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadWholeFile(target), kPreviousBytes);
+    EXPECT_EQ(namesIn(fs::path(folder.Path())), std::set<std::string> {"vuelta.pdf"});
+}
+
+std::string chunkedReport(const std::string &body)
+{
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx", body.size());
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size) + "\r\n"
+        + body + "\r\n0\r\n\r\n";
+}
+
+struct TSizeCase
+{
+    const char *name;
+    std::string (*answer)(const std::string &body);
+    std::size_t size; // against a limit of 1000 bytes
+};
+
+class DownloadSizeTest : public testing::TestWithParam<TSizeCase>
+{
+};
+
+TEST_P(DownloadSizeTest, AtMostTheLimit)
+{
+    const TSizeCase c = GetParam();
+    const std::string report(c.size, 'r');
+    TScriptedHttpServer server;
+    server.route("/report.pdf", {c.answer(report)});
+    server.start();
+    TTempDir folder;
+    const fs::path target = fs::path(folder.Path()) / "vuelta.pdf";
+    WriteWholeFile(target, kPreviousBytes);
+    TDownloadLimits limits;
+    limits.MaxBytes = 1000;
+    std::string error;
+    const bool ok = guarded(server, [&] {
+        return DownloadUrlToFile(server.baseUrl() + "report.pdf", target.string(), &error, limits);
+    });
+    EXPECT_EQ(ok, c.size <= 1000) << error;
+    EXPECT_EQ(ReadWholeFile(target), ok ? report : kPreviousBytes);
+    if (!ok) {
+        EXPECT_NE(error.find("larger than 1000 bytes"), std::string::npos) << error;
+    }
+    EXPECT_EQ(namesIn(fs::path(folder.Path())), std::set<std::string> {"vuelta.pdf"});
+}
+
+const TSizeCase kSizeCases[] = {
+    {"LengthAtTheLimit", [](const std::string &b) { return response("200 OK", "", b); }, 1000},
+    {"LengthPastTheLimit", [](const std::string &b) { return response("200 OK", "", b); }, 1001},
+    {"ChunkedAtTheLimit", chunkedReport, 1000},
+    {"ChunkedPastTheLimit", chunkedReport, 1001},
+    {"ToCloseAtTheLimit", [](const std::string &b) { return "HTTP/1.0 200 OK\r\n\r\n" + b; }, 1000},
+    {"ToClosePastTheLimit", [](const std::string &b) { return "HTTP/1.0 200 OK\r\n\r\n" + b; },
+     1001},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DownloadSizeTest, testing::ValuesIn(kSizeCases),
+                         [](const testing::TestParamInfo<TSizeCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+struct TStallCase
+{
+    const char *name;
+    int dripMs; // between pieces of the report
+    std::size_t dripPiece;
+    bool succeeds; // against a stall limit of 2 s
+};
+
+class DownloadStallTest : public testing::TestWithParam<TStallCase>
+{
+};
+
+TEST_P(DownloadStallTest, SlowerThanAByteASecondGivesUp)
+{
+    const TStallCase c = GetParam();
+    const std::string report(60, 'r');
+    TScriptedAnswer answer {response("200 OK", "", report), TScriptedAnswer::TAfter::Stall};
+    answer.DripAfter = answer.Bytes.size() - report.size();
+    answer.DripMs = c.dripMs;
+    answer.DripPiece = c.dripPiece;
+    TScriptedHttpServer server;
+    server.route("/report.pdf", answer);
+    server.start();
+    TTempDir folder;
+    const fs::path target = fs::path(folder.Path()) / "vuelta.pdf";
+    TDownloadLimits limits;
+    limits.StallSeconds = 2;
+    std::string error;
+    const bool ok = guarded(server, [&] {
+        return DownloadUrlToFile(server.baseUrl() + "report.pdf", target.string(), &error, limits);
+    });
+    EXPECT_EQ(ok, c.succeeds) << error;
+    EXPECT_EQ(namesIn(fs::path(folder.Path())),
+              c.succeeds ? std::set<std::string> {"vuelta.pdf"} : std::set<std::string> {});
+}
+
+const TStallCase kStallCases[] = {
+    {"Steady", 100, 3, true}, // 30 bytes a second
+    {"Drip", 3000, 1, false}, // a byte every three seconds
+    {"Silent", 600000, 1, false}, // one byte, then nothing
+};
+
+INSTANTIATE_TEST_SUITE_P(Speeds, DownloadStallTest, testing::ValuesIn(kStallCases),
+                         [](const testing::TestParamInfo<TStallCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(DownloadUrlToFile, CancelledDownloadLeavesNoPartialFile)
+{
+    const std::string report(100, 'r');
+    TScriptedAnswer answer {response("200 OK", "", report), TScriptedAnswer::TAfter::Stall};
+    answer.DripAfter = answer.Bytes.size() - report.size() + 10;
+    answer.DripMs = 600000; // ten bytes, then nothing
+    TScriptedHttpServer server;
+    server.route("/report.pdf", answer);
+    server.start();
+    TTempDir folder;
+    const fs::path target = fs::path(folder.Path()) / "vuelta.pdf";
+    WriteWholeFile(target, kPreviousBytes);
+    std::atomic<bool> stop {false};
+    TDownloadLimits limits;
+    limits.Cancelled = [&] { return stop.load(); };
+    std::string error;
+    auto download = std::async(std::launch::async, [&] {
+        return DownloadUrlToFile(server.baseUrl() + "report.pdf", target.string(), &error, limits);
+    });
+    // Until the partial file is there, the transfer is under way.
+    for (int i = 0; i < 600 && namesIn(fs::path(folder.Path())).size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(namesIn(fs::path(folder.Path())).size(), 2u);
+    stop = true;
+    ASSERT_EQ(download.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_FALSE(download.get());
+    EXPECT_NE(error.find("cancelled"), std::string::npos) << error;
+    EXPECT_EQ(ReadWholeFile(target), kPreviousBytes);
     EXPECT_EQ(namesIn(fs::path(folder.Path())), std::set<std::string> {"vuelta.pdf"});
 }
 

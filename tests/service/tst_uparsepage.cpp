@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
+// ParsePage on the edge cases of the answer page, its primitives, and the rewriting over a
+// page in pieces against the rules applied literally to the whole page.
 #include "UParsePage.h"
+#include "UTPageRewriter.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -38,6 +43,12 @@ TEST_P(ParsePageTable, FindsAddressesAndRewrites)
     EXPECT_EQ(resultado, withBase(c.resultado));
     EXPECT_EQ(pdf, withBase(c.pdf));
     EXPECT_EQ(rewritten, c.rewritten == "=" ? page : withBase(c.rewritten));
+
+    // Without the rewritten page: the same addresses.
+    std::string alone, pdfAlone;
+    ParsePage(page, kBase, alone, pdfAlone);
+    EXPECT_EQ(alone, withBase(c.resultado));
+    EXPECT_EQ(pdfAlone, withBase(c.pdf));
 }
 
 const std::string kTypical
@@ -129,6 +140,9 @@ TEST(ParsePage, KeepsAddressesTheCallerPassedWhenNothingIsFound)
     EXPECT_EQ(resultado, "before-r");
     EXPECT_EQ(pdf, "before-p");
     EXPECT_EQ(rewritten, "<p>nada</p>");
+    ParsePage("<p>nada</p>", kBase, resultado, pdf);
+    EXPECT_EQ(resultado, "before-r");
+    EXPECT_EQ(pdf, "before-p");
 }
 
 TEST(ParsePage, PrimitivesStopAtTheFirstNul)
@@ -141,6 +155,191 @@ TEST(ParsePage, PrimitivesStopAtTheFirstNul)
     EXPECT_EQ(ReplaceIgnoringCase("", "a", "x"), "");
     EXPECT_EQ(ReplaceIgnoringCase("aAaA", "aa", "b"), "bb");
     EXPECT_EQ(ReplaceIgnoringCase("\xe9\xc9-e", "E", "x"), "\xe9\xc9-x");
+}
+
+// The rules as the reading of the page defines them, applied literally to the whole text:
+// upper-cased copies, the rest of the text and of the copy, each search seeing the rest only
+// up to its first NUL. Slow and plain, to check the rewriting over pieces against.
+namespace literal {
+
+std::string upperCopy(const std::string &text)
+{
+    std::string copy = text;
+    for (char &c : copy)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return copy;
+}
+
+// 1-based position of the first exact occurrence before the first NUL, 0 when none.
+std::size_t search(const std::string &text, const std::string &pattern)
+{
+    const std::string visible = text.substr(0, text.find('\0'));
+    if (visible.empty() || pattern.empty())
+        return 0;
+    const std::size_t at = visible.find(pattern);
+    return at == std::string::npos ? 0 : at + 1;
+}
+
+std::string replaceAll(const std::string &text, const std::string &pattern,
+                       const std::string &replacement)
+{
+    std::string result;
+    std::string rest = text, restCopy = upperCopy(text);
+    const std::string upperPattern = upperCopy(pattern);
+    while (!restCopy.empty()) {
+        const std::size_t at = search(restCopy, upperPattern);
+        if (at == 0) {
+            result += rest;
+            break;
+        }
+        result += rest.substr(0, at - 1) + replacement;
+        rest.erase(0, at - 1 + pattern.size());
+        restCopy.erase(0, at - 1 + pattern.size());
+    }
+    return result;
+}
+
+// The value of the first anchor: from its 10th character up to the first "\">" in the tail.
+bool anchor(const std::string &page, const std::string &pattern, std::string &value)
+{
+    const std::size_t at = search(page, pattern);
+    if (at == 0)
+        return false;
+    const std::string tail = page.substr(at - 1 + 9);
+    const std::size_t end = search(tail, "\">");
+    if (end == 0)
+        return false;
+    value = tail.substr(0, end - 1);
+    return true;
+}
+
+void parsePage(const std::string &page, const std::string &base, std::string &resultado,
+               std::string &pdf, std::string &rewritten)
+{
+    std::string value;
+    if (anchor(page, "href=\"../analizado_pdf.asp?", value))
+        pdf = base + value;
+    const char *rules[][3] = {
+        {"href=\"../iestilos.css\"", "href=\"", "iestilos.css\""},
+        {"src=\"pixel.gif\"", "src=\"", "jom_e/pixel.gif\""},
+        {"src=\"ico_oo.gif\"", "src=\"", "jom_e/ico_oo.gif\""},
+        {"src=\"ico_ko.gif\"", "src=\"", "jom_e/ico_ko.gif\""},
+        {"src=\"icono-pdf.gif\"", "src=\"", "jom_e/icono-pdf.gif\""},
+        {"href=\"../analizado_ifr.asp?", "href=\"", "analizado_ifr.asp?"},
+        {"href=\"../analizado_pdf.asp?", "src=\"", "analizado_pdf.asp?\""},
+    };
+    rewritten = page;
+    for (const auto &rule : rules)
+        rewritten = replaceAll(rewritten, rule[0], std::string(rule[1]) + base + rule[2]);
+    if (anchor(rewritten, "<a href=\"" + base + "analizado_ifr.asp?", value))
+        resultado = value;
+}
+
+} // namespace literal
+
+// Pages made of the pieces that matter to the rules (patterns whole and cut, their letter
+// case changed, the closing "\">", NULs, the base address) in random order.
+std::string randomPage(std::mt19937 &random)
+{
+    static const std::vector<std::string> kParts = {"<a href=\"../analizado_ifr.asp?",
+                                                    "<a href=\"../analizado_pdf.asp?",
+                                                    "href=\"../",
+                                                    "analizado_ifr.asp?",
+                                                    "analizado_pdf.asp?",
+                                                    "<a href=\"",
+                                                    "<a  href=\"",
+                                                    "<A href=\"",
+                                                    "\">",
+                                                    "\"",
+                                                    ">",
+                                                    "src=\"pixel.gif\"",
+                                                    "src=\"ico_oo.gif\"",
+                                                    "src=\"ico_ko.gif\"",
+                                                    "src=\"icono-pdf.gif\"",
+                                                    "href=\"../iestilos.css\"",
+                                                    "src=\"",
+                                                    "pixel.gif\"",
+                                                    "iestilos.css",
+                                                    "id=7&amp;k=2",
+                                                    " ",
+                                                    "\r\n",
+                                                    "\n",
+                                                    std::string(1, '\0'),
+                                                    kBase,
+                                                    "HTTP://SVC.EXAMPLE/torvel/",
+                                                    "x",
+                                                    "\xe9",
+                                                    "<",
+                                                    "a",
+                                                    "="};
+    std::uniform_int_distribution<std::size_t> part(0, kParts.size() - 1);
+    std::uniform_int_distribution<int> length(0, 40), coin(0, 3);
+    std::string page;
+    for (int n = length(random); n > 0; --n) {
+        std::string p = kParts[part(random)];
+        if (coin(random) == 0) // some in another letter case
+            for (char &c : p)
+                if (std::isalpha(static_cast<unsigned char>(c)) && coin(random) < 2)
+                    c = static_cast<char>(std::isupper(static_cast<unsigned char>(c))
+                                              ? std::tolower(static_cast<unsigned char>(c))
+                                              : std::toupper(static_cast<unsigned char>(c)));
+        page += p;
+    }
+    return page;
+}
+
+TEST(ParsePage, SameAsTheRulesAppliedLiterally)
+{
+    std::mt19937 random(20240611);
+    for (int i = 0; i < 20000; ++i) {
+        const std::string page = randomPage(random);
+        std::string resultado = "-", pdf = "-", rewritten;
+        literal::parsePage(page, kBase, resultado, pdf, rewritten);
+
+        std::string r = "-", p = "-", w;
+        ParsePage(page, kBase, r, p, w);
+        ASSERT_EQ(r, resultado) << testing::PrintToString(page);
+        ASSERT_EQ(p, pdf) << testing::PrintToString(page);
+        ASSERT_EQ(w, rewritten) << testing::PrintToString(page);
+        std::string alone = "-", pdfAlone = "-";
+        ParsePage(page, kBase, alone, pdfAlone);
+        ASSERT_EQ(alone, resultado) << testing::PrintToString(page);
+        ASSERT_EQ(pdfAlone, pdf) << testing::PrintToString(page);
+    }
+}
+
+TEST(PageRewriter, PiecesOfAnySizeGiveTheSameOutcome)
+{
+    // Every boundary falls inside a pattern somewhere: pieces of 1 to 9 bytes and mixed.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pieceSize(1, 9);
+    for (int i = 0; i < 5000; ++i) {
+        const std::string page = randomPage(random);
+        std::string resultado, pdf, rewritten;
+        literal::parsePage(page, kBase, resultado, pdf, rewritten);
+        const bool found
+            = literal::anchor(rewritten, "<a href=\"" + kBase + "analizado_ifr.asp?", resultado);
+
+        for (const bool keepPage : {true, false}) {
+            std::string inPieces;
+            TPageRewriter rewriter(kBase, keepPage ? &inPieces : nullptr);
+            for (std::size_t at = 0; at < page.size();) {
+                const std::size_t n = std::min(pieceSize(random), page.size() - at);
+                rewriter.Feed(std::string_view(page).substr(at, n));
+                at += n;
+            }
+            rewriter.Finish();
+            std::string address;
+            ASSERT_EQ(rewriter.ResultAddress(address), found) << testing::PrintToString(page);
+            if (found) {
+                ASSERT_EQ(address, resultado) << testing::PrintToString(page);
+            }
+            if (keepPage) {
+                ASSERT_EQ(inPieces, rewritten) << testing::PrintToString(page);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -77,6 +77,24 @@ TEST(Socket, PeersCloseReadsAsZeroAndThenSendingFails)
               TKind::Send);
 }
 
+TEST(Socket, PeersResetComesAfterItsDataAsAResetError)
+{
+    TScriptedHttpServer server;
+    server.script({{"answer", TScriptedAnswer::TAfter::Reset}});
+    server.start();
+    TSocket socket = TSocket::Connect("127.0.0.1", server.port());
+    const std::string request = "GET / HTTP/1.0\r\n\r\n";
+    socket.SendAll(request.data(), request.size());
+    std::string received;
+    char buffer[16];
+    EXPECT_EQ(KindThrownBy([&] {
+                  while (const std::size_t n = socket.Receive(buffer, sizeof buffer))
+                      received.append(buffer, n);
+              }),
+              TKind::Reset);
+    EXPECT_EQ(received, "answer");
+}
+
 TEST(Socket, MovedSocketKeepsTheConnection)
 {
     TScriptedHttpServer server;

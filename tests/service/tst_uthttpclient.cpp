@@ -1,108 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The HTTP/1.0 client against the scripted server over real sockets on 127.0.0.1.
-#include "TTempDir.h"
-#include "UTHttpClient.h"
-#include "UTMultipartBody.h"
-#include "UTScriptedHttpServer.h"
+#include "THttpClientFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <stdexcept>
 
 namespace {
-
-using TAfter = TScriptedAnswer::TAfter;
-
-const std::string kBoundary = "--------121626001500123";
-const std::string kTrack = "<gpx>ruta</gpx>\n";
-
-std::string ok(const std::string &body, const std::vector<std::string> &headers = {})
-{
-    return TScriptedHttpServer::answer(200, "OK", headers, body);
-}
-
-std::string redirect(int status, const std::string &location,
-                     const std::vector<std::string> &more = {})
-{
-    std::vector<std::string> headers {"Location: " + location};
-    headers.insert(headers.end(), more.begin(), more.end());
-    return TScriptedHttpServer::answer(status, "Moved", headers, "redirect body");
-}
-
-// A client and a body over one small track, against one scripted server.
-class HttpClientTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        FTrackPath = FDir.Write("ruta.gpx", kTrack);
-        FBody = std::make_unique<TMultipartBody>(kBoundary);
-        FBody->AddFile("fichero", FTrackPath, "file");
-    }
-
-    std::string Serve(std::vector<TScriptedAnswer> script,
-                      const std::string &path = "prebabel_e.asp")
-    {
-        FServer.script(std::move(script));
-        FServer.start();
-        return FClient.Post(FServer.baseUrl() + path, *FBody);
-    }
-
-    std::string HostPort() const { return "127.0.0.1:" + std::to_string(FServer.port()); }
-
-    std::string BodyBytes() const
-    {
-        return "----------121626001500123\r\n"
-               "Content-Disposition: form-data; name=\"fichero\"; filename=\""
-            + FTrackPath
-            + "\"\r\n"
-              "Content-Type: file\r\n"
-              "Content-Transfer-Encoding: binary\r\n"
-              "\r\n"
-            + kTrack + "\r\n----------121626001500123--\r\n";
-    }
-
-    // The complete request as the service must receive it.
-    std::string Post(const std::string &target, const std::string &cookie = "") const
-    {
-        return "POST " + target
-            + " HTTP/1.0\r\n"
-              "Connection: keep-alive\r\n"
-              "Content-Type: multipart/form-data; boundary=--------121626001500123\r\n"
-              "Content-Length: "
-            + std::to_string(BodyBytes().size())
-            + "\r\n"
-              "Host: "
-            + HostPort()
-            + "\r\n"
-              "Accept: text/html, */*\r\n"
-              "Accept-Encoding: identity\r\n"
-              "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
-            + (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") + "\r\n" + BodyBytes();
-    }
-
-    std::string Get(const std::string &target, const std::string &cookie = "") const
-    {
-        return "GET " + target
-            + " HTTP/1.0\r\n"
-              "Connection: keep-alive\r\n"
-              "Content-Type: multipart/form-data; boundary=--------121626001500123\r\n"
-              "Host: "
-            + HostPort()
-            + "\r\n"
-              "Accept: text/html, */*\r\n"
-              "Accept-Encoding: identity\r\n"
-              "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
-            + (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") + "\r\n";
-    }
-
-    TTempDir FDir;
-    std::string FTrackPath;
-    std::unique_ptr<TMultipartBody> FBody;
-    TScriptedHttpServer FServer;
-    THttpClient FClient;
-};
 
 TEST_F(HttpClientTest, SendsTheExactPost)
 {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -22,7 +23,9 @@ class TrvCopy : public testing::TestWithParam<CopyCase>
 TEST_P(TrvCopy, RewritesLineEndsAndStopsAtNul)
 {
     const CopyCase c = GetParam();
-    EXPECT_EQ(TrvCopyText(c.answer), c.expected);
+    std::ostringstream text;
+    WriteTrvCopy(c.answer, text);
+    EXPECT_EQ(text.str(), c.expected);
     TTempDir dir;
     const std::string path = dir.Write("trv.html", "old content that must go away");
     WriteTrvCopy(c.answer, path);
