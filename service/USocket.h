@@ -39,6 +39,8 @@ public:
     // Resolves host to IPv4 addresses only and connects to the first that answers, with
     // the system's own connect time-out.
     static TSocket Connect(const std::string &host, int port);
+    // Takes over fd, a stream socket connected elsewhere (one end of a socketpair, say).
+    static TSocket Adopt(int fd) { return TSocket(fd); }
 
     bool IsOpen() const { return FFd.IsOpen(); }
     void Close() { FFd.Reset(); }

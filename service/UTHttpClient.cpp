@@ -153,7 +153,7 @@ THttpClient::TAnswer THttpClient::Exchange(const std::string &host, int port,
             FSocket.Close();
             FHost = host;
             FPort = port;
-            FSocket = TSocket::Connect(host, port);
+            FSocket = FConnect(host, port);
         }
         FBuffer.clear();
         FBufferPos = 0;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,10 @@ struct THttpLimits
     std::chrono::milliseconds BodyDeadline {4000};
 };
 
+// How the client opens a connection to host:port: TSocket::Connect, unless a fuzz target or a
+// test hands it connections of its own.
+using TConnector = std::function<TSocket(const std::string &host, int port)>;
+
 // The HTTP/1.0 client of the upload: plain TCP to IPv4 addresses, no proxy, no TLS.
 // Follows redirects (at most kMaxRequests requests per post), keeps the cookies of one post
 // and a connection the server keeps alive until the server closes it or the client goes.
@@ -60,7 +65,9 @@ public:
     // The longest status or header line accepted, line end not counted.
     static constexpr std::size_t kMaxLineLength = 16384;
 
-    explicit THttpClient(THttpLimits limits = {}) : FLimits(limits) { }
+    explicit THttpClient(THttpLimits limits = {}, TConnector connect = TSocket::Connect)
+        : FLimits(limits), FConnect(std::move(connect))
+    { }
 
     // Posts body to url and returns the final answer's body as received. Returns an empty
     // text when request kMaxRequests is answered by yet another redirect. Throws
@@ -99,6 +106,7 @@ private:
     std::string Where() const;
 
     THttpLimits FLimits;
+    TConnector FConnect;
     TSocket FSocket;
     std::string FHost;
     int FPort = 0;
