@@ -23,6 +23,17 @@ std::string trim(const std::string &s)
     return s.substr(b, e - b + 1);
 }
 
+// RFC 6265bis section 5.6: a Set-Cookie value with a control byte other than tab is ignored
+// whole. Kept, the byte would go out in the Cookie header of the next request (a NUL or a
+// lone CR inside a header line).
+bool hasControlByte(const std::string &s)
+{
+    return std::any_of(s.begin(), s.end(), [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return (u < 0x20 && u != '\t') || u == 0x7F;
+    });
+}
+
 bool isIpAddress(const std::string &host)
 {
     return !host.empty()
@@ -142,6 +153,8 @@ bool ParseCookieDate(const std::string &text, std::time_t &result)
 void TCookieJar::Store(const std::string &headerValue, const std::string &host,
                        const std::string &requestPath, std::time_t now)
 {
+    if (hasControlByte(headerValue))
+        return;
     const std::string lowerHost = lower(host);
     std::size_t semi = headerValue.find(';');
     const std::string pair = headerValue.substr(0, semi);

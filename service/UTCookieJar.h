@@ -7,7 +7,8 @@
 
 // The cookies that the answers of one post set, and the Cookie header they give a
 // follow-up request. Domain and path rules are RFC 6265's domain-match and path-match;
-// a Domain attribute that does not domain-match the setting host drops the cookie.
+// a Domain attribute that does not domain-match the setting host drops the cookie, and so does
+// a control byte other than tab anywhere in the header value (RFC 6265bis).
 class TCookieJar
 {
 public:

@@ -107,7 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
         JarCase {"PathExact", {"s=1; Path=/a/up.asp"}, "www.torvel.example", "/a/up.asp", "s=1"},
         JarCase {"PathOtherSkipped", {"s=1; Path=/other"}, "www.torvel.example", "/a/x", ""},
         JarCase {
-            "RelativePathAttributeIgnored", {"s=1; Path=a"}, "www.torvel.example", "/a/x", "s=1"}),
+            "RelativePathAttributeIgnored", {"s=1; Path=a"}, "www.torvel.example", "/a/x", "s=1"},
+        JarCase {"TabInValueKept", {"s=a\tb"}, "www.torvel.example", "/a/x", "s=a\tb"},
+        JarCase {"CrInValueDropsCookie", {"s=a\rX: 1", "t=2"}, "www.torvel.example", "/a/x", "t=2"},
+        JarCase {"ControlInNameDropsCookie", {"s\x01=1"}, "www.torvel.example", "/a/x", ""},
+        JarCase {
+            "DelInAttributeDropsCookie", {"s=1; Path=/\x7f"}, "www.torvel.example", "/a/x", ""},
+        JarCase {
+            "ControlDoesNotReplaceKept", {"s=1", "s=2\x1f"}, "www.torvel.example", "/a/x", "s=1"}),
     caseName);
 
 TEST(CookieJar, IpHostGetsNoDomainCookieOfASuffix)
@@ -116,6 +123,15 @@ TEST(CookieJar, IpHostGetsNoDomainCookieOfASuffix)
     jar.Store("s=1; Domain=0.0.1", "127.0.0.1", "/", kNow);
     jar.Store("t=2; Domain=127.0.0.1", "127.0.0.1", "/", kNow);
     EXPECT_EQ(jar.HeaderFor("127.0.0.1", "/x", kNow), "t=2");
+}
+
+TEST(CookieJar, NulAnywhereDropsCookie)
+{
+    TCookieJar jar;
+    jar.Store(std::string("s=\0", 3), "h", "/", kNow);
+    jar.Store(std::string("t=1; Path=/\0", 12), "h", "/", kNow);
+    jar.Store("u=3", "h", "/", kNow);
+    EXPECT_EQ(jar.HeaderFor("h", "/x", kNow), "u=3");
 }
 
 TEST(CookieJar, ExpiresWhileKept)
