@@ -4,6 +4,7 @@
 #include "FAbout.h"
 #include "UConstantes.h"
 #include "UFileNamePart.h"
+#include "ULinkLabel.h"
 #include "UMessageBoxes.h"
 #include "UTBevelPanel.h"
 #include "UTHintTracker.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -36,6 +38,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -204,7 +207,7 @@ void TFormMain::CrearBarraHerramientas()
     separador("ToolButton7");
     boton("ToolButton8", ActionCerrar);
 
-    pnlLink = new QLabel(QString::fromStdString(ServiceBaseUrl()), tbMain);
+    pnlLink = new TLinkLabel(QString::fromStdString(ServiceBaseUrl()), tbMain);
     pnlLink->setObjectName(QStringLiteral("pnlLink"));
     pnlLink->setFixedSize(286, 22);
     pnlLink->setAlignment(Qt::AlignCenter);
@@ -217,6 +220,7 @@ void TFormMain::CrearBarraHerramientas()
     pnlLink->setPalette(coloresEnlace);
     pnlLink->setCursor(Qt::PointingHandCursor);
     THintTracker::SetHint(pnlLink, QStringLiteral("Web de Torvel"));
+    connect(pnlLink, &TLinkLabel::clicked, this, &TFormMain::PnlLinkClick);
     tbMain->addWidget(pnlLink);
 }
 
@@ -299,8 +303,13 @@ void TFormMain::CrearPaneles()
 
 void TFormMain::CrearSugerencias()
 {
+    // The status line has one line: a hint of two (the drop text's) is shown joined by a
+    // blank, while its tooltip keeps both lines.
     FSugerencias = new THintTracker(
-        [this](const QString &sugerencia) { FPanel0->setText(sugerencia); }, this);
+        [this](const QString &sugerencia) {
+            FPanel0->setText(QString(sugerencia).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        },
+        this);
     // QMainWindow's own status tips must not write the status line (see eventFilter).
     installEventFilter(this);
 }
@@ -498,6 +507,12 @@ void TFormMain::ActionAbrirRutaExecute()
         AnalizarTrack(FFicheroTrack);
     else
         ShowWarning(QStringLiteral("No existe el fichero de track.\r\n<%1>").arg(*elegido));
+}
+
+void TFormMain::PnlLinkClick()
+{
+    // As the About window's service link: the desktop's browser, whatever it makes of it.
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(ServiceBaseUrl()), QUrl::TolerantMode));
 }
 
 void TFormMain::ActionIrWebAutorExecute()

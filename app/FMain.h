@@ -20,6 +20,7 @@ class QToolBar;
 class QToolButton;
 class QWebEngineView;
 class THintTracker;
+class TLinkLabel;
 class TTrackIntake;
 class TWebThread;
 
@@ -78,8 +79,9 @@ private:
     void ActionGuardarFicheroExecute();
     bool DownloadFile(const std::string &url, const std::string &path);
 
-    // About window.
+    // About window, and the tool bar's link to the service's site.
     void ActionIrWebAutorExecute();
+    void PnlLinkClick();
 
     std::string FUrlPDF;
     std::string FFicheroTrack;
@@ -100,7 +102,7 @@ private:
     THintTracker *FSugerencias = nullptr;
     QToolBar *tbMain = nullptr;
     QToolButton *tbOpen = nullptr;
-    QLabel *pnlLink = nullptr;
+    TLinkLabel *pnlLink = nullptr;
     QFrame *pnlCentral = nullptr;
     QWebEngineView *wbTorvel = nullptr;
     QFrame *pnlAnim = nullptr;

@@ -3,11 +3,13 @@
 #include "FMain.h"
 
 #include "UDownloadFile.h"
+#include "UFileDialogCompletion.h"
 #include "UMessageBoxes.h"
 #include "UNombrePDF.h"
 #include "UTApplication.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QPrintDialog>
@@ -25,6 +27,7 @@ void TFormMain::CrearDialogoGuardar()
     SDPDF->setFileMode(QFileDialog::AnyFile);
     SDPDF->setNameFilters({QStringLiteral("Ficheros PDF (*.pdf)")});
     SDPDF->setDefaultSuffix(QStringLiteral("pdf"));
+    CloseCompletionWithDialog(SDPDF);
 }
 
 void TFormMain::ActionImprimirExecute()
@@ -58,7 +61,10 @@ void TFormMain::ActionGuardarFicheroExecute()
 {
     if (FUrlPDF.empty())
         return;
-    SDPDF->selectFile(QFile::decodeName(NombrePDFPropuesto(FFicheroTrack).c_str()));
+    // Made absolute against the current folder, as the track's own path is read: the dialog
+    // takes a relative name that exists as a bare name in its own folder.
+    const QString propuesto = QFile::decodeName(NombrePDFPropuesto(FFicheroTrack).c_str());
+    SDPDF->selectFile(QDir::current().absoluteFilePath(propuesto));
     if (SDPDF->exec() != QDialog::Accepted)
         return;
     const QStringList elegidos = SDPDF->selectedFiles();

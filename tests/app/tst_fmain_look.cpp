@@ -5,6 +5,7 @@
 #include "UConstantes.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QFont>
 #include <QFrame>
 #include <QHelpEvent>
@@ -16,11 +17,22 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QUrl>
 #include <QWebEngineView>
 
 #include <memory>
 
 using namespace AppTest;
+
+// Stands in for the desktop's browser: keeps what it is handed.
+class TUrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> FOpened;
+public slots:
+    void open(const QUrl &url) { FOpened.append(url); }
+};
 
 class TstFMainLook : public QObject
 {
@@ -160,6 +172,31 @@ private slots:
         QVERIFY(link->alignment() & Qt::AlignHCenter);
     }
 
+    void linkOpensTheServiceSite_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("left click") << Qt::LeftButton << true;
+        QTest::newRow("right click") << Qt::RightButton << false;
+    }
+    void linkOpensTheServiceSite()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(bool, opens);
+        TUrlRecorder recorder;
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+        auto *link = Child<QLabel>("pnlLink");
+        QTest::mouseClick(link, button);
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        if (opens)
+            QCOMPARE(recorder.FOpened,
+                     QList<QUrl> {QUrl(QString::fromStdString(ServiceBaseUrl()))});
+        else
+            QVERIFY(recorder.FOpened.isEmpty());
+    }
+
     void actions_data()
     {
         QTest::addColumn<QString>("name");
@@ -246,9 +283,10 @@ private slots:
         QTest::newRow("picture") << "imgPanelInfo"
                                  << QString::fromUtf8(
                                         "Arrastre aquí ficheros desde el explorador de Windows");
+        // The text box's two-line hint on the status line's one line, joined by a blank.
         QTest::newRow("text box") << "mmPanelInfo"
                                   << QString::fromUtf8("Arrastre aquí ficheros desde el "
-                                                       "explorador de Windows\n(.PLT, .TCX, "
+                                                       "explorador de Windows (.PLT, .TCX, "
                                                        ".GPX, .TRK, .CRS)");
         QTest::newRow("web view has none") << "wbTorvel" << QString();
         QTest::newRow("busy panel has none") << "pnlAnim" << QString();

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,6 +100,8 @@ private slots:
     void failedDownloadKeepsTarget();
     void saveWhenServiceDownKeepsTarget();
     void saveAfterOpenNamedMissingFile();
+    void saveProposesTheFolderOfARelativeTrack_data();
+    void saveProposesTheFolderOfARelativeTrack();
 
     void printDialogOpensAndCancels();
     void printToPdfHoldsThePage_data();
@@ -113,9 +117,9 @@ private:
     void drop(const QString &path);
     // Analyses FTrack against the local service; true once its result page is shown.
     bool analyseWithLocalService();
-    // Analyses FTrack against a scripted service whose page names only a PDF report, which
-    // the service then answers with pdfAnswer.
-    bool analyseWithScriptedService(const std::string &pdfAnswer);
+    // Analyses FTrack (or track, as given) against a scripted service whose page names only
+    // a PDF report, which the service then answers with pdfAnswer.
+    bool analyseWithScriptedService(const std::string &pdfAnswer, const QString &track = {});
 
     std::unique_ptr<AppTest::TLocalService> FService;
     std::unique_ptr<TScriptedHttpServer> FScripted;
@@ -171,7 +175,7 @@ bool TstOutput::analyseWithLocalService()
         60000);
 }
 
-bool TstOutput::analyseWithScriptedService(const std::string &pdfAnswer)
+bool TstOutput::analyseWithScriptedService(const std::string &pdfAnswer, const QString &track)
 {
     FScripted = std::make_unique<TScriptedHttpServer>();
     const std::string page = "<html><body><p>Informe: <a href=\"../analizado_pdf.asp?id=7\">"
@@ -183,12 +187,15 @@ bool TstOutput::analyseWithScriptedService(const std::string &pdfAnswer)
     FScripted->start();
     AppTest::UseService(FScripted->baseUrl());
     openWindow();
-    drop(FTrack);
+    if (track.isEmpty())
+        drop(FTrack);
+    else
+        TFormMainProbe::AnalizarTrack(*FWindow, QFile::encodeName(track).toStdString());
+    const QString name = QFileInfo(track.isEmpty() ? FTrack : track).fileName();
     // A page with only a report address is a success: the file name in the status line.
     return QTest::qWaitFor(
         [&] {
-            return !child("pnlAnim")->isVisible()
-                && AppTest::Panel0(FWindow.get())->text() == QStringLiteral("ruta.gpx");
+            return !child("pnlAnim")->isVisible() && AppTest::Panel0(FWindow.get())->text() == name;
         },
         60000);
 }
@@ -431,6 +438,49 @@ void TstOutput::saveAfterOpenNamedMissingFile()
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
     QCOMPARE(AppTest::ReadAll(FDir->filePath(QStringLiteral("otra.pdf"))),
              QByteArray("%PDF-1.4 last\n%%EOF\n"));
+}
+
+void TstOutput::saveProposesTheFolderOfARelativeTrack_data()
+{
+    QTest::addColumn<bool>("reportExists");
+    QTest::newRow("no report yet") << false;
+    QTest::newRow("report saved before") << true;
+}
+
+void TstOutput::saveProposesTheFolderOfARelativeTrack()
+{
+    // torvelcalc tracks/vuelta.gpx, started in the folder that holds tracks/.
+    QFETCH(bool, reportExists);
+    QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("tracks")));
+    QVERIFY(
+        QFile::copy(AppTest::SampleTrack(), FDir->filePath(QStringLiteral("tracks/vuelta.gpx"))));
+    const QString report = FDir->filePath(QStringLiteral("tracks/vuelta.pdf"));
+    if (reportExists) {
+        QFile old(report);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("%PDF-1.4 old\n%%EOF\n");
+    }
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(FDir->path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    QVERIFY(analyseWithScriptedService(
+        TScriptedHttpServer::answer(200, "OK", {"Content-Type: application/pdf"},
+                                    "%PDF-1.4 new\n%%EOF\n"),
+        QStringLiteral("tracks/vuelta.gpx")));
+    TModalScript script;
+    script.Expect([&](QWidget *w) {
+        QFileDialog *d = SaveDialog(w);
+        QVERIFY(d);
+        // The proposed file, whichever way the dialog splits it into folder and name.
+        QCOMPARE(QDir(d->directory()).canonicalPath() + QLatin1Char('/') + NameEdit(d)->text(),
+                 QDir(FDir->path()).canonicalPath() + QStringLiteral("/tracks/vuelta.pdf"));
+        QTest::keyClick(NameEdit(d), Qt::Key_Return);
+    });
+    action("ActionGuardarFichero")->trigger();
+    QVERIFY(script.Done());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
+    QCOMPARE(AppTest::ReadAll(report), QByteArray("%PDF-1.4 new\n%%EOF\n"));
+    QVERIFY(!QFile::exists(FDir->filePath(QStringLiteral("vuelta.pdf"))));
 }
 
 void TstOutput::printDialogOpensAndCancels()
