@@ -10,6 +10,7 @@
 #include "UTHintTracker.h"
 #include "UTTrackIntake.h"
 #include "UTWebThread.h"
+#include "UWindowFont.h"
 #include "UWindows1252.h"
 
 #include <QAction>
@@ -84,7 +85,8 @@ void TFormMain::CrearVentana()
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Calcular Torvel..."));
     setWindowIcon(QIcon(QStringLiteral(":/images/torvelcalc.png")));
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    // The drop panel's text box holds its lines only at the window font's own width.
+    setFont(WindowFont("MS Sans Serif", kSmallFontPixels, TFontWidth::MsSansSerif));
     // The tool bar is always there: no menu to hide it.
     setContextMenuPolicy(Qt::NoContextMenu);
 
@@ -211,7 +213,7 @@ void TFormMain::CrearBarraHerramientas()
     pnlLink->setObjectName(QStringLiteral("pnlLink"));
     pnlLink->setFixedSize(286, 22);
     pnlLink->setAlignment(Qt::AlignCenter);
-    QFont letraEnlace(QStringLiteral("MS Sans Serif"), 8);
+    QFont letraEnlace = WindowFont("MS Sans Serif", kSmallFontPixels, TFontWidth::MsSansSerif);
     letraEnlace.setBold(true);
     letraEnlace.setUnderline(true);
     pnlLink->setFont(letraEnlace);

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QLabel>
@@ -14,6 +16,10 @@
 #include <QMovie>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -63,7 +69,9 @@ private slots:
         QVERIFY(!FWindow->windowIcon().isNull());
         // Without a window manager the frame is empty: outer and inner geometry coincide.
         QCOMPARE(FWindow->frameGeometry(), QRect(288, 162, 808, 753));
-        QCOMPARE(FWindow->font().pointSize(), 8);
+        // "MS Sans Serif" 8 points: 11 pixels high at the 96 dots per inch it was made for.
+        QCOMPARE(FWindow->font().family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(FWindow->font().pixelSize(), 11);
 
         auto *drop = Child<QFrame>("pnlArrastrar");
         QCOMPARE(drop->parentWidget(), FWindow.get());
@@ -262,6 +270,32 @@ private slots:
         QCOMPARE(memo->toolTip(),
                  QString::fromUtf8("Arrastre aquí ficheros desde el explorador de Windows\n"
                                    "(.PLT, .TCX, .GPX, .TRK, .CRS)"));
+    }
+
+    void dropTextFitsItsBox()
+    {
+        // Whatever font stands in for the window's, the text box shows its three lines
+        // whole: each on one line of the box, the last one inside the box.
+        auto *memo = Child<QPlainTextEdit>("mmPanelInfo");
+        QTextDocument *text = memo->document();
+        QCOMPARE(text->blockCount(), 3);
+        for (QTextBlock line = text->begin(); line.isValid(); line = line.next()) {
+            QVERIFY(line.layout());
+            QVERIFY2(line.layout()->lineCount() == 1,
+                     qPrintable(QStringLiteral("wrapped: \"%1\" in %2, %3 of %4 wide")
+                                    .arg(line.text(), QFontInfo(memo->font()).family())
+                                    .arg(QFontMetrics(memo->font()).horizontalAdvance(line.text()))
+                                    .arg(text->textWidth())));
+        }
+        QTextCursor end(text);
+        end.movePosition(QTextCursor::End);
+        const QRect last = memo->cursorRect(end);
+        QVERIFY2(last.bottom() < memo->viewport()->height(),
+                 qPrintable(QStringLiteral("last line ends at %1 of %2")
+                                .arg(last.bottom())
+                                .arg(memo->viewport()->height())));
+        QVERIFY(last.right() < memo->viewport()->width());
+        QCOMPARE(memo->viewport()->size(), QSize(297, 62));
     }
 
     void hintsFollowThePointer_data()
