@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMargins>
 #include <QMenuBar>
 #include <QMovie>
 #include <QPalette>
@@ -42,6 +43,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include <cstdio>
 #include <fstream>
@@ -318,6 +320,12 @@ void TFormMain::CrearSugerencias()
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // The window manager's frame shows in the window's first placing after it has framed
+    // the window (its native window may be made anew on the way, for the web view).
+    if (watched == this && !FMarcoAjustado
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize
+            || event->type() == QEvent::Paint))
+        AjustarAlMarco();
     if (watched == this && event->type() == QEvent::StatusTip)
         return true;
     if (event->type() == QEvent::ToolTip && qobject_cast<QToolButton *>(watched))
@@ -340,15 +348,28 @@ void TFormMain::showEvent(QShowEvent *event)
     if (FYaMostrada)
         return;
     FYaMostrada = true;
-    // The sizes are outer sizes: once a window manager has framed the window, take the
-    // frame off the client size.
-    const QSize marco = frameGeometry().size() - geometry().size();
-    if (marco.width() > 0 || marco.height() > 0) {
-        setMinimumSize(kTamanoMinimo - marco);
+    // A window manager tells the frame (_NET_FRAME_EXTENTS) only once it has framed the
+    // window, after this first showing; eventFilter looks again as the window is placed.
+    AjustarAlMarco();
+    FormShow();
+}
+
+void TFormMain::AjustarAlMarco()
+{
+    if (FMarcoAjustado || windowHandle() == nullptr)
+        return;
+    const QMargins bordes = windowHandle()->frameMargins();
+    if (bordes.isNull())
+        return; // no frame (yet, or no window manager): the client size is the outer size
+    FMarcoAjustado = true;
+    // The sizes are outer sizes: the frame comes off the client size. A window the user
+    // has already resized keeps its size.
+    const QSize marco(bordes.left() + bordes.right(), bordes.top() + bordes.bottom());
+    setMinimumSize(kTamanoMinimo - marco);
+    if (size() == kTamanoInicial) {
         resize(kTamanoInicial - marco);
         move(kPosicionInicial);
     }
-    FormShow();
 }
 
 void TFormMain::resizeEvent(QResizeEvent *event)

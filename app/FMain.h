@@ -56,6 +56,9 @@ private:
     void CrearDialogoGuardar(); // SDPDF (FMainOutput.cpp)
     void CrearSugerencias(); // the status line that follows the pointer
 
+    // Makes the start and minimum sizes outer sizes once the window's frame is known.
+    void AjustarAlMarco();
+
     // Main window and analysis run.
     void FormShow();
     void FormResize();
@@ -87,6 +90,7 @@ private:
     std::string FFicheroTrack;
     std::string FFicheroRes;
     bool FYaMostrada = false; // FormShow runs on the first showing only
+    bool FMarcoAjustado = false; // the sizes have been made outer sizes (AjustarAlMarco)
     bool FCierreConfirmado = false; // a confirmed session shut-down closes without asking again
 
     QMenuBar *MainMenu1 = nullptr;
