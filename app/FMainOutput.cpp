@@ -10,12 +10,18 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QStringList>
+#include <QThread>
 #include <QWebEngineView>
+
+#include <memory>
 
 void TFormMain::CrearDialogoGuardar()
 {
@@ -76,9 +82,23 @@ void TFormMain::ActionGuardarFicheroExecute()
 
 bool TFormMain::DownloadFile(const std::string &url, const std::string &path)
 {
-    try {
-        return DownloadUrlToFile(url, path);
-    } catch (...) {
-        return false;
-    }
+    // The transfer runs on a thread of its own with its own copies of the address and the
+    // path, so that the window keeps painting; this handler still returns only once it
+    // has ended, and the user's input waits until then, as in a call that blocks.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    bool ok = false;
+    QEventLoop espera;
+    const std::unique_ptr<QThread> descarga(QThread::create([url, path, &ok] {
+        try {
+            ok = DownloadUrlToFile(url, path);
+        } catch (...) {
+            ok = false;
+        }
+    }));
+    connect(descarga.get(), &QThread::finished, &espera, &QEventLoop::quit, Qt::QueuedConnection);
+    descarga->start();
+    espera.exec(QEventLoop::ExcludeUserInputEvents);
+    descarga->wait();
+    return ok;
 }

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,12 +36,16 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 using AppTest::DialogButton;
 using AppTest::Entries;
@@ -101,6 +107,7 @@ private slots:
     void saveWhenServiceDownKeepsTarget();
     void saveAfterOpenNamedMissingFile();
     void saveProposesTheFolderOfARelativeTrack_data();
+    void saveKeepsTheWindowAliveWhileItWaits();
     void saveProposesTheFolderOfARelativeTrack();
 
     void printDialogOpensAndCancels();
@@ -481,6 +488,93 @@ void TstOutput::saveProposesTheFolderOfARelativeTrack()
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
     QCOMPARE(AppTest::ReadAll(report), QByteArray("%PDF-1.4 new\n%%EOF\n"));
     QVERIFY(!QFile::exists(FDir->filePath(QStringLiteral("vuelta.pdf"))));
+}
+
+void TstOutput::saveKeepsTheWindowAliveWhileItWaits()
+{
+    // Two pages, each naming a report of its own; the reports are held until let go.
+    FScripted = std::make_unique<TScriptedHttpServer>();
+    const auto page = [](const char *id) {
+        return TScriptedHttpServer::answer(
+            200, "OK", {"Content-Type: text/html"},
+            std::string("<html><body><a href=\"../analizado_pdf.asp?id=") + id
+                + "\">PDF</a></body></html>");
+    };
+    FScripted->script({{page("7")}, {page("8")}});
+    TScriptedAnswer report;
+    report.Bytes = TScriptedHttpServer::answer(200, "OK", {"Content-Type: application/pdf"},
+                                               "%PDF-1.4 report\n%%EOF\n");
+    report.Held = true;
+    FScripted->route("/analizado_pdf.asp", report);
+    FScripted->start();
+    AppTest::UseService(FScripted->baseUrl());
+    openWindow();
+    drop(FTrack);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return AppTest::Panel0(FWindow.get())->text() == QStringLiteral("ruta.gpx"); },
+        60000));
+    const std::string firstReport = TFormMainProbe::UrlPDF(*FWindow);
+    QVERIFY2(QByteArray::fromStdString(firstReport).endsWith("analizado_pdf.asp?id=7"),
+             firstReport.c_str());
+    const QString second = FDir->filePath(QStringLiteral("otra.gpx"));
+    QVERIFY(QFile::copy(AppTest::SampleTrack(), second));
+
+    // A test that fails must not hang in the held download.
+    std::atomic<bool> saved {false};
+    std::thread guard([&] {
+        for (int i = 0; i < 600 && !saved; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        FScripted->releaseHeld();
+    });
+    const auto joinGuard = qScopeGuard([&] {
+        saved = true;
+        guard.join();
+    });
+
+    // While the report is on its way: the main thread goes on (this timer fires), with the
+    // busy pointer; an analysis started and completed then changes the window's report
+    // address, not the running save.
+    bool ranDuringTheWait = false;
+    Qt::CursorShape pointer = Qt::ArrowCursor;
+    QTimer during;
+    during.setInterval(20);
+    connect(&during, &QTimer::timeout, this, [&] {
+        const auto fetching = [&] {
+            for (const std::string &r : FScripted->requestBytes())
+                if (r.rfind("GET /analizado_pdf.asp?id=7 ", 0) == 0)
+                    return true;
+            return false;
+        };
+        if (ranDuringTheWait || !fetching())
+            return;
+        ranDuringTheWait = true;
+        if (const QCursor *cursor = QGuiApplication::overrideCursor())
+            pointer = cursor->shape();
+        TFormMainProbe::AnalizarTrack(*FWindow, QFile::encodeName(second).toStdString());
+        AppTest::WaitUntil([&] { return TFormMainProbe::UrlPDF(*FWindow) != firstReport; });
+        FScripted->releaseHeld();
+    });
+    TModalScript script;
+    script.Expect([&](QWidget *w) {
+        during.start();
+        SaveAs(QStringLiteral("ruta.pdf"))(w);
+    });
+    action("ActionGuardarFichero")->trigger();
+    QVERIFY(script.Done());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
+    QVERIFY(ranDuringTheWait);
+    QCOMPARE(pointer, Qt::WaitCursor);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QVERIFY(QByteArray::fromStdString(TFormMainProbe::UrlPDF(*FWindow))
+                .endsWith("analizado_pdf.asp?id=8"));
+    // What was fetched and where it went are the save's own.
+    int reports = 0;
+    for (const std::string &r : FScripted->requestBytes())
+        reports += r.rfind("GET /analizado_pdf.asp?", 0) == 0 ? 1 : 0;
+    QCOMPARE(reports, 1);
+    QCOMPARE(AppTest::ReadAll(FDir->filePath(QStringLiteral("ruta.pdf"))),
+             QByteArray("%PDF-1.4 report\n%%EOF\n"));
+    QVERIFY(!QFile::exists(FDir->filePath(QStringLiteral("otra.pdf"))));
 }
 
 void TstOutput::printDialogOpensAndCancels()
