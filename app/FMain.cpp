@@ -42,6 +42,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -243,6 +245,9 @@ void TFormMain::CrearPaneles()
     wbTorvel->setObjectName(QStringLiteral("wbTorvel"));
     disposicion->addWidget(wbTorvel);
     setCentralWidget(pnlCentral);
+    // The profile is shared by every page of the program: the handler takes its own page's.
+    connect(wbTorvel->page()->profile(), &QWebEngineProfile::downloadRequested, this,
+            &TFormMain::WbTorvelDownloadRequested);
 
     pnlAnim = new QFrame(pnlCentral);
     pnlAnim->setObjectName(QStringLiteral("pnlAnim"));

@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 
+#include <optional>
 #include <string>
 
 class QAction;
@@ -18,6 +19,7 @@ class QSessionManager;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class QWebEngineDownloadRequest;
 class QWebEngineView;
 class THintTracker;
 class TLinkLabel;
@@ -80,6 +82,11 @@ private:
     // A failed print job of the web view is shown as the general error report.
     void WbTorvelPrintFinished(bool Success);
     void ActionGuardarFicheroExecute();
+    // A download that the shown page asks for (its link to the PDF report) goes through
+    // the same save dialog and download as Save.
+    void WbTorvelDownloadRequested(QWebEngineDownloadRequest *download);
+    // Shows SDPDF with the proposed file; the chosen path, or nothing when cancelled.
+    std::optional<std::string> ElegirFicheroPDF(const QString &propuesto);
     bool DownloadFile(const std::string &url, const std::string &path);
 
     // About window, and the tool bar's link to the service's site.

@@ -13,15 +13,18 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QStringList>
 #include <QThread>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineView>
 
 #include <memory>
+#include <optional>
 
 void TFormMain::CrearDialogoGuardar()
 {
@@ -67,17 +70,41 @@ void TFormMain::ActionGuardarFicheroExecute()
 {
     if (FUrlPDF.empty())
         return;
-    // Made absolute against the current folder, as the track's own path is read: the dialog
-    // takes a relative name that exists as a bare name in its own folder.
-    const QString propuesto = QFile::decodeName(NombrePDFPropuesto(FFicheroTrack).c_str());
-    SDPDF->selectFile(QDir::current().absoluteFilePath(propuesto));
-    if (SDPDF->exec() != QDialog::Accepted)
-        return;
-    const QStringList elegidos = SDPDF->selectedFiles();
-    if (elegidos.isEmpty())
+    const std::optional<std::string> elegido
+        = ElegirFicheroPDF(QFile::decodeName(NombrePDFPropuesto(FFicheroTrack).c_str()));
+    if (!elegido)
         return;
     // Success and failure alike pass in silence: the user can simply try again.
-    DownloadFile(FUrlPDF, QFile::encodeName(elegidos.first()).toStdString());
+    DownloadFile(FUrlPDF, *elegido);
+}
+
+void TFormMain::WbTorvelDownloadRequested(QWebEngineDownloadRequest *download)
+{
+    if (download->page() != wbTorvel->page())
+        return;
+    // The page's own link to its report: the web view's download is not used, the report
+    // goes through the same dialog and download as Save, proposed under the page's file
+    // name in the track's folder.
+    const std::string direccion = download->url().toEncoded().toStdString();
+    const QString nombre = QFileInfo(download->downloadFileName()).fileName();
+    download->cancel();
+    const QString carpeta = QFileInfo(QFile::decodeName(FFicheroTrack.c_str())).path();
+    const std::optional<std::string> elegido = ElegirFicheroPDF(QDir(carpeta).filePath(nombre));
+    if (elegido)
+        DownloadFile(direccion, *elegido);
+}
+
+std::optional<std::string> TFormMain::ElegirFicheroPDF(const QString &propuesto)
+{
+    // Made absolute against the current folder, as the track's own path is read: the dialog
+    // takes a relative name that exists as a bare name in its own folder.
+    SDPDF->selectFile(QDir::current().absoluteFilePath(propuesto));
+    if (SDPDF->exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList elegidos = SDPDF->selectedFiles();
+    if (elegidos.isEmpty())
+        return std::nullopt;
+    return QFile::encodeName(elegidos.first()).toStdString();
 }
 
 bool TFormMain::DownloadFile(const std::string &url, const std::string &path)

@@ -108,6 +108,7 @@ private slots:
     void saveAfterOpenNamedMissingFile();
     void saveProposesTheFolderOfARelativeTrack_data();
     void saveKeepsTheWindowAliveWhileItWaits();
+    void pageDownloadLinkGoesThroughTheSaveDialog();
     void saveProposesTheFolderOfARelativeTrack();
 
     void printDialogOpensAndCancels();
@@ -575,6 +576,51 @@ void TstOutput::saveKeepsTheWindowAliveWhileItWaits()
     QCOMPARE(AppTest::ReadAll(FDir->filePath(QStringLiteral("ruta.pdf"))),
              QByteArray("%PDF-1.4 report\n%%EOF\n"));
     QVERIFY(!QFile::exists(FDir->filePath(QStringLiteral("otra.pdf"))));
+}
+
+void TstOutput::pageDownloadLinkGoesThroughTheSaveDialog()
+{
+    QVERIFY(analyseWithLocalService());
+    QString pdfUrl = web()->url().toString();
+    pdfUrl.replace(QStringLiteral("analizado_ifr.asp?"), QStringLiteral("analizado_pdf.asp?"));
+    // The file name the service gives its report.
+    QString served;
+    {
+        QNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(manager.head(QNetworkRequest(QUrl(pdfUrl))));
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QRegularExpressionMatch name
+            = QRegularExpression(QStringLiteral("filename=\"([^\"]+)\""))
+                  .match(QString::fromLatin1(reply->rawHeader("Content-Disposition")));
+        QVERIFY(name.hasMatch());
+        served = name.captured(1);
+    }
+    TModalScript script;
+    script.Expect([&](QWidget *w) {
+        QFileDialog *d = SaveDialog(w);
+        QVERIFY(d);
+        QCOMPARE(NameEdit(d)->text(), served);
+        QCOMPARE(QDir(d->directory()).canonicalPath(), QDir(FDir->path()).canonicalPath());
+        NameEdit(d)->setText(QStringLiteral("desde-la-pagina.pdf"));
+        DialogButton(d, QDialogButtonBox::Save)->click();
+    });
+    QVERIFY(AppTest::WaitUntil([&] {
+        return AppTest::PageText(web()).contains(QStringLiteral("Descargar el informe en PDF"));
+    }));
+    // The page's own link, clicked.
+    web()->page()->runJavaScript(
+        QStringLiteral("document.querySelector('a[href^=\"analizado_pdf.asp\"]').click()"));
+    QVERIFY2(script.WaitDone(20000), qPrintable(web()->url().toString()));
+    const QString saved = FDir->filePath(QStringLiteral("desde-la-pagina.pdf"));
+    QVERIFY(AppTest::WaitUntil([&] { return QFile::exists(saved); }));
+    QVERIFY(AppTest::ReadAll(saved).startsWith("%PDF"));
+    QTest::qWait(200); // nothing else follows: no second file, no message
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
+    QCOMPARE(Entries(FDir->path()),
+             (QStringList {QStringLiteral("desde-la-pagina.pdf"), QStringLiteral("ruta.gpx")}));
+    QVERIFY(web()->url().toString().contains(QStringLiteral("analizado_ifr.asp?")));
 }
 
 void TstOutput::printDialogOpensAndCancels()
