@@ -37,6 +37,7 @@
 #include <QRandomGenerator>
 #include <QSessionManager>
 #include <QStatusBar>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>

@@ -3,8 +3,11 @@
 
 #include <QMainWindow>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QDropEvent;
@@ -17,6 +20,7 @@ class QPlainTextEdit;
 class QPrintDialog;
 class QSessionManager;
 class QStatusBar;
+class QTemporaryFile;
 class QToolBar;
 class QToolButton;
 class QWebEngineDownloadRequest;
@@ -79,7 +83,8 @@ private:
 
     // Printing and PDF export (FMainOutput.cpp).
     void ActionImprimirExecute();
-    // A failed print job of the web view is shown as the general error report.
+    // The end of the web view's print to PDF: a print job for a printer goes to CUPS; a
+    // failure of either is shown as the general error report.
     void WbTorvelPrintFinished(bool Success);
     void ActionGuardarFicheroExecute();
     // A download that the shown page asks for (its link to the PDF report) goes through
@@ -127,4 +132,13 @@ private:
     QFileDialog *SDPDF = nullptr;
     // Created at the first print; owns the printer, which outlives each print job.
     QPrintDialog *FDialogoImprimir = nullptr;
+    // The print job for a printer while the web view makes its PDF: the CUPS queue, the
+    // dialog's options and the temporary PDF.
+    struct TTrabajoCups
+    {
+        std::string Cola;
+        std::vector<std::pair<std::string, std::string>> Opciones;
+        std::unique_ptr<QTemporaryFile> Pdf;
+    };
+    std::unique_ptr<TTrabajoCups> FTrabajoCups;
 };

@@ -18,22 +18,25 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMarginsF>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPageLayout>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSizeF>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -41,6 +44,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -82,6 +86,53 @@ TModalScript::TStep SaveAs(const QString &name)
         NameEdit(d)->setText(name); // typed key by key, the completer could take the keys
         DialogButton(d, QDialogButtonBox::Save)->click();
     };
+}
+
+// A printed PDF as poppler's pdftotext -bbox reads it.
+struct TPrintedWord
+{
+    int Page = 0; // from 1
+    QRectF Box; // in points, from the page's top left
+    QString Text;
+};
+struct TPrintout
+{
+    int Pages = 0;
+    QSizeF PageSize; // of the first page, in points
+    QList<TPrintedWord> Words;
+    QString Text; // the words, joined by blanks
+};
+
+TPrintout ReadPrintout(const QString &pdf)
+{
+    TPrintout printout;
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0) {
+        qWarning("pdftotext -bbox failed on %s", qPrintable(pdf));
+        return printout;
+    }
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    static const QRegularExpression page(
+        QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">|<word xMin=\"([0-9.]+)\" "
+                       "yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QStringList text;
+    for (const QRegularExpressionMatch &m : page.globalMatch(html)) {
+        if (!m.captured(1).isEmpty()) {
+            if (++printout.Pages == 1)
+                printout.PageSize = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+            continue;
+        }
+        TPrintedWord word;
+        word.Page = printout.Pages;
+        word.Box = QRectF(QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()),
+                          QPointF(m.captured(5).toDouble(), m.captured(6).toDouble()));
+        word.Text = m.captured(7);
+        text << word.Text;
+        printout.Words << word;
+    }
+    printout.Text = text.join(QLatin1Char(' '));
+    return printout;
 }
 
 } // namespace
@@ -642,13 +693,19 @@ void TstOutput::printDialogOpensAndCancels()
 void TstOutput::printToPdfHoldsThePage_data()
 {
     QTest::addColumn<bool>("analyse");
-    QTest::newRow("the result page") << true;
-    QTest::newRow("nothing shown yet") << false; // what the printout of no page looks like
+    QTest::addColumn<double>("printerMarginMm"); // < 0: the printer's own
+    QTest::addColumn<double>("marginMm"); // what the printout keeps free on every side
+    // The page's own @page margin is 15 mm, the printer's default 3.53 mm.
+    QTest::newRow("the result page") << true << -1.0 << 15.0;
+    QTest::newRow("the printer's wider margins") << true << 25.0 << 25.0;
+    QTest::newRow("nothing shown yet") << false << -1.0 << 0.0;
 }
 
 void TstOutput::printToPdfHoldsThePage()
 {
     QFETCH(bool, analyse);
+    QFETCH(double, printerMarginMm);
+    QFETCH(double, marginMm);
     if (!analyse)
         openWindow();
     QVERIFY(!analyse || analyseWithLocalService());
@@ -672,41 +729,65 @@ void TstOutput::printToPdfHoldsThePage()
         auto *fileName = d->findChild<QLineEdit *>(QStringLiteral("filename"));
         QVERIFY(fileName);
         fileName->setText(out);
+        if (printerMarginMm >= 0) // as the dialog's page setup sets them
+            d->printer()->setPageMargins(
+                QMarginsF(printerMarginMm, printerMarginMm, printerMarginMm, printerMarginMm),
+                QPageLayout::Millimeter);
         auto *buttons = d->findChild<QDialogButtonBox *>();
         QVERIFY(buttons);
         buttons->button(QDialogButtonBox::Ok)->click();
         QCOMPARE(d->result(), int(QDialog::Accepted));
     });
-    QSignalSpy finished(web(), &QWebEngineView::printFinished);
+    QSignalSpy finished(web()->page(), &QWebEnginePage::pdfPrintingFinished);
     action("ActionImprimir")->trigger();
     QVERIFY(script.Done());
     QVERIFY(!finished.isEmpty() || finished.wait(60000));
-    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(finished.at(0).at(1).toBool(), true);
     QVERIFY(AppTest::ReadAll(out).startsWith("%PDF"));
-
-    // Qt 6.4's web view prints each page as a picture, so the printout holds no text that
-    // pdftotext could find: its first page, rendered, must show the page's dark text and
-    // lines, where a print of the empty page would be white all over.
-    const QString prefix = FDir->filePath(QStringLiteral("pagina"));
-    QProcess render;
-    render.start(QStringLiteral("pdftoppm"),
-                 {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-f"),
-                  QStringLiteral("1"), QStringLiteral("-singlefile"), QStringLiteral("-png"), out,
-                  prefix});
-    QVERIFY(render.waitForFinished(60000));
-    QCOMPARE(render.exitCode(), 0);
-    const QImage page(prefix + QStringLiteral(".png"));
-    QVERIFY(!page.isNull());
-    qint64 dark = 0;
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            dark += qGray(page.pixel(x, y)) < 160 ? 1 : 0;
-    const qint64 all = qint64(page.width()) * page.height();
-    if (analyse)
-        QVERIFY2(dark * 100 > all, qPrintable(QString::number(dark)));
-    else
-        QVERIFY2(dark * 1000 < all, qPrintable(QString::number(dark)));
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
+
+    // The printout as poppler reads it: its pages, and each word with its box in points.
+    const TPrintout printout = ReadPrintout(out);
+    QVERIFY(printout.Pages >= 1);
+    if (!analyse) {
+        QCOMPARE(printout.Pages, 1); // the empty page, printed as one empty sheet
+        QVERIFY(printout.Words.isEmpty());
+        return;
+    }
+    // Text that stays text: the page's heading and figures are words of the PDF.
+    QVERIFY(printout.Text.contains(QStringLiteral("Vuelta de prueba")));
+    QVERIFY(printout.Text.contains(QString::fromUtf8("Índice Torvel")));
+    QVERIFY(printout.Text.contains(QStringLiteral("Datos de la ruta")));
+    // Every page holds some of it: no empty page at the end.
+    QVERIFY(printout.Pages <= 3);
+    for (int page = 1; page <= printout.Pages; ++page) {
+        int words = 0;
+        for (const TPrintedWord &word : printout.Words)
+            words += word.Page == page ? 1 : 0;
+        QVERIFY2(
+            words > 0,
+            qPrintable(QStringLiteral("page %1 of %2 is empty").arg(page).arg(printout.Pages)));
+    }
+    // The margins, on every side of every page (a point is 25.4/72 mm; half a millimetre
+    // for the glyphs' own side bearings).
+    const double margin = (marginMm - 0.5) * 72 / 25.4;
+    for (const TPrintedWord &word : printout.Words) {
+        const QString where = QStringLiteral("\"%1\" at %2,%3-%4,%5 on page %6")
+                                  .arg(word.Text)
+                                  .arg(word.Box.left())
+                                  .arg(word.Box.top())
+                                  .arg(word.Box.right())
+                                  .arg(word.Box.bottom())
+                                  .arg(word.Page);
+        QVERIFY2(word.Box.left() >= margin && word.Box.top() >= margin, qPrintable(where));
+        QVERIFY2(word.Box.right() <= printout.PageSize.width() - margin, qPrintable(where));
+        QVERIFY2(word.Box.bottom() <= printout.PageSize.height() - margin, qPrintable(where));
+    }
+    // ... and no wider than asked: the text comes near the left margin.
+    double left = printout.PageSize.width();
+    for (const TPrintedWord &word : printout.Words)
+        left = std::min(left, word.Box.left());
+    QVERIFY2(left < margin + 10 * 72 / 25.4, qPrintable(QString::number(left)));
 }
 
 void TstOutput::printFailureReachesTheErrorReport()
@@ -731,11 +812,11 @@ void TstOutput::printFailureReachesTheErrorReport()
     action("ActionImprimir")->trigger();
     // The web view ends a print job that failed so (a printer that cannot be written):
     // the window shows it as the general error report and goes on.
-    emit web()->printFinished(false);
+    emit web()->page()->pdfPrintingFinished(QString(), false);
     QVERIFY(script.WaitDone(60000));
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
     QVERIFY(FWindow->isVisible());
-    emit web()->printFinished(true); // a job that succeeded says nothing
+    emit web()->page()->pdfPrintingFinished(QString(), true); // a job that succeeded says nothing
     QTest::qWait(50);
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
