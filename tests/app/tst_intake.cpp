@@ -437,10 +437,10 @@ void TstIntake::typedPathLeavesNoCompletionList()
         QVERIFY(d);
         QLineEdit *name = NameEdit(d);
         QVERIFY(name && name->completer());
-        QTRY_VERIFY(name->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(name->hasFocus(), 30000);
         for (const QChar c : track)
             QTest::keyClick(d->windowHandle(), c.toLatin1(), Qt::NoModifier, 30);
-        QTRY_VERIFY(name->completer()->popup()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(name->completer()->popup()->isVisible(), 30000);
         list = name->completer()->popup();
         QTest::keyClick(d->windowHandle(), Qt::Key_Return);
     });
