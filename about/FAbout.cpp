@@ -3,11 +3,11 @@
 
 #include "UConstantes.h"
 #include "ULinkLabel.h"
+#include "UWindowFont.h"
 
 #include <QColor>
 #include <QDesktopServices>
 #include <QFont>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -32,25 +32,6 @@ TFormAbout *FormAbout = nullptr;
 
 namespace {
 
-// The window's fonts ("MS Sans Serif", "Tahoma", "Broadway") are seldom installed here;
-// fontconfig then gives the desktop's sans-serif, kept at the character height in pixels
-// that the window's layout was made for. The two small fonts are narrow ones: their
-// stand-in is asked for semi-condensed, or the fixed-width text blocks would cut lines.
-enum class TWidth { Normal, Narrow };
-
-QFont windowFont(const char *family, int pixelHeight, TWidth width, bool italic = false)
-{
-    const QString name = QString::fromLatin1(family);
-    QFont font(name);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelHeight);
-    font.setItalic(italic);
-    if (width == TWidth::Narrow && !QFontDatabase::hasFamily(name))
-        font.setStretch(QFont::SemiCondensed);
-    return font;
-}
-
-const int kSmallFontPixels = 11; // 8 points at 96 dots per inch
 const int kTitleFontPixels = 24;
 
 // The system colour of an inactive title bar has no palette role in Qt; this is the
@@ -100,7 +81,7 @@ QPlainTextEdit *makeMemo(QWidget *parent, const QRect &geometry, const QStringLi
 TLinkLabel *makeLink(QWidget *parent, const QString &text, const QPoint &place)
 {
     auto *label = new TLinkLabel(text, parent);
-    QFont font = windowFont("Tahoma", kSmallFontPixels, TWidth::Narrow);
+    QFont font = WindowFont("Tahoma", kSmallFontPixels, TFontWidth::Narrow);
     font.setUnderline(true);
     label->setFont(font);
     QPalette palette = label->palette();
@@ -135,7 +116,7 @@ TFormAbout::TFormAbout(QWidget *owner)
     setObjectName(QStringLiteral("FormAbout"));
     setWindowTitle(QStringLiteral("Acerca de..."));
     setFixedSize(514, 320);
-    setFont(windowFont("MS Sans Serif", kSmallFontPixels, TWidth::Narrow));
+    setFont(WindowFont("MS Sans Serif", kSmallFontPixels, TFontWidth::Narrow));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
@@ -160,17 +141,17 @@ TFormAbout::TFormAbout(QWidget *owner)
     Label3 = makeLink(Panel2, fromSetting(service), QPoint(90, 120));
     Label3->setObjectName(QStringLiteral("Label3"));
 
-    Memo2 = makeMemo(Panel2, QRect(39, 64, 186, 53),
-                     {QStringLiteral("Realizado con Qt 6 (C++17)"), QString(),
-                      QStringLiteral("Red: cliente HTTP propio"),
-                      QStringLiteral("Cálculo de Torvel desde:")},
-                     windowFont("Tahoma", kSmallFontPixels, TWidth::Narrow, true), Qt::AlignRight);
+    Memo2 = makeMemo(
+        Panel2, QRect(39, 64, 186, 53),
+        {QStringLiteral("Realizado con Qt 6 (C++17)"), QString(),
+         QStringLiteral("Red: cliente HTTP propio"), QStringLiteral("Cálculo de Torvel desde:")},
+        WindowFont("Tahoma", kSmallFontPixels, TFontWidth::Narrow, true), Qt::AlignRight);
     Memo2->setObjectName(QStringLiteral("Memo2"));
-    Memo1 = makeMemo(Panel2, QRect(73, 168, 162, 62),
-                     {QStringLiteral("TorvelCalc - Aplicación gratuíta"), QString(),
-                      QStringLiteral("Diseño y programación:"),
-                      QStringLiteral("el equipo de TorvelCalc")},
-                     windowFont("MS Sans Serif", kSmallFontPixels, TWidth::Narrow), Qt::AlignLeft);
+    Memo1 = makeMemo(
+        Panel2, QRect(73, 168, 162, 62),
+        {QStringLiteral("TorvelCalc - Aplicación gratuíta"), QString(),
+         QStringLiteral("Diseño y programación:"), QStringLiteral("el equipo de TorvelCalc")},
+        WindowFont("MS Sans Serif", kSmallFontPixels, TFontWidth::Narrow), Qt::AlignLeft);
     Memo1->setObjectName(QStringLiteral("Memo1"));
 
     Label2 = makeLink(Panel2, fromSetting(AuthorSiteUrl()), QPoint(88, 228));
@@ -183,7 +164,7 @@ TFormAbout::TFormAbout(QWidget *owner)
     const QString title = QStringLiteral("Cálculo de Torvel");
     Label4 = new QLabel(title, Panel2);
     Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setFont(windowFont("Broadway", kTitleFontPixels, TWidth::Normal));
+    Label4->setFont(WindowFont("Broadway", kTitleFontPixels, TFontWidth::Normal));
     QPalette shadow = Label4->palette();
     shadow.setColor(QPalette::WindowText, kInactiveCaption);
     Label4->setPalette(shadow);
@@ -195,7 +176,7 @@ TFormAbout::TFormAbout(QWidget *owner)
 
     Label5 = new QLabel(title, Panel2);
     Label5->setObjectName(QStringLiteral("Label5"));
-    Label5->setFont(windowFont("Broadway", kTitleFontPixels, TWidth::Normal));
+    Label5->setFont(WindowFont("Broadway", kTitleFontPixels, TFontWidth::Normal));
     Label5->setForegroundRole(QPalette::WindowText);
     Label5->setAttribute(Qt::WA_TranslucentBackground);
     Label5->move(19, 18);

@@ -4,16 +4,19 @@
 #include "FAbout.h"
 #include "UConstantes.h"
 #include "UFileNamePart.h"
+#include "ULinkLabel.h"
 #include "UMessageBoxes.h"
 #include "UTBevelPanel.h"
 #include "UTHintTracker.h"
 #include "UTTrackIntake.h"
 #include "UTWebThread.h"
+#include "UWindowFont.h"
 #include "UWindows1252.h"
 
 #include <QAction>
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -24,6 +27,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMargins>
 #include <QMenuBar>
 #include <QMovie>
 #include <QPalette>
@@ -33,11 +37,16 @@
 #include <QRandomGenerator>
 #include <QSessionManager>
 #include <QStatusBar>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include <cstdio>
 #include <fstream>
@@ -81,7 +90,8 @@ void TFormMain::CrearVentana()
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Calcular Torvel..."));
     setWindowIcon(QIcon(QStringLiteral(":/images/torvelcalc.png")));
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    // The drop panel's text box holds its lines only at the window font's own width.
+    setFont(WindowFont("MS Sans Serif", kSmallFontPixels, TFontWidth::MsSansSerif));
     // The tool bar is always there: no menu to hide it.
     setContextMenuPolicy(Qt::NoContextMenu);
 
@@ -204,11 +214,11 @@ void TFormMain::CrearBarraHerramientas()
     separador("ToolButton7");
     boton("ToolButton8", ActionCerrar);
 
-    pnlLink = new QLabel(QString::fromStdString(ServiceBaseUrl()), tbMain);
+    pnlLink = new TLinkLabel(QString::fromStdString(ServiceBaseUrl()), tbMain);
     pnlLink->setObjectName(QStringLiteral("pnlLink"));
     pnlLink->setFixedSize(286, 22);
     pnlLink->setAlignment(Qt::AlignCenter);
-    QFont letraEnlace(QStringLiteral("MS Sans Serif"), 8);
+    QFont letraEnlace = WindowFont("MS Sans Serif", kSmallFontPixels, TFontWidth::MsSansSerif);
     letraEnlace.setBold(true);
     letraEnlace.setUnderline(true);
     pnlLink->setFont(letraEnlace);
@@ -217,6 +227,7 @@ void TFormMain::CrearBarraHerramientas()
     pnlLink->setPalette(coloresEnlace);
     pnlLink->setCursor(Qt::PointingHandCursor);
     THintTracker::SetHint(pnlLink, QStringLiteral("Web de Torvel"));
+    connect(pnlLink, &TLinkLabel::clicked, this, &TFormMain::PnlLinkClick);
     tbMain->addWidget(pnlLink);
 }
 
@@ -235,6 +246,9 @@ void TFormMain::CrearPaneles()
     wbTorvel->setObjectName(QStringLiteral("wbTorvel"));
     disposicion->addWidget(wbTorvel);
     setCentralWidget(pnlCentral);
+    // The profile is shared by every page of the program: the handler takes its own page's.
+    connect(wbTorvel->page()->profile(), &QWebEngineProfile::downloadRequested, this,
+            &TFormMain::WbTorvelDownloadRequested);
 
     pnlAnim = new QFrame(pnlCentral);
     pnlAnim->setObjectName(QStringLiteral("pnlAnim"));
@@ -299,14 +313,25 @@ void TFormMain::CrearPaneles()
 
 void TFormMain::CrearSugerencias()
 {
+    // The status line has one line: a hint of two (the drop text's) is shown joined by a
+    // blank, while its tooltip keeps both lines.
     FSugerencias = new THintTracker(
-        [this](const QString &sugerencia) { FPanel0->setText(sugerencia); }, this);
+        [this](const QString &sugerencia) {
+            FPanel0->setText(QString(sugerencia).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        },
+        this);
     // QMainWindow's own status tips must not write the status line (see eventFilter).
     installEventFilter(this);
 }
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // The window manager's frame shows in the window's first placing after it has framed
+    // the window (its native window may be made anew on the way, for the web view).
+    if (watched == this && !FMarcoAjustado
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize
+            || event->type() == QEvent::Paint))
+        AjustarAlMarco();
     if (watched == this && event->type() == QEvent::StatusTip)
         return true;
     if (event->type() == QEvent::ToolTip && qobject_cast<QToolButton *>(watched))
@@ -329,15 +354,28 @@ void TFormMain::showEvent(QShowEvent *event)
     if (FYaMostrada)
         return;
     FYaMostrada = true;
-    // The sizes are outer sizes: once a window manager has framed the window, take the
-    // frame off the client size.
-    const QSize marco = frameGeometry().size() - geometry().size();
-    if (marco.width() > 0 || marco.height() > 0) {
-        setMinimumSize(kTamanoMinimo - marco);
+    // A window manager tells the frame (_NET_FRAME_EXTENTS) only once it has framed the
+    // window, after this first showing; eventFilter looks again as the window is placed.
+    AjustarAlMarco();
+    FormShow();
+}
+
+void TFormMain::AjustarAlMarco()
+{
+    if (FMarcoAjustado || windowHandle() == nullptr)
+        return;
+    const QMargins bordes = windowHandle()->frameMargins();
+    if (bordes.isNull())
+        return; // no frame (yet, or no window manager): the client size is the outer size
+    FMarcoAjustado = true;
+    // The sizes are outer sizes: the frame comes off the client size. A window the user
+    // has already resized keeps its size.
+    const QSize marco(bordes.left() + bordes.right(), bordes.top() + bordes.bottom());
+    setMinimumSize(kTamanoMinimo - marco);
+    if (size() == kTamanoInicial) {
         resize(kTamanoInicial - marco);
         move(kPosicionInicial);
     }
-    FormShow();
 }
 
 void TFormMain::resizeEvent(QResizeEvent *event)
@@ -498,6 +536,12 @@ void TFormMain::ActionAbrirRutaExecute()
         AnalizarTrack(FFicheroTrack);
     else
         ShowWarning(QStringLiteral("No existe el fichero de track.\r\n<%1>").arg(*elegido));
+}
+
+void TFormMain::PnlLinkClick()
+{
+    // As the About window's service link: the desktop's browser, whatever it makes of it.
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(ServiceBaseUrl()), QUrl::TolerantMode));
 }
 
 void TFormMain::ActionIrWebAutorExecute()

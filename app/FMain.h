@@ -3,7 +3,11 @@
 
 #include <QMainWindow>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QDropEvent;
@@ -16,10 +20,13 @@ class QPlainTextEdit;
 class QPrintDialog;
 class QSessionManager;
 class QStatusBar;
+class QTemporaryFile;
 class QToolBar;
 class QToolButton;
+class QWebEngineDownloadRequest;
 class QWebEngineView;
 class THintTracker;
+class TLinkLabel;
 class TTrackIntake;
 class TWebThread;
 
@@ -55,6 +62,9 @@ private:
     void CrearDialogoGuardar(); // SDPDF (FMainOutput.cpp)
     void CrearSugerencias(); // the status line that follows the pointer
 
+    // Makes the start and minimum sizes outer sizes once the window's frame is known.
+    void AjustarAlMarco();
+
     // Main window and analysis run.
     void FormShow();
     void FormResize();
@@ -73,18 +83,26 @@ private:
 
     // Printing and PDF export (FMainOutput.cpp).
     void ActionImprimirExecute();
-    // A failed print job of the web view is shown as the general error report.
+    // The end of the web view's print to PDF: a print job for a printer goes to CUPS; a
+    // failure of either is shown as the general error report.
     void WbTorvelPrintFinished(bool Success);
     void ActionGuardarFicheroExecute();
+    // A download that the shown page asks for (its link to the PDF report) goes through
+    // the same save dialog and download as Save.
+    void WbTorvelDownloadRequested(QWebEngineDownloadRequest *download);
+    // Shows SDPDF with the proposed file; the chosen path, or nothing when cancelled.
+    std::optional<std::string> ElegirFicheroPDF(const QString &propuesto);
     bool DownloadFile(const std::string &url, const std::string &path);
 
-    // About window.
+    // About window, and the tool bar's link to the service's site.
     void ActionIrWebAutorExecute();
+    void PnlLinkClick();
 
     std::string FUrlPDF;
     std::string FFicheroTrack;
     std::string FFicheroRes;
     bool FYaMostrada = false; // FormShow runs on the first showing only
+    bool FMarcoAjustado = false; // the sizes have been made outer sizes (AjustarAlMarco)
     bool FCierreConfirmado = false; // a confirmed session shut-down closes without asking again
 
     QMenuBar *MainMenu1 = nullptr;
@@ -100,7 +118,7 @@ private:
     THintTracker *FSugerencias = nullptr;
     QToolBar *tbMain = nullptr;
     QToolButton *tbOpen = nullptr;
-    QLabel *pnlLink = nullptr;
+    TLinkLabel *pnlLink = nullptr;
     QFrame *pnlCentral = nullptr;
     QWebEngineView *wbTorvel = nullptr;
     QFrame *pnlAnim = nullptr;
@@ -114,4 +132,13 @@ private:
     QFileDialog *SDPDF = nullptr;
     // Created at the first print; owns the printer, which outlives each print job.
     QPrintDialog *FDialogoImprimir = nullptr;
+    // The print job for a printer while the web view makes its PDF: the CUPS queue, the
+    // dialog's options and the temporary PDF.
+    struct TTrabajoCups
+    {
+        std::string Cola;
+        std::vector<std::pair<std::string, std::string>> Opciones;
+        std::unique_ptr<QTemporaryFile> Pdf;
+    };
+    std::unique_ptr<TTrabajoCups> FTrabajoCups;
 };

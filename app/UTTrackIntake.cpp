@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "UTTrackIntake.h"
 
+#include "UFileDialogCompletion.h"
 #include "UMessageBoxes.h"
 
 #include <QDir>
@@ -89,6 +90,7 @@ TTrackIntake::TTrackIntake(QPlainTextEdit *target, TAnalyse analyse, QWidget *wi
     FDialog->setFileMode(QFileDialog::AnyFile); // a typed name need not exist
     FDialog->setNameFilters(TrackFilters());
     FDialog->setDefaultSuffix(QStringLiteral("gpx"));
+    CloseCompletionWithDialog(FDialog);
 }
 
 bool TTrackIntake::TakeDrag(QDragMoveEvent *drag)

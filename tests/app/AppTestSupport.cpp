@@ -50,10 +50,19 @@ std::vector<QByteArray> gArgStore;
 
 } // namespace
 
-int RunTests(int argc, char **argv, const std::function<int(int, char **)> &exec)
+int RunTests(int argc, char **argv, const std::function<int(int, char **)> &exec, TDesktop desktop)
 {
-    if (!UsePrivateDisplay())
+    const bool ownDisplay = UsePrivateDisplay();
+    if (desktop == TDesktop::WindowManager) {
+        // A window manager on a shared display would manage every other test's windows too.
+        if (!ownDisplay)
+            qFatal("no X server of the test's own for the window manager");
+        std::string why;
+        if (!UseWindowManager(&why))
+            qFatal("no window manager: %s", why.c_str());
+    } else if (!ownDisplay) {
         qWarning("no X server of the test's own: sharing DISPLAY %s", std::getenv("DISPLAY"));
+    }
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -50,9 +50,16 @@ public:
 
 namespace AppTest {
 
+// What runs on the test's own X server besides the program.
+enum class TDesktop {
+    Bare, // nothing: windows have no frame and nobody moves or activates them
+    WindowManager, // openbox; the test program ends at once when it cannot be started
+};
+
 // Runs `exec` (the Qt Test run) under the program's own application object (TApplication,
 // with the web view's settings) whose command line SetProgramArguments can change.
-int RunTests(int argc, char **argv, const std::function<int(int, char **)> &exec);
+int RunTests(int argc, char **argv, const std::function<int(int, char **)> &exec,
+             TDesktop desktop = TDesktop::Bare);
 
 // What QCoreApplication::arguments() returns from now on (index 0 stays the program).
 void SetProgramArguments(const QStringList &arguments);
@@ -195,4 +202,17 @@ void UseService(const std::string &baseUrl);
             TestClass test;                                                                        \
             return QTest::qExec(&test, ac, av);                                                    \
         });                                                                                        \
+    }
+
+// main() of a window test run under a window manager.
+#define TORVEL_APP_TEST_MAIN_WM(TestClass)                                                         \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        return AppTest::RunTests(                                                                  \
+            argc, argv,                                                                            \
+            [](int ac, char **av) {                                                                \
+                TestClass test;                                                                    \
+                return QTest::qExec(&test, ac, av);                                                \
+            },                                                                                     \
+            AppTest::TDesktop::WindowManager);                                                     \
     }

@@ -20,14 +20,26 @@ namespace {
 const int kStartTimeoutMs = 60000;
 
 pid_t gServer = -1;
+pid_t gWindowManager = -1;
+
+void Stop(pid_t &child)
+{
+    if (child > 0) {
+        ::kill(child, SIGTERM);
+        ::waitpid(child, nullptr, 0);
+        child = -1;
+    }
+}
 
 void StopServer()
 {
-    if (gServer > 0) {
-        ::kill(gServer, SIGTERM);
-        ::waitpid(gServer, nullptr, 0);
-        gServer = -1;
-    }
+    Stop(gServer);
+}
+
+// Registered after the server's, so it runs first: the window manager ends before its display.
+void StopWindowManager()
+{
+    Stop(gWindowManager);
 }
 
 } // namespace
@@ -76,6 +88,52 @@ bool UsePrivateDisplay()
     gServer = child;
     std::atexit(StopServer);
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+bool UseWindowManager(std::string *error)
+{
+    const auto fail = [error](const std::string &why) {
+        *error = why;
+        return false;
+    };
+    // openbox runs its --startup command once it manages the screen; the command leaves a
+    // file that says so.
+    std::string folder = "/tmp/openbox-ready.XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr)
+        return fail("no temporary folder for openbox's start-up mark");
+    const std::string mark = folder + "/ready";
+    const std::string startup = "touch " + mark;
+    pid_t child = ::fork();
+    if (child < 0)
+        return fail("fork failed");
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::execlp("openbox", "openbox", "--startup", startup.c_str(), static_cast<char *>(nullptr));
+        std::perror("openbox");
+        ::_exit(127);
+    }
+    bool ready = false;
+    for (int waited = 0; waited < kStartTimeoutMs && !ready; waited += 20) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            ::rmdir(folder.c_str());
+            return fail(WIFEXITED(status) && WEXITSTATUS(status) == 127
+                            ? "openbox is not installed (scripts/setup-deps installs it)"
+                            : "openbox ended at its start");
+        }
+        ready = ::access(mark.c_str(), F_OK) == 0;
+        if (!ready)
+            ::usleep(20000);
+    }
+    ::unlink(mark.c_str());
+    ::rmdir(folder.c_str());
+    if (!ready) {
+        Stop(child);
+        return fail("openbox was not ready within 60 s");
+    }
+    gWindowManager = child;
+    std::atexit(StopWindowManager);
     return true;
 }
 

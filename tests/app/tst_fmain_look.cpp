@@ -5,7 +5,10 @@
 #include "UConstantes.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QLabel>
@@ -13,14 +16,29 @@
 #include <QMovie>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QUrl>
 #include <QWebEngineView>
 
 #include <memory>
 
 using namespace AppTest;
+
+// Stands in for the desktop's browser: keeps what it is handed.
+class TUrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> FOpened;
+public slots:
+    void open(const QUrl &url) { FOpened.append(url); }
+};
 
 class TstFMainLook : public QObject
 {
@@ -51,7 +69,9 @@ private slots:
         QVERIFY(!FWindow->windowIcon().isNull());
         // Without a window manager the frame is empty: outer and inner geometry coincide.
         QCOMPARE(FWindow->frameGeometry(), QRect(288, 162, 808, 753));
-        QCOMPARE(FWindow->font().pointSize(), 8);
+        // "MS Sans Serif" 8 points: 11 pixels high at the 96 dots per inch it was made for.
+        QCOMPARE(FWindow->font().family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(FWindow->font().pixelSize(), 11);
 
         auto *drop = Child<QFrame>("pnlArrastrar");
         QCOMPARE(drop->parentWidget(), FWindow.get());
@@ -160,6 +180,31 @@ private slots:
         QVERIFY(link->alignment() & Qt::AlignHCenter);
     }
 
+    void linkOpensTheServiceSite_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("left click") << Qt::LeftButton << true;
+        QTest::newRow("right click") << Qt::RightButton << false;
+    }
+    void linkOpensTheServiceSite()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(bool, opens);
+        TUrlRecorder recorder;
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+        auto *link = Child<QLabel>("pnlLink");
+        QTest::mouseClick(link, button);
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        if (opens)
+            QCOMPARE(recorder.FOpened,
+                     QList<QUrl> {QUrl(QString::fromStdString(ServiceBaseUrl()))});
+        else
+            QVERIFY(recorder.FOpened.isEmpty());
+    }
+
     void actions_data()
     {
         QTest::addColumn<QString>("name");
@@ -227,6 +272,32 @@ private slots:
                                    "(.PLT, .TCX, .GPX, .TRK, .CRS)"));
     }
 
+    void dropTextFitsItsBox()
+    {
+        // Whatever font stands in for the window's, the text box shows its three lines
+        // whole: each on one line of the box, the last one inside the box.
+        auto *memo = Child<QPlainTextEdit>("mmPanelInfo");
+        QTextDocument *text = memo->document();
+        QCOMPARE(text->blockCount(), 3);
+        for (QTextBlock line = text->begin(); line.isValid(); line = line.next()) {
+            QVERIFY(line.layout());
+            QVERIFY2(line.layout()->lineCount() == 1,
+                     qPrintable(QStringLiteral("wrapped: \"%1\" in %2, %3 of %4 wide")
+                                    .arg(line.text(), QFontInfo(memo->font()).family())
+                                    .arg(QFontMetrics(memo->font()).horizontalAdvance(line.text()))
+                                    .arg(text->textWidth())));
+        }
+        QTextCursor end(text);
+        end.movePosition(QTextCursor::End);
+        const QRect last = memo->cursorRect(end);
+        QVERIFY2(last.bottom() < memo->viewport()->height(),
+                 qPrintable(QStringLiteral("last line ends at %1 of %2")
+                                .arg(last.bottom())
+                                .arg(memo->viewport()->height())));
+        QVERIFY(last.right() < memo->viewport()->width());
+        QCOMPARE(memo->viewport()->size(), QSize(297, 62));
+    }
+
     void hintsFollowThePointer_data()
     {
         QTest::addColumn<QString>("name");
@@ -246,9 +317,10 @@ private slots:
         QTest::newRow("picture") << "imgPanelInfo"
                                  << QString::fromUtf8(
                                         "Arrastre aquí ficheros desde el explorador de Windows");
+        // The text box's two-line hint on the status line's one line, joined by a blank.
         QTest::newRow("text box") << "mmPanelInfo"
                                   << QString::fromUtf8("Arrastre aquí ficheros desde el "
-                                                       "explorador de Windows\n(.PLT, .TCX, "
+                                                       "explorador de Windows (.PLT, .TCX, "
                                                        ".GPX, .TRK, .CRS)");
         QTest::newRow("web view has none") << "wbTorvel" << QString();
         QTest::newRow("busy panel has none") << "pnlAnim" << QString();

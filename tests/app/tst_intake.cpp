@@ -4,7 +4,10 @@
 #include "AppTestSupport.h"
 #include "FMain.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -16,6 +19,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,6 +92,7 @@ private slots:
     void openMissingFileWarnsWithPath();
     void openRemembersPathAndFilterButNotACancel();
     void openWhileRunningStartsAnother();
+    void typedPathLeavesNoCompletionList();
 
 private:
     QWidget *child(const char *name) const { return AppTest::Child(FWindow.get(), name); }
@@ -412,6 +417,51 @@ void TstIntake::openWhileRunningStartsAnother()
     QVERIFY(QTest::qWaitFor([&] { return results.size() == 2; }, 60000));
     QVERIFY(results.at(0) != results.at(1));
     QTRY_VERIFY(!child("pnlAnim")->isVisible());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
+}
+
+void TstIntake::typedPathLeavesNoCompletionList()
+{
+    // A whole path typed key by key through the window system, as a person types it, so
+    // that the name field's completion list comes up under the keys; then Enter.
+    // Keys for ASCII only: a folder of its own, since the test folder's name holds the
+    // program's title.
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tst_intake-XXXXXX"));
+    QVERIFY(folder.isValid() && QDir(folder.path()).mkdir(QStringLiteral("tracks")));
+    const QString track = folder.filePath(QStringLiteral("tracks/vuelta.gpx"));
+    QVERIFY(WriteSampleGpx(track));
+    QPointer<QWidget> list;
+    TModalScript script;
+    script.Expect([&](QWidget *w) {
+        QFileDialog *d = AsFileDialog(w);
+        QVERIFY(d);
+        QLineEdit *name = NameEdit(d);
+        QVERIFY(name && name->completer());
+        QTRY_VERIFY_WITH_TIMEOUT(name->hasFocus(), 30000);
+        for (const QChar c : track)
+            QTest::keyClick(d->windowHandle(), c.toLatin1(), Qt::NoModifier, 30);
+        QTRY_VERIFY_WITH_TIMEOUT(name->completer()->popup()->isVisible(), 30000);
+        list = name->completer()->popup();
+        QTest::keyClick(d->windowHandle(), Qt::Key_Return);
+    });
+    action("ActionAbrirRuta")->trigger();
+    QVERIFY(script.Done());
+    QVERIFY(list);
+    QVERIFY(!child("pnlArrastrar")->isVisible()); // the analysis has started
+    QVERIFY(waitForResultPage());
+    QVERIFY(!list->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+
+    // The next Ctrl+O reaches the window and opens the dialog again.
+    script.Expect([&](QWidget *w) {
+        QFileDialog *d = AsFileDialog(w);
+        QVERIFY(d);
+        DialogButton(d, QDialogButtonBox::Cancel)->click();
+    });
+    FWindow->activateWindow(); // no window manager gives the focus back
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    QTest::keyClick(FWindow->windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(script.WaitDone(30000));
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 

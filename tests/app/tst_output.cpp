@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -15,29 +16,40 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
-#include <QImage>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMarginsF>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPageLayout>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRectF>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSizeF>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 using AppTest::DialogButton;
 using AppTest::Entries;
@@ -76,6 +88,53 @@ TModalScript::TStep SaveAs(const QString &name)
     };
 }
 
+// A printed PDF as poppler's pdftotext -bbox reads it.
+struct TPrintedWord
+{
+    int Page = 0; // from 1
+    QRectF Box; // in points, from the page's top left
+    QString Text;
+};
+struct TPrintout
+{
+    int Pages = 0;
+    QSizeF PageSize; // of the first page, in points
+    QList<TPrintedWord> Words;
+    QString Text; // the words, joined by blanks
+};
+
+TPrintout ReadPrintout(const QString &pdf)
+{
+    TPrintout printout;
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0) {
+        qWarning("pdftotext -bbox failed on %s", qPrintable(pdf));
+        return printout;
+    }
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    static const QRegularExpression page(
+        QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">|<word xMin=\"([0-9.]+)\" "
+                       "yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QStringList text;
+    for (const QRegularExpressionMatch &m : page.globalMatch(html)) {
+        if (!m.captured(1).isEmpty()) {
+            if (++printout.Pages == 1)
+                printout.PageSize = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+            continue;
+        }
+        TPrintedWord word;
+        word.Page = printout.Pages;
+        word.Box = QRectF(QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()),
+                          QPointF(m.captured(5).toDouble(), m.captured(6).toDouble()));
+        word.Text = m.captured(7);
+        text << word.Text;
+        printout.Words << word;
+    }
+    printout.Text = text.join(QLatin1Char(' '));
+    return printout;
+}
+
 } // namespace
 
 class TstOutput : public QObject
@@ -98,6 +157,10 @@ private slots:
     void failedDownloadKeepsTarget();
     void saveWhenServiceDownKeepsTarget();
     void saveAfterOpenNamedMissingFile();
+    void saveProposesTheFolderOfARelativeTrack_data();
+    void saveKeepsTheWindowAliveWhileItWaits();
+    void pageDownloadLinkGoesThroughTheSaveDialog();
+    void saveProposesTheFolderOfARelativeTrack();
 
     void printDialogOpensAndCancels();
     void printToPdfHoldsThePage_data();
@@ -113,9 +176,9 @@ private:
     void drop(const QString &path);
     // Analyses FTrack against the local service; true once its result page is shown.
     bool analyseWithLocalService();
-    // Analyses FTrack against a scripted service whose page names only a PDF report, which
-    // the service then answers with pdfAnswer.
-    bool analyseWithScriptedService(const std::string &pdfAnswer);
+    // Analyses FTrack (or track, as given) against a scripted service whose page names only
+    // a PDF report, which the service then answers with pdfAnswer.
+    bool analyseWithScriptedService(const std::string &pdfAnswer, const QString &track = {});
 
     std::unique_ptr<AppTest::TLocalService> FService;
     std::unique_ptr<TScriptedHttpServer> FScripted;
@@ -171,7 +234,7 @@ bool TstOutput::analyseWithLocalService()
         60000);
 }
 
-bool TstOutput::analyseWithScriptedService(const std::string &pdfAnswer)
+bool TstOutput::analyseWithScriptedService(const std::string &pdfAnswer, const QString &track)
 {
     FScripted = std::make_unique<TScriptedHttpServer>();
     const std::string page = "<html><body><p>Informe: <a href=\"../analizado_pdf.asp?id=7\">"
@@ -183,12 +246,15 @@ bool TstOutput::analyseWithScriptedService(const std::string &pdfAnswer)
     FScripted->start();
     AppTest::UseService(FScripted->baseUrl());
     openWindow();
-    drop(FTrack);
+    if (track.isEmpty())
+        drop(FTrack);
+    else
+        TFormMainProbe::AnalizarTrack(*FWindow, QFile::encodeName(track).toStdString());
+    const QString name = QFileInfo(track.isEmpty() ? FTrack : track).fileName();
     // A page with only a report address is a success: the file name in the status line.
     return QTest::qWaitFor(
         [&] {
-            return !child("pnlAnim")->isVisible()
-                && AppTest::Panel0(FWindow.get())->text() == QStringLiteral("ruta.gpx");
+            return !child("pnlAnim")->isVisible() && AppTest::Panel0(FWindow.get())->text() == name;
         },
         60000);
 }
@@ -433,6 +499,181 @@ void TstOutput::saveAfterOpenNamedMissingFile()
              QByteArray("%PDF-1.4 last\n%%EOF\n"));
 }
 
+void TstOutput::saveProposesTheFolderOfARelativeTrack_data()
+{
+    QTest::addColumn<bool>("reportExists");
+    QTest::newRow("no report yet") << false;
+    QTest::newRow("report saved before") << true;
+}
+
+void TstOutput::saveProposesTheFolderOfARelativeTrack()
+{
+    // torvelcalc tracks/vuelta.gpx, started in the folder that holds tracks/.
+    QFETCH(bool, reportExists);
+    QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("tracks")));
+    QVERIFY(
+        QFile::copy(AppTest::SampleTrack(), FDir->filePath(QStringLiteral("tracks/vuelta.gpx"))));
+    const QString report = FDir->filePath(QStringLiteral("tracks/vuelta.pdf"));
+    if (reportExists) {
+        QFile old(report);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("%PDF-1.4 old\n%%EOF\n");
+    }
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(FDir->path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    QVERIFY(analyseWithScriptedService(
+        TScriptedHttpServer::answer(200, "OK", {"Content-Type: application/pdf"},
+                                    "%PDF-1.4 new\n%%EOF\n"),
+        QStringLiteral("tracks/vuelta.gpx")));
+    TModalScript script;
+    script.Expect([&](QWidget *w) {
+        QFileDialog *d = SaveDialog(w);
+        QVERIFY(d);
+        // The proposed file, whichever way the dialog splits it into folder and name.
+        QCOMPARE(QDir(d->directory()).canonicalPath() + QLatin1Char('/') + NameEdit(d)->text(),
+                 QDir(FDir->path()).canonicalPath() + QStringLiteral("/tracks/vuelta.pdf"));
+        QTest::keyClick(NameEdit(d), Qt::Key_Return);
+    });
+    action("ActionGuardarFichero")->trigger();
+    QVERIFY(script.Done());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
+    QCOMPARE(AppTest::ReadAll(report), QByteArray("%PDF-1.4 new\n%%EOF\n"));
+    QVERIFY(!QFile::exists(FDir->filePath(QStringLiteral("vuelta.pdf"))));
+}
+
+void TstOutput::saveKeepsTheWindowAliveWhileItWaits()
+{
+    // Two pages, each naming a report of its own; the reports are held until let go.
+    FScripted = std::make_unique<TScriptedHttpServer>();
+    const auto page = [](const char *id) {
+        return TScriptedHttpServer::answer(
+            200, "OK", {"Content-Type: text/html"},
+            std::string("<html><body><a href=\"../analizado_pdf.asp?id=") + id
+                + "\">PDF</a></body></html>");
+    };
+    FScripted->script({{page("7")}, {page("8")}});
+    TScriptedAnswer report;
+    report.Bytes = TScriptedHttpServer::answer(200, "OK", {"Content-Type: application/pdf"},
+                                               "%PDF-1.4 report\n%%EOF\n");
+    report.Held = true;
+    FScripted->route("/analizado_pdf.asp", report);
+    FScripted->start();
+    AppTest::UseService(FScripted->baseUrl());
+    openWindow();
+    drop(FTrack);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return AppTest::Panel0(FWindow.get())->text() == QStringLiteral("ruta.gpx"); },
+        60000));
+    const std::string firstReport = TFormMainProbe::UrlPDF(*FWindow);
+    QVERIFY2(QByteArray::fromStdString(firstReport).endsWith("analizado_pdf.asp?id=7"),
+             firstReport.c_str());
+    const QString second = FDir->filePath(QStringLiteral("otra.gpx"));
+    QVERIFY(QFile::copy(AppTest::SampleTrack(), second));
+
+    // A test that fails must not hang in the held download.
+    std::atomic<bool> saved {false};
+    std::thread guard([&] {
+        for (int i = 0; i < 600 && !saved; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        FScripted->releaseHeld();
+    });
+    const auto joinGuard = qScopeGuard([&] {
+        saved = true;
+        guard.join();
+    });
+
+    // While the report is on its way: the main thread goes on (this timer fires), with the
+    // busy pointer; an analysis started and completed then changes the window's report
+    // address, not the running save.
+    bool ranDuringTheWait = false;
+    Qt::CursorShape pointer = Qt::ArrowCursor;
+    QTimer during;
+    during.setInterval(20);
+    connect(&during, &QTimer::timeout, this, [&] {
+        const auto fetching = [&] {
+            for (const std::string &r : FScripted->requestBytes())
+                if (r.rfind("GET /analizado_pdf.asp?id=7 ", 0) == 0)
+                    return true;
+            return false;
+        };
+        if (ranDuringTheWait || !fetching())
+            return;
+        ranDuringTheWait = true;
+        if (const QCursor *cursor = QGuiApplication::overrideCursor())
+            pointer = cursor->shape();
+        TFormMainProbe::AnalizarTrack(*FWindow, QFile::encodeName(second).toStdString());
+        AppTest::WaitUntil([&] { return TFormMainProbe::UrlPDF(*FWindow) != firstReport; });
+        FScripted->releaseHeld();
+    });
+    TModalScript script;
+    script.Expect([&](QWidget *w) {
+        during.start();
+        SaveAs(QStringLiteral("ruta.pdf"))(w);
+    });
+    action("ActionGuardarFichero")->trigger();
+    QVERIFY(script.Done());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
+    QVERIFY(ranDuringTheWait);
+    QCOMPARE(pointer, Qt::WaitCursor);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QVERIFY(QByteArray::fromStdString(TFormMainProbe::UrlPDF(*FWindow))
+                .endsWith("analizado_pdf.asp?id=8"));
+    // What was fetched and where it went are the save's own.
+    int reports = 0;
+    for (const std::string &r : FScripted->requestBytes())
+        reports += r.rfind("GET /analizado_pdf.asp?", 0) == 0 ? 1 : 0;
+    QCOMPARE(reports, 1);
+    QCOMPARE(AppTest::ReadAll(FDir->filePath(QStringLiteral("ruta.pdf"))),
+             QByteArray("%PDF-1.4 report\n%%EOF\n"));
+    QVERIFY(!QFile::exists(FDir->filePath(QStringLiteral("otra.pdf"))));
+}
+
+void TstOutput::pageDownloadLinkGoesThroughTheSaveDialog()
+{
+    QVERIFY(analyseWithLocalService());
+    QString pdfUrl = web()->url().toString();
+    pdfUrl.replace(QStringLiteral("analizado_ifr.asp?"), QStringLiteral("analizado_pdf.asp?"));
+    // The file name the service gives its report.
+    QString served;
+    {
+        QNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(manager.head(QNetworkRequest(QUrl(pdfUrl))));
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QRegularExpressionMatch name
+            = QRegularExpression(QStringLiteral("filename=\"([^\"]+)\""))
+                  .match(QString::fromLatin1(reply->rawHeader("Content-Disposition")));
+        QVERIFY(name.hasMatch());
+        served = name.captured(1);
+    }
+    TModalScript script;
+    script.Expect([&](QWidget *w) {
+        QFileDialog *d = SaveDialog(w);
+        QVERIFY(d);
+        QCOMPARE(NameEdit(d)->text(), served);
+        QCOMPARE(QDir(d->directory()).canonicalPath(), QDir(FDir->path()).canonicalPath());
+        NameEdit(d)->setText(QStringLiteral("desde-la-pagina.pdf"));
+        DialogButton(d, QDialogButtonBox::Save)->click();
+    });
+    QVERIFY(AppTest::WaitUntil([&] {
+        return AppTest::PageText(web()).contains(QStringLiteral("Descargar el informe en PDF"));
+    }));
+    // The page's own link, clicked.
+    web()->page()->runJavaScript(
+        QStringLiteral("document.querySelector('a[href^=\"analizado_pdf.asp\"]').click()"));
+    QVERIFY2(script.WaitDone(20000), qPrintable(web()->url().toString()));
+    const QString saved = FDir->filePath(QStringLiteral("desde-la-pagina.pdf"));
+    QVERIFY(AppTest::WaitUntil([&] { return QFile::exists(saved); }));
+    QVERIFY(AppTest::ReadAll(saved).startsWith("%PDF"));
+    QTest::qWait(200); // nothing else follows: no second file, no message
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
+    QCOMPARE(Entries(FDir->path()),
+             (QStringList {QStringLiteral("desde-la-pagina.pdf"), QStringLiteral("ruta.gpx")}));
+    QVERIFY(web()->url().toString().contains(QStringLiteral("analizado_ifr.asp?")));
+}
+
 void TstOutput::printDialogOpensAndCancels()
 {
     openWindow(); // nothing is checked first: the dialog opens before any analysis too
@@ -452,13 +693,19 @@ void TstOutput::printDialogOpensAndCancels()
 void TstOutput::printToPdfHoldsThePage_data()
 {
     QTest::addColumn<bool>("analyse");
-    QTest::newRow("the result page") << true;
-    QTest::newRow("nothing shown yet") << false; // what the printout of no page looks like
+    QTest::addColumn<double>("printerMarginMm"); // < 0: the printer's own
+    QTest::addColumn<double>("marginMm"); // what the printout keeps free on every side
+    // The page's own @page margin is 15 mm, the printer's default 3.53 mm.
+    QTest::newRow("the result page") << true << -1.0 << 15.0;
+    QTest::newRow("the printer's wider margins") << true << 25.0 << 25.0;
+    QTest::newRow("nothing shown yet") << false << -1.0 << 0.0;
 }
 
 void TstOutput::printToPdfHoldsThePage()
 {
     QFETCH(bool, analyse);
+    QFETCH(double, printerMarginMm);
+    QFETCH(double, marginMm);
     if (!analyse)
         openWindow();
     QVERIFY(!analyse || analyseWithLocalService());
@@ -482,41 +729,65 @@ void TstOutput::printToPdfHoldsThePage()
         auto *fileName = d->findChild<QLineEdit *>(QStringLiteral("filename"));
         QVERIFY(fileName);
         fileName->setText(out);
+        if (printerMarginMm >= 0) // as the dialog's page setup sets them
+            d->printer()->setPageMargins(
+                QMarginsF(printerMarginMm, printerMarginMm, printerMarginMm, printerMarginMm),
+                QPageLayout::Millimeter);
         auto *buttons = d->findChild<QDialogButtonBox *>();
         QVERIFY(buttons);
         buttons->button(QDialogButtonBox::Ok)->click();
         QCOMPARE(d->result(), int(QDialog::Accepted));
     });
-    QSignalSpy finished(web(), &QWebEngineView::printFinished);
+    QSignalSpy finished(web()->page(), &QWebEnginePage::pdfPrintingFinished);
     action("ActionImprimir")->trigger();
     QVERIFY(script.Done());
     QVERIFY(!finished.isEmpty() || finished.wait(60000));
-    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(finished.at(0).at(1).toBool(), true);
     QVERIFY(AppTest::ReadAll(out).startsWith("%PDF"));
-
-    // Qt 6.4's web view prints each page as a picture, so the printout holds no text that
-    // pdftotext could find: its first page, rendered, must show the page's dark text and
-    // lines, where a print of the empty page would be white all over.
-    const QString prefix = FDir->filePath(QStringLiteral("pagina"));
-    QProcess render;
-    render.start(QStringLiteral("pdftoppm"),
-                 {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-f"),
-                  QStringLiteral("1"), QStringLiteral("-singlefile"), QStringLiteral("-png"), out,
-                  prefix});
-    QVERIFY(render.waitForFinished(60000));
-    QCOMPARE(render.exitCode(), 0);
-    const QImage page(prefix + QStringLiteral(".png"));
-    QVERIFY(!page.isNull());
-    qint64 dark = 0;
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            dark += qGray(page.pixel(x, y)) < 160 ? 1 : 0;
-    const qint64 all = qint64(page.width()) * page.height();
-    if (analyse)
-        QVERIFY2(dark * 100 > all, qPrintable(QString::number(dark)));
-    else
-        QVERIFY2(dark * 1000 < all, qPrintable(QString::number(dark)));
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
+
+    // The printout as poppler reads it: its pages, and each word with its box in points.
+    const TPrintout printout = ReadPrintout(out);
+    QVERIFY(printout.Pages >= 1);
+    if (!analyse) {
+        QCOMPARE(printout.Pages, 1); // the empty page, printed as one empty sheet
+        QVERIFY(printout.Words.isEmpty());
+        return;
+    }
+    // Text that stays text: the page's heading and figures are words of the PDF.
+    QVERIFY(printout.Text.contains(QStringLiteral("Vuelta de prueba")));
+    QVERIFY(printout.Text.contains(QString::fromUtf8("Índice Torvel")));
+    QVERIFY(printout.Text.contains(QStringLiteral("Datos de la ruta")));
+    // Every page holds some of it: no empty page at the end.
+    QVERIFY(printout.Pages <= 3);
+    for (int page = 1; page <= printout.Pages; ++page) {
+        int words = 0;
+        for (const TPrintedWord &word : printout.Words)
+            words += word.Page == page ? 1 : 0;
+        QVERIFY2(
+            words > 0,
+            qPrintable(QStringLiteral("page %1 of %2 is empty").arg(page).arg(printout.Pages)));
+    }
+    // The margins, on every side of every page (a point is 25.4/72 mm; half a millimetre
+    // for the glyphs' own side bearings).
+    const double margin = (marginMm - 0.5) * 72 / 25.4;
+    for (const TPrintedWord &word : printout.Words) {
+        const QString where = QStringLiteral("\"%1\" at %2,%3-%4,%5 on page %6")
+                                  .arg(word.Text)
+                                  .arg(word.Box.left())
+                                  .arg(word.Box.top())
+                                  .arg(word.Box.right())
+                                  .arg(word.Box.bottom())
+                                  .arg(word.Page);
+        QVERIFY2(word.Box.left() >= margin && word.Box.top() >= margin, qPrintable(where));
+        QVERIFY2(word.Box.right() <= printout.PageSize.width() - margin, qPrintable(where));
+        QVERIFY2(word.Box.bottom() <= printout.PageSize.height() - margin, qPrintable(where));
+    }
+    // ... and no wider than asked: the text comes near the left margin.
+    double left = printout.PageSize.width();
+    for (const TPrintedWord &word : printout.Words)
+        left = std::min(left, word.Box.left());
+    QVERIFY2(left < margin + 10 * 72 / 25.4, qPrintable(QString::number(left)));
 }
 
 void TstOutput::printFailureReachesTheErrorReport()
@@ -541,11 +812,11 @@ void TstOutput::printFailureReachesTheErrorReport()
     action("ActionImprimir")->trigger();
     // The web view ends a print job that failed so (a printer that cannot be written):
     // the window shows it as the general error report and goes on.
-    emit web()->printFinished(false);
+    emit web()->page()->pdfPrintingFinished(QString(), false);
     QVERIFY(script.WaitDone(60000));
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
     QVERIFY(FWindow->isVisible());
-    emit web()->printFinished(true); // a job that succeeded says nothing
+    emit web()->page()->pdfPrintingFinished(QString(), true); // a job that succeeded says nothing
     QTest::qWait(50);
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }

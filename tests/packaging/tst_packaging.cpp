@@ -14,11 +14,13 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -186,13 +188,87 @@ TEST_F(InstalledTree, DesktopEntryOpensTrackFilesWithTheProgram)
               std::string::npos);
 }
 
+TEST_F(InstalledTree, MetainfoShowsTheScreenshotAndTheRelease)
+{
+    const std::string metainfo = readFile(installed(kMetainfoFile));
+    EXPECT_NE(
+        metainfo.find("<image type=\"source\" width=\"808\" height=\"753\">" TORVEL_AUTHOR_SITE_URL
+                      "demo.png</image>"),
+        std::string::npos);
+    EXPECT_NE(metainfo.find("<caption>"), std::string::npos);
+    EXPECT_NE(metainfo.find("<release version=\"" TORVEL_VERSION "\" date=\"2026-12-16\">"),
+              std::string::npos);
+    // The screenshot is the tree's own demo picture, of the size it claims.
+    const QImage demo(QStringLiteral(TORVEL_SOURCE_DIR "/docs/demo.png"));
+    EXPECT_EQ(demo.size(), QSize(808, 753));
+}
+
+// --- The manual pages ------------------------------------------------------------------
+
+class ManualPage : public InstalledTree, public testing::WithParamInterface<std::string>
+{
+};
+
+std::vector<std::string> builtManualPages()
+{
+    std::vector<std::string> pages;
+    std::string list = TORVEL_MAN_PAGES;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = std::min(list.find(',', at), list.size());
+        pages.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return pages;
+}
+
+INSTANTIATE_TEST_SUITE_P(Section1, ManualPage, testing::ValuesIn(builtManualPages()),
+                         [](const testing::TestParamInfo<std::string> &info) {
+                             std::string name = info.param;
+                             for (char &c : name)
+                                 c = c == '-' ? '_' : c;
+                             return name;
+                         });
+
+// Every program of the build has its page.
+TEST(ManualPages, OnePerProgram)
+{
+    std::string programs = TORVEL_INSTALLED_PROGRAMS;
+    EXPECT_EQ(programs, std::string(TORVEL_MAN_PAGES));
+}
+
+TEST_P(ManualPage, IsInstalledAndReadsWithoutAWarning)
+{
+    const fs::path page = installed("share/man/man1/" + GetParam() + ".1.gz");
+    ASSERT_TRUE(fs::is_regular_file(page)) << page;
+    // groff's own check of the roff that scdoc wrote, every warning on.
+    const TRun groff = run(tool("groff"),
+                           {QStringLiteral("-ww"), QStringLiteral("-z"), QStringLiteral("-man"),
+                            QStringLiteral(TORVEL_MAN_DIR "/") + QString::fromStdString(GetParam())
+                                + QStringLiteral(".1")});
+    EXPECT_EQ(groff.exitCode, 0) << groff.output.toStdString();
+    EXPECT_TRUE(groff.output.isEmpty()) << groff.output.toStdString();
+    // man itself, on the installed page, as `man -l` shows it.
+    const TRun man = run(tool("man"),
+                         {QStringLiteral("--warnings"), QStringLiteral("-l"),
+                          QStringLiteral("-Tutf8"), QStringLiteral("-Z"), q(page)});
+    EXPECT_EQ(man.exitCode, 0) << man.output.toStdString();
+    EXPECT_FALSE(man.output.contains(QStringLiteral("warning"), Qt::CaseInsensitive))
+        << man.output.toStdString();
+    // Its NAME line, as mandb and apropos index it.
+    const TRun lexgrog = run(tool("lexgrog"), {q(page)});
+    EXPECT_EQ(lexgrog.exitCode, 0) << lexgrog.output.toStdString();
+    EXPECT_TRUE(lexgrog.output.contains(QStringLiteral(": \"") + QString::fromStdString(GetParam())
+                                        + QStringLiteral(" - ")))
+        << lexgrog.output.toStdString();
+}
+
 // --- The validators --------------------------------------------------------------------
 
 struct TValidator
 {
     const char *name;
     const char *tool;
-    const char *option; // before the file, or nullptr
+    const char *options; // before the file, blank-separated, or nullptr
     const char *file;
 };
 
@@ -202,7 +278,7 @@ class Validator : public InstalledTree, public testing::WithParamInterface<TVali
 
 const TValidator kValidators[] = {
     {"DesktopFileValidate", "desktop-file-validate", nullptr, kDesktopFile},
-    {"AppstreamcliValidate", "appstreamcli", "validate", kMetainfoFile},
+    {"AppstreamcliValidate", "appstreamcli", "validate --pedantic --no-net", kMetainfoFile},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tools, Validator, testing::ValuesIn(kValidators),
@@ -216,8 +292,8 @@ TEST_P(Validator, Accepts)
     if (program.isEmpty())
         GTEST_SKIP() << GetParam().tool << " is not installed";
     QStringList arguments;
-    if (GetParam().option)
-        arguments << QString::fromLatin1(GetParam().option) << QStringLiteral("--no-net");
+    if (GetParam().options)
+        arguments << QString::fromLatin1(GetParam().options).split(QLatin1Char(' '));
     arguments << q(installed(GetParam().file));
     const TRun result = run(program, arguments);
     EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
