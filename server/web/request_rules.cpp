@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "request_rules.h"
 
+#include "text_fields.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -38,6 +40,20 @@ bool listsToken(const std::string &value, const std::string &token)
 }
 
 } // namespace
+
+RequestHead requestHeadOf(const Request &req)
+{
+    RequestHead head;
+    head.method = req.method;
+    head.version = req.version;
+    head.connection = req.header("Connection");
+    head.transferEncoding = req.header("Transfer-Encoding");
+    for (const auto &[name, value] : req.headers) {
+        if (equalsIgnoringCase(name, "Content-Length"))
+            head.contentLengths.push_back(value);
+    }
+    return head;
+}
 
 int admissionStatus(const RequestHead &head, std::size_t maxBodyBytes)
 {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "http_types.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -17,6 +19,9 @@ struct RequestHead
     std::string transferEncoding;
     std::vector<std::string> contentLengths; // the raw value of every Content-Length line
 };
+
+// The head of a request as received (header names in any letter case).
+RequestHead requestHeadOf(const Request &req);
 
 // 0 when the body may be read; else the status to answer without reading it: 411 for a
 // POST without Content-Length or with chunked coding, 400 for a Content-Length that is not

@@ -11,7 +11,6 @@
 #include "random_token.h"
 #include "request_log.h"
 #include "request_rules.h"
-#include "text_fields.h"
 #include "upload_receiver.h"
 
 #include <chrono>
@@ -43,20 +42,6 @@ Response analysisNotFound()
 {
     return messageResponse(404, "Análisis no encontrado",
                            "No hay ningún análisis con esta dirección.");
-}
-
-RequestHead headOf(const Request &req)
-{
-    RequestHead head;
-    head.method = req.method;
-    head.version = req.version;
-    head.connection = req.header("Connection");
-    head.transferEncoding = req.header("Transfer-Encoding");
-    for (const auto &[name, value] : req.headers) {
-        if (equalsIgnoringCase(name, "Content-Length"))
-            head.contentLengths.push_back(value);
-    }
-    return head;
 }
 
 // The answer when the disk has no room for an upload: the stored analyses are still served.
@@ -207,7 +192,7 @@ void TorvelService::Impl::routes()
 // Checks that must come before the body is read.
 std::optional<Response> TorvelService::Impl::admit(const Request &head) const
 {
-    const int status = admissionStatus(headOf(head), config.maxUploadBytes);
+    const int status = admissionStatus(requestHeadOf(head), config.maxUploadBytes);
     if (status == 0)
         return std::nullopt;
     if (status == 413)
