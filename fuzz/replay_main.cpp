@@ -3,14 +3,14 @@
 // and every file directly inside a folder named there, goes once through
 // LLVMFuzzerTestOneInput, in name order. A folder that does not exist counts as empty (a
 // target that has found nothing yet has no folder of findings). A fault aborts as it does
-// under libFuzzer; the exit code is 0 when every input ran.
+// under libFuzzer; the exit code is 0 when every input ran, 1 when there was none or one could
+// not be read.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,9 +41,11 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         for (const auto &path : inputsOf(argv[i])) {
             std::ifstream file(path, std::ios::binary);
-            const std::vector<char> bytes {std::istreambuf_iterator<char>(file),
-                                           std::istreambuf_iterator<char>()};
-            if (!file.eof()) {
+            std::vector<char> bytes;
+            char block[64 * 1024];
+            while (file.read(block, sizeof block) || file.gcount() > 0)
+                bytes.insert(bytes.end(), block, block + file.gcount());
+            if (!file.eof() || file.bad()) {
                 std::fprintf(stderr, "cannot read %s\n", path.c_str());
                 return 1;
             }
@@ -54,5 +56,6 @@ int main(int argc, char **argv)
         }
     }
     std::fprintf(stderr, "%zu inputs ran\n", count);
-    return 0;
+    // No input at all: the seeds were not found, and nothing was tested.
+    return count > 0 ? 0 : 1;
 }
