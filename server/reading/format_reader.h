@@ -13,7 +13,7 @@ namespace torvel {
 
 struct ReadContext
 {
-    std::string fileNameHint; // the upload's file name: breaks ties only
+    std::string fileNameHint; // the upload's file name (a client path): tells TCX from CRS
     ReadLimits limits;
 };
 

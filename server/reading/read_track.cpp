@@ -7,6 +7,7 @@
 #include "read_errors.h"
 #include "sniff.h"
 #include "tcx_reader.h"
+#include "track_name.h"
 #include "trk_reader.h"
 
 #include <fstream>
@@ -89,6 +90,8 @@ ReadResult readTrack(const std::string &path, const std::string &fileNameHint,
             points += segment.points.size();
         if (points == 0)
             return failedRead(noPointsError());
+        if (result.track->name.empty())
+            result.track->name = nameFromFileName(fileNameHint);
     }
     return result;
 }

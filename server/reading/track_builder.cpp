@@ -12,6 +12,11 @@ bool isValidPosition(double latitude, double longitude)
     return latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0;
 }
 
+bool isPlausibleElevation(double metres)
+{
+    return metres >= kLowestElevationM && metres <= kHighestElevationM;
+}
+
 bool TrackBuilder::add(const TrackPoint &point)
 {
     if (!isValidPosition(point.latitude, point.longitude))
@@ -30,6 +35,9 @@ bool TrackBuilder::add(const TrackPoint &point)
         }
     }
     m_segments.back().points.push_back(point);
+    if (TrackPoint &kept = m_segments.back().points.back();
+        kept.elevation && !isPlausibleElevation(*kept.elevation))
+        kept.elevation.reset();
     ++m_count;
     return true;
 }

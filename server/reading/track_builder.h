@@ -2,7 +2,8 @@
 #pragma once
 
 // Collects the points a reader finds into segments: drops points without a valid position,
-// never keeps an empty segment, and stops at the point limit.
+// keeps an elevation only where it is plausible, never keeps an empty segment, and stops at
+// the point limit.
 
 #include "track.h"
 
@@ -14,6 +15,13 @@ namespace torvel {
 // True for a latitude within ±90 and a longitude within ±180 (NaN is not valid).
 bool isValidPosition(double latitude, double longitude);
 
+// True for an elevation from kLowestElevationM to kHighestElevationM: below the Dead Sea's
+// shore (-430 m) and above Everest (8849 m) no one walks. A file can claim ±1e308, which
+// would make every figure of the route infinite or NaN.
+constexpr double kLowestElevationM = -500;
+constexpr double kHighestElevationM = 9000;
+bool isPlausibleElevation(double metres);
+
 class TrackBuilder
 {
 public:
@@ -22,8 +30,9 @@ public:
     // The next point kept begins a new segment.
     void startSegment() { m_newSegment = true; }
 
-    // Keeps point when its position is valid. Returns false, keeping nothing, once more than
-    // the limits' points, or a longer route than their length, would be kept.
+    // Keeps point when its position is valid, without its elevation when that is not
+    // plausible. Returns false, keeping nothing, once more than the limits' points, or a
+    // longer route than their length, would be kept.
     bool add(const TrackPoint &point);
 
     // After add() returned false: which limit was passed, ready to report.

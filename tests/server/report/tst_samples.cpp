@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SampleCase {"vuelta.gpx", TrackFormat::Gpx, "Vuelta al Ibón de Torvel"},
                     SampleCase {"vuelta.plt", TrackFormat::Plt, "Vuelta al Ibón de Torvel"},
                     SampleCase {"vuelta.trk", TrackFormat::Trk, "Vuelta al Ibón de Torvel"},
-                    SampleCase {"vuelta.tcx", TrackFormat::Tcx, "2026-06-14T07:30:00Z"},
+                    SampleCase {"vuelta.tcx", TrackFormat::Tcx,
+                                "Actividad del 14/06/2026 07:30 (UTC)"},
                     SampleCase {"vuelta.crs", TrackFormat::Crs, "Vuelta al Ibón de Torvel"}));
 
 } // namespace
