@@ -186,37 +186,40 @@ std::vector<ElevationBin> elevationBins(const Samples &filtered)
     return bins;
 }
 
-IndexRating rateTrack(const Track &track, const IndexOptions &options)
+namespace {
+
+// Steps 3-7 on a segment whose distances are set, from its filled elevations.
+void rateElevations(RatedSegment &rated, const std::vector<double> &elevations,
+                    const IndexOptions &options)
+{
+    rated.filtered = resample(rated.distancesM, elevations);
+    if (options.filters)
+        rated.filtered.elevationM = deadBanded(smoothed(spikeFiltered(rated.filtered.elevationM)));
+    rated.bins = elevationBins(rated.filtered);
+    for (const ElevationBin &bin : rated.bins)
+        rated.costM += binCostM(bin.lengthM, bin.endElevationM - bin.startElevationM);
+}
+
+// The route's figures from its rated segments.
+IndexRating summed(std::vector<RatedSegment> segments)
 {
     IndexRating rating;
     double cost = 0, ascent = 0, descent = 0;
     bool anyElevation = false;
-    for (const TrackSegment &segment : track.segments) {
-        RatedSegment rated;
-        rated.distancesM = cumulativeDistances(segment);
-        const std::vector<double> &distances = rated.distancesM;
-        rated.lengthM = distances.empty() ? 0 : distances.back();
-        rated.hasElevation = hasElevation(segment);
+    for (const RatedSegment &rated : segments) {
         if (rated.hasElevation) {
-            rated.filtered = resample(distances, filledElevations(segment, distances));
-            if (options.filters)
-                rated.filtered.elevationM
-                    = deadBanded(smoothed(spikeFiltered(rated.filtered.elevationM)));
-            rated.bins = elevationBins(rated.filtered);
             for (const ElevationBin &bin : rated.bins) {
-                rated.costM += binCostM(bin.lengthM, bin.endElevationM - bin.startElevationM);
                 ascent += bin.climbM();
                 descent += bin.descentM();
             }
             anyElevation = true;
         } else {
-            rated.costM = rated.lengthM;
             rating.lowerBound = rating.lowerBound || rated.lengthM > 0;
         }
         rating.distanceM += rated.lengthM;
         cost += rated.costM;
-        rating.segments.push_back(std::move(rated));
     }
+    rating.segments = std::move(segments);
     rating.index = cost / 1000.0;
     rating.lowerBound = rating.lowerBound || !anyElevation;
     if (anyElevation) {
@@ -224,6 +227,52 @@ IndexRating rateTrack(const Track &track, const IndexOptions &options)
         rating.descentM = descent;
     }
     return rating;
+}
+
+} // namespace
+
+IndexRating rateTrack(const Track &track, const IndexOptions &options)
+{
+    std::vector<RatedSegment> segments;
+    segments.reserve(track.segments.size());
+    for (const TrackSegment &segment : track.segments) {
+        RatedSegment rated;
+        rated.distancesM = cumulativeDistances(segment);
+        rated.lengthM = rated.distancesM.empty() ? 0 : rated.distancesM.back();
+        rated.hasElevation = hasElevation(segment);
+        if (rated.hasElevation)
+            rateElevations(rated, filledElevations(segment, rated.distancesM), options);
+        else
+            rated.costM = rated.lengthM;
+        segments.push_back(std::move(rated));
+    }
+    return summed(std::move(segments));
+}
+
+IndexRating rateTrackReversed(const Track &track, const IndexRating &forward,
+                              const IndexOptions &options)
+{
+    std::vector<RatedSegment> segments;
+    segments.reserve(track.segments.size());
+    for (std::size_t s = track.segments.size(); s-- > 0;) {
+        const RatedSegment &ahead = forward.segments[s];
+        RatedSegment rated;
+        rated.lengthM = ahead.lengthM;
+        rated.hasElevation = ahead.hasElevation;
+        // The same legs walked from the far end: each point's distance from the segment's end.
+        rated.distancesM.reserve(ahead.distancesM.size());
+        for (auto d = ahead.distancesM.rbegin(); d != ahead.distancesM.rend(); ++d)
+            rated.distancesM.push_back(ahead.lengthM - *d);
+        if (rated.hasElevation) {
+            std::vector<double> elevations = filledElevations(track.segments[s], ahead.distancesM);
+            std::reverse(elevations.begin(), elevations.end());
+            rateElevations(rated, elevations, options);
+        } else {
+            rated.costM = rated.lengthM;
+        }
+        segments.push_back(std::move(rated));
+    }
+    return summed(std::move(segments));
 }
 
 } // namespace torvel

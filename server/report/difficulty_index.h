@@ -97,4 +97,10 @@ struct IndexRating
 
 IndexRating rateTrack(const Track &track, const IndexOptions &options = {});
 
+// The rating of the route walked the other way round: every segment's points in reverse
+// order, the segments taken from the last. forward must be rateTrack(track, options); its
+// distances are reused, counted from each segment's far end.
+IndexRating rateTrackReversed(const Track &track, const IndexRating &forward,
+                              const IndexOptions &options = {});
+
 } // namespace torvel
