@@ -2,6 +2,7 @@
 #include "climbs.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace torvel {
 
@@ -89,6 +90,24 @@ std::optional<std::size_t> steepestClimb(const std::vector<Climb> &climbs)
         if (climbs[i].meanGrade > climbs[steepest].meanGrade)
             steepest = i;
     return steepest;
+}
+
+std::vector<std::size_t> listedClimbs(const std::vector<Climb> &climbs, std::size_t most)
+{
+    std::vector<std::size_t> order(climbs.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (climbs.size() > most) {
+        const std::size_t steepest = *steepestClimb(climbs);
+        // The steepest first, then by gain; the first of equal gains first.
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            if ((a == steepest) != (b == steepest))
+                return a == steepest;
+            return climbs[a].gainM > climbs[b].gainM;
+        });
+        order.resize(most);
+        std::sort(order.begin(), order.end());
+    }
+    return order;
 }
 
 } // namespace torvel

@@ -27,4 +27,8 @@ std::vector<Climb> findClimbs(const IndexRating &rating);
 // none for an empty list.
 std::optional<std::size_t> steepestClimb(const std::vector<Climb> &climbs);
 
+// The climbs a page lists when it cannot list them all: the steepest and the greatest by
+// gain, at most `most` of them, as indices into climbs in route order.
+std::vector<std::size_t> listedClimbs(const std::vector<Climb> &climbs, std::size_t most);
+
 } // namespace torvel

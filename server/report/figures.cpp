@@ -142,4 +142,12 @@ std::string indexExplanation()
            "bajadas de más del 10 % también suman. El tiempo no cuenta.";
 }
 
+std::string timeExplanation()
+{
+    return "El tiempo estimado sigue la norma DIN 33466 de los clubes alpinos: 4 km/h en "
+           "llano, 300 m/h de subida y 500 m/h de bajada; de la parte horizontal y la vertical "
+           "de cada tramo cuenta entera la mayor y la mitad de la menor. No incluye paradas. "
+           "El esfuerzo va de 1 (hasta 1 h de marcha) a 5 (más de 10 h).";
+}
+
 } // namespace torvel

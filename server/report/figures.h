@@ -54,4 +54,7 @@ std::string chartCaption(const Analysis &a);
 // A short paragraph on what the index measures, for readers of the result and the report.
 std::string indexExplanation();
 
+// A short paragraph on how the estimated time and the effort level are reckoned.
+std::string timeExplanation();
+
 } // namespace torvel

@@ -2,7 +2,9 @@
 #include "profile_chart.h"
 
 #include "cairo_handles.h"
+#include "climbs.h"
 #include "figures.h"
+#include "report_view.h"
 #include "text_layout.h"
 
 #include <algorithm>
@@ -76,6 +78,32 @@ void drawIndexBadge(cairo_t *cr, const Analysis &a, double right, double top)
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
     drawText(cr, text, x + pad, y + pad, style);
+}
+
+// The climbs the page lists, shaded across the plot and numbered as the table numbers them;
+// the steepest darker.
+void shadeClimbs(cairo_t *cr, const Analysis &a, const Plot &plot)
+{
+    if (!a.details || a.details->climbs.empty())
+        return;
+    const std::vector<Climb> &climbs = a.details->climbs;
+    const std::size_t steepest = *steepestClimb(climbs);
+    const std::vector<std::size_t> listed = listedClimbs(climbs, kMaxClimbRows);
+    const TextStyle number {7.5, true, TextAlign::Center};
+    for (std::size_t row = 0; row < listed.size(); ++row) {
+        const Climb &c = climbs[listed[row]];
+        const double from = plot.x(c.startM / 1000);
+        const double to = plot.x((c.startM + c.lengthM) / 1000);
+        if (!std::isfinite(from) || !std::isfinite(to))
+            continue;
+        cairo_rectangle(cr, from, plot.top, std::max(to - from, 0.5), plot.bottom - plot.top);
+        cairo_set_source_rgba(cr, 0.88, 0.48, 0.22, listed[row] == steepest ? 0.30 : 0.16);
+        cairo_fill(cr);
+        if (listed.size() <= 30 && to - from >= 8) {
+            setColour(cr, 0x8e3b12);
+            drawText(cr, std::to_string(row + 1), (from + to) / 2, plot.top + 2, number);
+        }
+    }
 }
 
 } // namespace
@@ -187,6 +215,8 @@ void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double heigh
                  TextStyle {8.5, false, TextAlign::Center, -1});
     }
 
+    if (hasProfile)
+        shadeClimbs(cr, a, plot);
     if (hasProfile) {
         const ProfilePoints points
             = profileEnvelope(*a.profile, kmMax * 1000, static_cast<int>(plot.right - plot.left));
