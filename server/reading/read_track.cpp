@@ -81,9 +81,12 @@ ReadResult readTrack(const std::string &path, const std::string &fileNameHint,
     if (head.empty())
         return failedRead(emptyFileError());
     in.clear();
+    in.seekg(0, std::ios::end);
+    const auto end = in.tellg();
     in.seekg(0);
+    const std::uintmax_t bytes = end > 0 ? std::uintmax_t(end) : 0;
 
-    ReadResult result = readFrom(in, sniffFormat(head), ReadContext {fileNameHint, limits});
+    ReadResult result = readFrom(in, sniffFormat(head), ReadContext {fileNameHint, limits, bytes});
     if (result.track) {
         std::size_t points = 0;
         for (const TrackSegment &segment : result.track->segments)

@@ -16,6 +16,10 @@ namespace torvel {
 
 namespace {
 
+// The points' list is reserved for the file's size over this: a Trackpoint with its time,
+// position and altitude takes some 250 bytes.
+constexpr std::uintmax_t kReservedBytesPerPoint = 160;
+
 enum class Element : unsigned char {
     Other,
     Database,
@@ -98,7 +102,9 @@ bool fitsIn(Element e, Element parent)
 class TcxHandler final : public XmlHandler
 {
 public:
-    explicit TcxHandler(const ReadLimits &limits) : m_builder(limits) { }
+    explicit TcxHandler(const ReadContext &context)
+        : m_builder(context.limits, std::size_t(context.fileBytes / kReservedBytesPerPoint))
+    { }
 
     void startElement(std::string_view name, const char **) override
     {
@@ -227,7 +233,7 @@ private:
 
 ReadResult TcxReader::read(std::istream &in, const ReadContext &context)
 {
-    TcxHandler handler(context.limits);
+    TcxHandler handler(context);
     XmlStream stream(handler);
     ReadError error = stream.parse(in);
     if (error.kind != ReadError::Kind::None)

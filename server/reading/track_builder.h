@@ -25,7 +25,13 @@ bool isPlausibleElevation(double metres);
 class TrackBuilder
 {
 public:
-    explicit TrackBuilder(const ReadLimits &limits) : m_limits(limits) { }
+    // expectedPoints: how many points the file may hold, from its size; 0 when unknown. The
+    // points' list is reserved for them once rather than grown point by point, which copies
+    // a list of a million points many times over; a list left far larger than its points
+    // (a short segment before others) is cut down when its segment ends.
+    explicit TrackBuilder(const ReadLimits &limits, std::size_t expectedPoints = 0)
+        : m_limits(limits), m_expectedPoints(expectedPoints)
+    { }
 
     // The next point kept begins a new segment.
     void startSegment() { m_newSegment = true; }
@@ -39,10 +45,13 @@ public:
     ReadError limitError() const;
 
     std::size_t pointCount() const { return m_count; }
-    std::vector<TrackSegment> takeSegments() { return std::move(m_segments); }
+    std::vector<TrackSegment> takeSegments();
 
 private:
+    void endSegment();
+
     ReadLimits m_limits;
+    std::size_t m_expectedPoints;
     std::size_t m_count = 0;
     double m_lengthM = 0;
     bool m_tooLong = false;

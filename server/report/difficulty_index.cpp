@@ -38,10 +38,14 @@ double interpolateForward(const std::vector<double> &x, const std::vector<double
 std::vector<double> cumulativeDistances(const TrackSegment &segment)
 {
     const auto &p = segment.points;
-    std::vector<double> d(p.size(), 0.0);
-    for (std::size_t i = 1; i < p.size(); ++i)
-        d[i] = d[i - 1]
-            + haversineM(p[i - 1].latitude, p[i - 1].longitude, p[i].latitude, p[i].longitude);
+    // Filled as it grows: a list of a million points is written once, not cleared first.
+    std::vector<double> d;
+    d.reserve(p.size());
+    for (std::size_t i = 0; i < p.size(); ++i)
+        d.push_back(i == 0 ? 0.0
+                           : d.back()
+                            + haversineM(p[i - 1].latitude, p[i - 1].longitude, p[i].latitude,
+                                         p[i].longitude));
     return d;
 }
 
@@ -62,12 +66,13 @@ std::vector<double> filledElevations(const TrackSegment &segment,
                                      const std::vector<double> &distances)
 {
     const auto &p = segment.points;
-    std::vector<double> z(p.size(), 0.0);
+    std::vector<double> z;
+    z.reserve(p.size());
     std::size_t previous = p.size(); // last index with an elevation, none yet
     for (std::size_t i = 0; i < p.size(); ++i) {
+        z.push_back(p[i].elevation.value_or(0.0)); // a gap is filled once its end is known
         if (!p[i].elevation)
             continue;
-        z[i] = *p[i].elevation;
         if (previous == p.size()) {
             std::fill(z.begin(), z.begin() + std::ptrdiff_t(i), z[i]);
         } else {

@@ -57,7 +57,7 @@ void denseVertices(const TrackSegment &segment, const RatedSegment &rated, doubl
 
 // The segments' lines with the vertices within tolerance of the last kept left out.
 std::vector<std::vector<MapVertex>> simplified(const Track &track, const IndexRating &rating,
-                                               double meanLat, double tolerance)
+                                               const PlaneProjection &project, double tolerance)
 {
     std::vector<std::vector<MapVertex>> lines;
     double offset = 0;
@@ -69,7 +69,7 @@ std::vector<std::vector<MapVertex>> simplified(const Track &track, const IndexRa
         MapVertex pending; // the last vertex seen, kept at the segment's end
         bool hasPending = false;
         denseVertices(segment, rating.segments[s], offset, [&](const MapVertex &v) {
-            const PlanePoint p = project(v.latitude, v.longitude, meanLat);
+            const PlanePoint p = project(v.latitude, v.longitude);
             const double dx = p.x - kept.x;
             const double dy = p.y - kept.y;
             if (line.empty() || dx * dx + dy * dy >= tolerance2) {
@@ -92,11 +92,13 @@ std::vector<std::vector<MapVertex>> simplified(const Track &track, const IndexRa
 
 } // namespace
 
-PlanePoint project(double latitude, double longitude, double meanLatitude)
+PlaneProjection::PlaneProjection(double meanLatitude)
+    : m_xPerDegree(kEarthRadiusM * kRadiansPerDegree * std::cos(meanLatitude * kRadiansPerDegree))
+{ }
+
+PlanePoint PlaneProjection::operator()(double latitude, double longitude) const
 {
-    return {kEarthRadiusM * longitude * kRadiansPerDegree
-                * std::cos(meanLatitude * kRadiansPerDegree),
-            kEarthRadiusM * latitude * kRadiansPerDegree};
+    return {m_xPerDegree * longitude, kEarthRadiusM * kRadiansPerDegree * latitude};
 }
 
 BoundingBox boundingBox(const Track &track)
@@ -129,13 +131,14 @@ MapPath mapPath(const Track &track, const IndexRating &rating)
     MapPath path;
     path.meanLatitude = meanLatitude(track);
     const BoundingBox box = boundingBox(track);
-    const PlanePoint low = project(box.minLatitude, box.minLongitude, path.meanLatitude);
-    const PlanePoint high = project(box.maxLatitude, box.maxLongitude, path.meanLatitude);
+    const PlaneProjection project(path.meanLatitude);
+    const PlanePoint low = project(box.minLatitude, box.minLongitude);
+    const PlanePoint high = project(box.maxLatitude, box.maxLongitude);
     const double extent = std::max(high.x - low.x, high.y - low.y);
     // All points in one place still leave a tolerance, so that they shrink to one vertex.
     double tolerance = std::max(extent * kToleranceOfExtent, 1e-6);
     for (;;) {
-        path.segments = simplified(track, rating, path.meanLatitude, tolerance);
+        path.segments = simplified(track, rating, project, tolerance);
         std::size_t count = 0;
         for (const auto &line : path.segments)
             count += line.size();

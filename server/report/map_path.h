@@ -19,9 +19,17 @@ struct PlanePoint
     double y = 0; // metres north
 };
 
-// The equirectangular projection about the parallel meanLatitude: x = R·λ·cos φ0, y = R·φ,
-// the same scale on both axes near that parallel, north up.
-PlanePoint project(double latitude, double longitude, double meanLatitude);
+// The equirectangular projection about the parallel of meanLatitude: x = R·λ·cos φ0,
+// y = R·φ, the same scale on both axes near that parallel, north up.
+class PlaneProjection
+{
+public:
+    explicit PlaneProjection(double meanLatitude);
+    PlanePoint operator()(double latitude, double longitude) const;
+
+private:
+    double m_xPerDegree; // R·cos φ0 in metres per degree of longitude
+};
 
 // The box of every point of the track; expects a track with a point.
 BoundingBox boundingBox(const Track &track);

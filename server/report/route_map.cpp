@@ -203,14 +203,13 @@ ScaleBar scaleBarFor(double metresPerUnit, double maxUnits)
     return {metres, lengthText(metres)};
 }
 
-MapFrame::MapFrame(const MapPath &path, double width, double height)
-    : m_meanLatitude(path.meanLatitude)
+MapFrame::MapFrame(const MapPath &path, double width, double height) : m_project(path.meanLatitude)
 {
     double west = std::numeric_limits<double>::infinity(), east = -west;
     double south = west, north = -west;
     for (const auto &line : path.segments)
         for (const MapVertex &v : line) {
-            const PlanePoint p = project(v.latitude, v.longitude, m_meanLatitude);
+            const PlanePoint p = m_project(v.latitude, v.longitude);
             west = std::min(west, p.x);
             east = std::max(east, p.x);
             south = std::min(south, p.y);
@@ -232,7 +231,7 @@ MapFrame::MapFrame(const MapPath &path, double width, double height)
 
 PlanePoint MapFrame::toBox(double latitude, double longitude) const
 {
-    const PlanePoint p = project(latitude, longitude, m_meanLatitude);
+    const PlanePoint p = m_project(latitude, longitude);
     return {m_left + (p.x - m_west) * m_scale, m_top + (m_north - p.y) * m_scale};
 }
 
@@ -241,9 +240,9 @@ double routeMapHeight(const Analysis &a, double width)
     double aspect = 0.7;
     if (a.details) {
         const BoundingBox &b = a.details->bbox;
-        const double lat = a.details->map.meanLatitude;
-        const PlanePoint low = project(b.minLatitude, b.minLongitude, lat);
-        const PlanePoint high = project(b.maxLatitude, b.maxLongitude, lat);
+        const PlaneProjection project(a.details->map.meanLatitude);
+        const PlanePoint low = project(b.minLatitude, b.minLongitude);
+        const PlanePoint high = project(b.maxLatitude, b.maxLongitude);
         const double dx = high.x - low.x, dy = high.y - low.y;
         if (dx > 0 && std::isfinite(dy))
             aspect = dy / dx;

@@ -43,7 +43,7 @@ public:
     double metresPerUnit() const { return 1 / m_scale; }
 
 private:
-    double m_meanLatitude = 0;
+    PlaneProjection m_project;
     double m_scale = 1; // box units per metre
     double m_left = 0, m_top = 0; // where the route's west and north edges go
     double m_west = 0, m_north = 0; // projected, metres

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <optional>
-#include <utility>
 
 namespace torvel {
 
@@ -15,36 +14,47 @@ namespace {
 // the segments' lengths before it must not put it back in the one before by a rounding.
 constexpr double kBoundaryToleranceM = 1e-6;
 
-// The clock of one segment along its distance, read at increasing distances.
+// The clock of one segment along its distance, read at increasing distances: one pass over
+// the points in all, whatever the number of readings.
 class SegmentClock
 {
 public:
     SegmentClock(const TrackSegment &segment, const std::vector<double> &distances)
-    {
-        for (std::size_t i = 0; i < segment.points.size(); ++i)
-            if (segment.points[i].time)
-                m_timed.emplace_back(distances[i], *segment.points[i].time);
-    }
+        : m_points(segment.points), m_distances(distances)
+    { }
 
-    // The time at distance x from the segment's start; held at the ends.
+    // The time at distance x from the segment's start, linear between the timed points about
+    // it; held at the ends; empty when no point has a time.
     std::optional<double> at(double x)
     {
-        if (m_timed.empty())
-            return std::nullopt;
-        while (m_next < m_timed.size() && m_timed[m_next].first < x)
+        while (m_next < m_points.size() && m_distances[m_next] < x) {
+            if (m_points[m_next].time)
+                m_before = m_next;
             ++m_next;
-        if (m_next == 0)
-            return m_timed.front().second;
-        if (m_next == m_timed.size())
-            return m_timed.back().second;
-        const auto &[x0, t0] = m_timed[m_next - 1];
-        const auto &[x1, t1] = m_timed[m_next];
+        }
+        if (m_after < m_next)
+            m_after = m_next;
+        while (m_after < m_points.size() && !m_points[m_after].time)
+            ++m_after;
+        const bool before = m_before < m_points.size();
+        const bool after = m_after < m_points.size();
+        if (!before && !after)
+            return std::nullopt;
+        if (!after)
+            return m_points[m_before].time;
+        if (!before)
+            return m_points[m_after].time;
+        const double x0 = m_distances[m_before], x1 = m_distances[m_after];
+        const double t0 = *m_points[m_before].time, t1 = *m_points[m_after].time;
         return x1 > x0 ? t0 + (t1 - t0) * (x - x0) / (x1 - x0) : t1;
     }
 
 private:
-    std::vector<std::pair<double, double>> m_timed; // distance, time
-    std::size_t m_next = 0; // first timed point at or past the last distance asked for
+    const std::vector<TrackPoint> &m_points;
+    const std::vector<double> &m_distances;
+    std::size_t m_next = 0; // first point at or past the last distance asked for
+    std::size_t m_before = std::size_t(-1); // last timed point before it; none yet
+    std::size_t m_after = 0; // first timed point from m_next on
 };
 
 // The track's first and last time stamps, when they differ.
