@@ -14,6 +14,12 @@ namespace torvel {
 
 namespace {
 
+// The profile and the map of the result page, in CSS pixels: side by side they fill the
+// page's 740 px of content (iestilos.css, .graficos).
+constexpr double kChartWidth = 440;
+constexpr double kChartHeight = 220;
+constexpr double kMapWidth = 284;
+
 // The style sheet inlined, for the pages a person may save or print on their own; the upload's
 // answer pages link it instead, as the program's client expects.
 std::string inlineStyle()
@@ -157,7 +163,7 @@ std::string mapSection(const Analysis &a, const ReportView &v)
 {
     if (!v.detailsMissingNote.empty())
         return {};
-    std::string body = v.hasMap ? "<figure>\n" + routeMapSvg(a) + "<figcaption>"
+    std::string body = v.hasMap ? "<figure>\n" + routeMapSvg(a, kMapWidth) + "<figcaption>"
             + htmlEscape(v.mapCaption) + "</figcaption>\n</figure>\n"
                                 : paragraph("aviso", v.mapNote);
     return "<section class=\"mapa\">\n<h2>Mapa</h2>\n" + body + "</section>\n";
@@ -250,9 +256,12 @@ std::string homePage()
           "<header class=\"cabecera\"><p class=\"marca\">Torvel</p>\n"
           "<h1>Índice de dificultad de una ruta</h1></header>\n"
           "<p>Este servicio lee el track de una ruta grabada con un GPS y calcula su "
-          "<strong>índice Torvel</strong>: cuánto cuesta recorrerla. Muestra además la "
-          "distancia, los desniveles, el perfil de altitudes y la parte de la ruta que va "
-          "en cada tramo de pendiente, y prepara un informe en PDF.</p>\n"
+          "<strong>índice Torvel</strong>: cuánto cuesta recorrerla. Muestra además el "
+          "tiempo estimado de marcha (DIN 33466) y el esfuerzo, la distancia, los desniveles, "
+          "el perfil de altitudes con las subidas, el mapa, los parciales por kilómetro y la "
+          "parte de la ruta que va en cada tramo de pendiente; cómo sería la ruta en sentido "
+          "contrario y, si el track tiene horas, tu ritmo frente al estimado. Prepara además "
+          "un informe en PDF.</p>\n"
           "<section>\n<h2>Analizar una ruta</h2>\n"
         + uploadForm()
         + "<p>Formatos que lee (los reconoce por su contenido, no por el nombre):</p>\n"
@@ -356,12 +365,16 @@ std::string resultPage(const std::string &id, const Analysis &a)
         + category + paragraph("equivale", v.equivalence) + paragraph("aviso", v.lowerBoundNote)
         + "</section>\n" + timeSection(v) + reverseSection(v) + "</div>\n"
         + paragraph("aviso", v.detailsMissingNote)
+        // The profile with the climbs under it, and the map beside them where the page is
+        // wide enough, below where it is not; each drawing made at the width it is shown at,
+        // so that its words keep their size.
+        + "<div class=\"graficos\">\n<div class=\"columna\">\n<section class=\"perfil\">\n"
+          "<h2>Perfil</h2>\n<figure>\n"
+        + profileChartSvg(a, kChartWidth, kChartHeight) + "<figcaption>"
+        + htmlEscape(chartCaption(a)) + "</figcaption>\n</figure>\n</section>\n" + climbsSection(v)
+        + "</div>\n" + mapSection(a, v) + "</div>\n"
         + "<section class=\"cifras\">\n<h2>Datos de la ruta</h2>\n<table>\n" + figureRows(v.figures)
-        + "</table>\n</section>\n"
-          "<section class=\"perfil\">\n<h2>Perfil</h2>\n<figure>\n"
-        + profileChartSvg(a) + "<figcaption>" + htmlEscape(chartCaption(a))
-        + "</figcaption>\n</figure>\n</section>\n" + mapSection(a, v) + climbsSection(v)
-        + splitsSection(v) + bands
+        + "</table>\n</section>\n" + splitsSection(v) + bands
         + "<section class=\"explicacion\">\n<h2>Cómo leer el resultado</h2>\n<p>"
         + htmlEscape(indexExplanation()) + "</p>\n" + paragraph("", timeExplanation())
         + categoryParagraph() + "</section>\n"

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "profile_chart.h"
 
-#include "cairo_handles.h"
 #include "climbs.h"
 #include "figures.h"
 #include "report_view.h"
+#include "svg_output.h"
 #include "text_layout.h"
 
 #include <algorithm>
-#include <cairo-svg.h>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -101,7 +100,7 @@ void shadeClimbs(cairo_t *cr, const Analysis &a, const Plot &plot)
         cairo_fill(cr);
         if (listed.size() <= 30 && to - from >= 8) {
             setColour(cr, 0x8e3b12);
-            drawText(cr, std::to_string(row + 1), (from + to) / 2, plot.top + 2, number);
+            drawText(cr, std::to_string(row + 1), (from + to) / 2, plot.bottom - 12, number);
         }
     }
 }
@@ -265,29 +264,11 @@ void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double heigh
 
 std::string profileChartSvg(const Analysis &a, double width, double height)
 {
-    std::string svg;
-    {
-        SurfacePtr surface(
-            cairo_svg_surface_create_for_stream(appendToString, &svg, width, height));
-        cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
-        ContextPtr cr(cairo_create(surface.get()));
-        drawProfileChart(cr.get(), a, width, height);
-        finishDrawing(std::move(cr), std::move(surface), "profile chart");
-    }
-    // An XML declaration is not allowed inside an HTML page.
-    const auto start = svg.find("<svg");
-    if (start == std::string::npos)
-        return {};
-    svg.erase(0, start);
-    // The drawn words are glyph outlines; a title says the same to screen readers and search.
-    const auto tagEnd = svg.find('>');
-    if (tagEnd != std::string::npos) {
-        svg.insert(tagEnd + 1,
-                   "\n<title>Perfil de altitud: altitud (m) frente a distancia (km). "
-                       + indexLabel(a) + ": " + indexText(a) + "</title>");
-        svg.insert(4, " role=\"img\"");
-    }
-    return svg;
+    return inlineSvg(
+        {width, height, "perfil-", "role=\"img\"",
+         "Perfil de altitud: altitud (m) frente a distancia (km). " + indexLabel(a) + ": "
+             + indexText(a)},
+        [&](cairo_t *cr) { drawProfileChart(cr, a, width, height); }, "profile chart");
 }
 
 } // namespace torvel

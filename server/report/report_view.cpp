@@ -111,8 +111,8 @@ void addMap(const Analysis &a, ReportView &v)
                                     "hay mapa que dibujar.";
         return;
     }
-    v.mapCaption = "Norte arriba. El trazo lleva el color de la pendiente de cada tramo, como "
-                   "en la tabla de pendientes; una marca cada "
+    v.mapCaption = "Norte arriba; el trazo con el color de su pendiente (véase «Pendientes»); "
+                   "una marca cada "
         + kmText(mapMarkStepM(a.distanceM)) + " km.";
 }
 
@@ -131,9 +131,9 @@ void addDetails(const Analysis &a, ReportView &v)
 
     const ReverseFigures &r = d.reverse;
     v.reverse = {{v.indexLabel, fixed(r.index, 1)},
-                 {"Desnivel de subida", metres(r.ascentM)},
-                 {"Desnivel de bajada", metres(r.descentM)},
-                 {v.timeLabel, estimatedText(r.estimatedTimeS, d.estimatedTimeIsLowerBound)},
+                 {"Subida", metres(r.ascentM)},
+                 {"Bajada", metres(r.descentM)},
+                 {"Tiempo estimado", estimatedText(r.estimatedTimeS, d.estimatedTimeIsLowerBound)},
                  {"Esfuerzo", std::to_string(r.effortLevel) + " de 5"}};
     addClimbs(a, d, v);
     addSplits(d, v);

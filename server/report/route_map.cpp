@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "route_map.h"
 
-#include "cairo_handles.h"
 #include "figures.h"
 #include "grade_bands.h"
+#include "svg_output.h"
 #include "text_layout.h"
 
 #include <algorithm>
-#include <cairo-svg.h>
 #include <cmath>
 #include <limits>
 
@@ -279,25 +278,10 @@ void drawRouteMap(cairo_t *cr, const Analysis &a, double width, double height)
 std::string routeMapSvg(const Analysis &a, double width)
 {
     const double height = std::round(routeMapHeight(a, width));
-    std::string svg;
-    {
-        SurfacePtr surface(
-            cairo_svg_surface_create_for_stream(appendToString, &svg, width, height));
-        cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
-        ContextPtr cr(cairo_create(surface.get()));
-        drawRouteMap(cr.get(), a, width, height);
-        finishDrawing(std::move(cr), std::move(surface), "route map");
-    }
-    const auto start = svg.find("<svg");
-    if (start == std::string::npos)
-        return {};
-    svg.erase(0, start);
-    const auto tagEnd = svg.find('>');
-    if (tagEnd != std::string::npos) {
-        svg.insert(tagEnd + 1, "\n<title>Mapa de la ruta, con el norte arriba</title>");
-        svg.insert(4, " id=\"mapa\" role=\"img\"");
-    }
-    return svg;
+    return inlineSvg(
+        {width, height, "mapa-", "id=\"mapa\" role=\"img\"",
+         "Mapa de la ruta, con el norte arriba"},
+        [&](cairo_t *cr) { drawRouteMap(cr, a, width, height); }, "route map");
 }
 
 } // namespace torvel

@@ -10,6 +10,8 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,13 @@ TEST_P(ResultPageCharts, InlineTheProfileAndTheMapAsWellFormedSvgWithNothingFrom
     for (const char *outside :
          {"src=\"http", "href=\"http", "url(http", "url(//", "@import", "<script", "@font-face"})
         EXPECT_FALSE(contains(page, outside)) << outside;
+    // Both drawings name their glyphs alike: every id of the page must be its own, or the
+    // map's words would be drawn in the profile's glyphs.
+    std::set<std::string> ids;
+    const std::regex id("id=\"([^\"]+)\"");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), id); it != std::sregex_iterator();
+         ++it)
+        EXPECT_TRUE(ids.insert((*it)[1]).second) << "id used twice: " << (*it)[1];
     for (const std::string &svg : svgs) {
         EXPECT_EQ(testing::xmlWellFormedError(svg), "");
         EXPECT_TRUE(contains(svg, "viewBox=")) << "the drawing scales to the page's width";
@@ -243,12 +252,15 @@ TEST(ResultPage, ShowsWhatAWalkerAsks)
           "<th class=\"num\">Tiempo transcurrido</th>", "<th scope=\"row\">12–12.4</th>",
           "3 h 58 min 20 s", "DIN 33466 de los clubes alpinos"})
         EXPECT_TRUE(contains(page, text)) << text;
-    // The time beside the index, the map after the profile, the tables after the map.
+    // The time beside the index; the profile with the climbs under it, the map beside them
+    // (all three in one row that wraps on a narrow screen); then the other tables.
     EXPECT_LT(page.find("class=\"indice\""), page.find("class=\"tiempo\""));
-    EXPECT_LT(page.find("class=\"tiempo\""), page.find("class=\"cifras\""));
-    EXPECT_LT(page.find("class=\"perfil\""), page.find("id=\"mapa\""));
-    EXPECT_LT(page.find("id=\"mapa\""), page.find("class=\"subidas\""));
-    EXPECT_LT(page.find("class=\"subidas\""), page.find("class=\"parciales\""));
+    EXPECT_LT(page.find("class=\"tiempo\""), page.find("class=\"graficos\""));
+    EXPECT_LT(page.find("class=\"graficos\""), page.find("class=\"perfil\""));
+    EXPECT_LT(page.find("class=\"perfil\""), page.find("class=\"subidas\""));
+    EXPECT_LT(page.find("class=\"subidas\""), page.find("id=\"mapa\""));
+    EXPECT_LT(page.find("id=\"mapa\""), page.find("class=\"cifras\""));
+    EXPECT_LT(page.find("class=\"cifras\""), page.find("class=\"parciales\""));
 }
 
 TEST(ResultPage, SaysWhyATrackOfOnePlaceHasNoMap)
