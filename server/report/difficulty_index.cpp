@@ -20,9 +20,9 @@ constexpr int kSmoothHalfWindow = 4;
 constexpr double kDeadBandM = 1.5;
 
 // Linear interpolation of z over the non-decreasing x at t, walking `at` forward: callers ask
-// for increasing t, so a whole segment costs one pass.
-double interpolateForward(const std::vector<double> &x, const std::vector<double> &z,
-                          std::size_t &at, double t)
+// for increasing t, so a whole segment costs one pass. X and Z index like a vector.
+template<typename X, typename Z>
+double interpolateForward(const X &x, const Z &z, std::size_t &at, double t)
 {
     while (at + 1 < x.size() && x[at + 1] < t)
         ++at;
@@ -32,6 +32,49 @@ double interpolateForward(const std::vector<double> &x, const std::vector<double
     w = std::clamp(w, 0.0, 1.0);
     return z[at] + (z[at + 1] - z[at]) * w;
 }
+
+// Step 3 over any sequence of distances and elevations.
+template<typename X, typename Z> Samples resampleAlong(const X &distances, const Z &elevations)
+{
+    Samples s;
+    if (distances.size() == 0)
+        return s;
+    const double length = distances[distances.size() - 1];
+    s.distanceM.reserve(std::size_t(length / kSampleStepM) + 2);
+    s.elevationM.reserve(s.distanceM.capacity());
+    std::size_t at = 0;
+    for (std::size_t k = 0;; ++k) {
+        double t = double(k) * kSampleStepM;
+        if (k > 0 && t >= length - kEndToleranceM)
+            break;
+        s.distanceM.push_back(t);
+        s.elevationM.push_back(interpolateForward(distances, elevations, at, t));
+    }
+    if (length > kEndToleranceM) {
+        s.distanceM.push_back(length);
+        s.elevationM.push_back(elevations[elevations.size() - 1]);
+    }
+    return s;
+}
+
+// A segment's points walked from its far end, without a copy: each point's distance from
+// that end, and the points' values in reverse order.
+struct FromFarEnd
+{
+    const std::vector<double> &distances;
+    std::size_t size() const { return distances.size(); }
+    double operator[](std::size_t i) const
+    {
+        return distances.back() - distances[distances.size() - 1 - i];
+    }
+};
+
+struct Reversed
+{
+    const std::vector<double> &values;
+    std::size_t size() const { return values.size(); }
+    double operator[](std::size_t i) const { return values[values.size() - 1 - i]; }
+};
 
 } // namespace
 
@@ -91,25 +134,7 @@ std::vector<double> filledElevations(const TrackSegment &segment,
 
 Samples resample(const std::vector<double> &distances, const std::vector<double> &elevations)
 {
-    Samples s;
-    if (distances.empty())
-        return s;
-    const double length = distances.back();
-    s.distanceM.reserve(std::size_t(length / kSampleStepM) + 2);
-    s.elevationM.reserve(s.distanceM.capacity());
-    std::size_t at = 0;
-    for (std::size_t k = 0;; ++k) {
-        double t = double(k) * kSampleStepM;
-        if (k > 0 && t >= length - kEndToleranceM)
-            break;
-        s.distanceM.push_back(t);
-        s.elevationM.push_back(interpolateForward(distances, elevations, at, t));
-    }
-    if (length > kEndToleranceM) {
-        s.distanceM.push_back(length);
-        s.elevationM.push_back(elevations.back());
-    }
-    return s;
+    return resampleAlong(distances, elevations);
 }
 
 std::vector<double> spikeFiltered(const std::vector<double> &z)
@@ -193,11 +218,9 @@ std::vector<ElevationBin> elevationBins(const Samples &filtered)
 
 namespace {
 
-// Steps 3-7 on a segment whose distances are set, from its filled elevations.
-void rateElevations(RatedSegment &rated, const std::vector<double> &elevations,
-                    const IndexOptions &options)
+// Steps 4-7 on a segment whose samples are set.
+void rateSamples(RatedSegment &rated, const IndexOptions &options)
 {
-    rated.filtered = resample(rated.distancesM, elevations);
     if (options.filters)
         rated.filtered.elevationM = deadBanded(smoothed(spikeFiltered(rated.filtered.elevationM)));
     rated.bins = elevationBins(rated.filtered);
@@ -245,10 +268,13 @@ IndexRating rateTrack(const Track &track, const IndexOptions &options)
         rated.distancesM = cumulativeDistances(segment);
         rated.lengthM = rated.distancesM.empty() ? 0 : rated.distancesM.back();
         rated.hasElevation = hasElevation(segment);
-        if (rated.hasElevation)
-            rateElevations(rated, filledElevations(segment, rated.distancesM), options);
-        else
+        if (rated.hasElevation) {
+            rated.filledElevationsM = filledElevations(segment, rated.distancesM);
+            rated.filtered = resample(rated.distancesM, rated.filledElevationsM);
+            rateSamples(rated, options);
+        } else {
             rated.costM = rated.lengthM;
+        }
         segments.push_back(std::move(rated));
     }
     return summed(std::move(segments));
@@ -264,14 +290,11 @@ IndexRating rateTrackReversed(const Track &track, const IndexRating &forward,
         RatedSegment rated;
         rated.lengthM = ahead.lengthM;
         rated.hasElevation = ahead.hasElevation;
-        // The same legs walked from the far end: each point's distance from the segment's end.
-        rated.distancesM.reserve(ahead.distancesM.size());
-        for (auto d = ahead.distancesM.rbegin(); d != ahead.distancesM.rend(); ++d)
-            rated.distancesM.push_back(ahead.lengthM - *d);
         if (rated.hasElevation) {
-            std::vector<double> elevations = filledElevations(track.segments[s], ahead.distancesM);
-            std::reverse(elevations.begin(), elevations.end());
-            rateElevations(rated, elevations, options);
+            // The same legs walked from the far end.
+            rated.filtered
+                = resampleAlong(FromFarEnd {ahead.distancesM}, Reversed {ahead.filledElevationsM});
+            rateSamples(rated, options);
         } else {
             rated.costM = rated.lengthM;
         }

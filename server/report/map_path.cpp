@@ -29,11 +29,15 @@ void denseVertices(const TrackSegment &segment, const RatedSegment &rated, doubl
                             : gradeBandIndex(bins[bin].lengthM,
                                              bins[bin].endElevationM - bins[bin].startElevationM);
     };
+    int band = bandOf(0); // of bin b, taken once per bin
     auto binEnd = [&](std::size_t bin) { return bins[bin].startM + bins[bin].lengthM; };
     // Moves to the bin that holds the line leaving distance x.
     auto advanceTo = [&](double x) {
+        const std::size_t was = b;
         while (b + 1 < bins.size() && x >= binEnd(b))
             ++b;
+        if (b != was)
+            band = bandOf(b);
     };
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i > 0 && !bins.empty()) {
@@ -42,16 +46,16 @@ void denseVertices(const TrackSegment &segment, const RatedSegment &rated, doubl
                 const double x = binEnd(b);
                 const double span = d[i] - d[i - 1];
                 const double w = span > 0 ? std::clamp((x - d[i - 1]) / span, 0.0, 1.0) : 0.0;
-                ++b;
+                band = bandOf(++b);
                 emit(MapVertex {
                     points[i - 1].latitude + (points[i].latitude - points[i - 1].latitude) * w,
                     points[i - 1].longitude + (points[i].longitude - points[i - 1].longitude) * w,
-                    offsetM + x, bandOf(b)});
+                    offsetM + x, band});
             }
         }
         if (!bins.empty())
             advanceTo(d[i]);
-        emit(MapVertex {points[i].latitude, points[i].longitude, offsetM + d[i], bandOf(b)});
+        emit(MapVertex {points[i].latitude, points[i].longitude, offsetM + d[i], band});
     }
 }
 
@@ -135,6 +139,11 @@ MapPath mapPath(const Track &track, const IndexRating &rating)
     const PlanePoint low = project(box.minLatitude, box.minLongitude);
     const PlanePoint high = project(box.maxLatitude, box.maxLongitude);
     const double extent = std::max(high.x - low.x, high.y - low.y);
+    // Kept vertices lie at least the tolerance apart along the line, so the route's length
+    // over the room for vertices is a tolerance that keeps no more than kMaxMapVertices.
+    const std::size_t ends = 2 * track.segments.size();
+    const double room = double(kMaxMapVertices > ends ? kMaxMapVertices - ends : 1);
+    const double enough = std::max(rating.distanceM / room, 1e-6);
     // All points in one place still leave a tolerance, so that they shrink to one vertex.
     double tolerance = std::max(extent * kToleranceOfExtent, 1e-6);
     for (;;) {
@@ -142,9 +151,10 @@ MapPath mapPath(const Track &track, const IndexRating &rating)
         std::size_t count = 0;
         for (const auto &line : path.segments)
             count += line.size();
-        if (count <= kMaxMapVertices || count <= 2 * path.segments.size())
+        if (count <= kMaxMapVertices || tolerance >= enough)
             return path;
-        tolerance *= 2;
+        // The count falls about as the tolerance grows: one more pass, seldom two.
+        tolerance = std::min(enough, tolerance * double(count) / double(kMaxMapVertices) * 1.25);
     }
 }
 

@@ -40,8 +40,8 @@ double meanLatitude(const Track &track);
 // Each segment's line with a vertex where each 100 m bin ends, so that the line's colour
 // changes where the grade does, then simplified: a vertex within a 2000th of the route's
 // extent of the last one kept is left out (a third of a pixel on the page), the tolerance
-// growing until at most kMaxMapVertices remain. Every segment keeps its first and last
-// point. rating must be rateTrack(track).
+// growing until at most kMaxMapVertices remain (with at most one vertex per tolerance along
+// the line). Every segment keeps its first and last point. rating must be rateTrack(track).
 MapPath mapPath(const Track &track, const IndexRating &rating);
 
 } // namespace torvel
