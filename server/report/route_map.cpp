@@ -15,7 +15,10 @@ namespace torvel {
 namespace {
 
 constexpr double kFullTurn = 2 * 3.14159265358979323846;
-constexpr double kMargin = 22; // round the route, in the box's units
+constexpr double kMargin = 22; // left and right of the route, in the box's units
+// Above and below it: the room of the north arrow and of the scale bar, which the line must
+// not run under.
+constexpr double kMarginTopBottom = 40;
 constexpr int kMaxMarks = 12;
 constexpr unsigned kBackground = 0xf7f9f5;
 constexpr unsigned kStartColour = 0x1b8a2f;
@@ -219,7 +222,7 @@ MapFrame::MapFrame(const MapPath &path, double width, double height) : m_project
     if (!m_drawable)
         return;
     const double roomX = std::max(width - 2 * kMargin, 1.0);
-    const double roomY = std::max(height - 2 * kMargin, 1.0);
+    const double roomY = std::max(height - 2 * kMarginTopBottom, 1.0);
     m_scale = std::min(spanX > 0 ? roomX / spanX : std::numeric_limits<double>::infinity(),
                        spanY > 0 ? roomY / spanY : std::numeric_limits<double>::infinity());
     m_west = west;
@@ -249,7 +252,7 @@ double routeMapHeight(const Analysis &a, double width)
             aspect = 1;
     }
     const double room = width - 2 * kMargin;
-    return std::clamp(room * aspect + 2 * kMargin, width / 2, width * 0.9);
+    return std::clamp(room * aspect + 2 * kMarginTopBottom, width / 2, width * 0.9);
 }
 
 void drawRouteMap(cairo_t *cr, const Analysis &a, double width, double height)
