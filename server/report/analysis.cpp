@@ -10,7 +10,6 @@
 #include "walking_time.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace torvel {
 

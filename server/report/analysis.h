@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// What the service tells about a route: data only. analyseTrack fills it from the index's
+// bins (difficulty_index.h): the index and its figures, and the route's details (ANALYSIS.md).
+
 #include "track.h"
 
 #include <optional>
@@ -131,7 +134,8 @@ struct Analysis
     std::optional<RouteDetails> details;
 };
 
-// Rates a track with the Torvel difficulty index.
+// Rates a track with the Torvel difficulty index and works out every figure beside it; its
+// details are always set. Expects a track with a point (readTrack gives no other).
 Analysis analyseTrack(const Track &track);
 
 } // namespace torvel
