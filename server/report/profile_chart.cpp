@@ -22,13 +22,7 @@ constexpr double kHalfTurn = 3.14159265358979323846;
 // A step of 1, 2 or 5 times a power of ten that cuts span into about `wanted` parts.
 double niceStep(double span, int wanted)
 {
-    if (!(span > 0))
-        return 1;
-    const double raw = span / wanted;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    const double scaled = raw / power;
-    const double factor = scaled <= 1 ? 1 : scaled <= 2 ? 2 : scaled <= 5 ? 5 : 10;
-    return factor * power;
+    return span > 0 ? oneTwoFiveAtLeast(span / wanted) : 1;
 }
 
 // What a chart can place: finite, and within what a route on Earth reaches. A file may claim

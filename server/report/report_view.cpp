@@ -15,11 +15,6 @@ namespace {
 
 constexpr double kSecondsPerMinute = 60;
 
-std::string metres(const std::optional<double> &value)
-{
-    return value ? fixed(*value, 0) + " m" : "sin datos de altitud";
-}
-
 // Kilometres with one decimal, none when they are whole: "3", "9.4".
 std::string kmText(double m)
 {
@@ -59,13 +54,9 @@ void addClimbs(const Analysis &a, const RouteDetails &d, ReportView &v)
 // a longer 1-2-5 length.
 double stretchM(const std::vector<Split> &splits)
 {
-    const double end = splits.back().endM;
     if (splits.size() <= kMaxSplitRows)
         return 1000;
-    for (double power = 1000;; power *= 10)
-        for (double factor : {1.0, 2.0, 5.0})
-            if (std::ceil(end / (factor * power)) <= double(kMaxSplitRows))
-                return factor * power;
+    return std::max(1000.0, oneTwoFiveAtLeast(splits.back().endM / double(kMaxSplitRows)));
 }
 
 void addSplits(const RouteDetails &d, ReportView &v)
@@ -131,8 +122,8 @@ void addDetails(const Analysis &a, ReportView &v)
 
     const ReverseFigures &r = d.reverse;
     v.reverse = {{v.indexLabel, fixed(r.index, 1)},
-                 {"Subida", metres(r.ascentM)},
-                 {"Bajada", metres(r.descentM)},
+                 {"Subida", metresText(r.ascentM)},
+                 {"Bajada", metresText(r.descentM)},
                  {"Tiempo estimado", estimatedText(r.estimatedTimeS, d.estimatedTimeIsLowerBound)},
                  {"Esfuerzo", std::to_string(r.effortLevel) + " de 5"}};
     addClimbs(a, d, v);

@@ -31,14 +31,6 @@ void setColour(cairo_t *cr, unsigned rgb, double alpha = 1)
                           (rgb & 0xff) / 255.0, alpha);
 }
 
-// 1, 2 or 5 times a power of ten, at most value; value > 0.
-double oneTwoFiveBelow(double value)
-{
-    const double power = std::pow(10.0, std::floor(std::log10(value)));
-    const double scaled = value / power;
-    return (scaled >= 5 ? 5 : scaled >= 2 ? 2 : 1) * power;
-}
-
 // A 1-2-5 length: "2 km", "500 m", "0.2 m".
 std::string lengthText(double metres)
 {
@@ -192,16 +184,14 @@ double mapMarkStepM(double distanceM)
 {
     if (!(distanceM > 0) || !std::isfinite(distanceM))
         return 1000;
-    // Marks at step, 2 step... short of the finish; a step past the distance leaves none.
-    for (double power = 1000;; power *= 10)
-        for (double factor : {1.0, 2.0, 5.0})
-            if (std::ceil(distanceM / (factor * power)) - 1 <= kMaxMarks)
-                return factor * power;
+    // Marks at step, 2 step... short of the finish: at most kMaxMarks for a step of a
+    // (kMaxMarks + 1)th of the distance or more.
+    return std::max(1000.0, oneTwoFiveAtLeast(distanceM / (kMaxMarks + 1)));
 }
 
 ScaleBar scaleBarFor(double metresPerUnit, double maxUnits)
 {
-    const double metres = oneTwoFiveBelow(std::max(metresPerUnit * maxUnits, 1e-3));
+    const double metres = oneTwoFiveAtMost(std::max(metresPerUnit * maxUnits, 1e-3));
     return {metres, lengthText(metres)};
 }
 
