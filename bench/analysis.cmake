@@ -4,3 +4,8 @@
 add_executable(bench_analysis analysis/bench_analysis.cpp)
 torvel_target_defaults(bench_analysis)
 target_link_libraries(bench_analysis PRIVATE torvel_report)
+
+# The result page and the PDF report of a 10 000 km route with every figure.
+add_executable(bench_report analysis/bench_report.cpp)
+torvel_target_defaults(bench_report)
+target_link_libraries(bench_report PRIVATE torvel_report)

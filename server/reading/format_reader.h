@@ -6,6 +6,7 @@
 
 #include "track.h"
 
+#include <cstdint>
 #include <istream>
 #include <string>
 
@@ -13,8 +14,11 @@ namespace torvel {
 
 struct ReadContext
 {
-    std::string fileNameHint; // the upload's file name: breaks ties only
+    std::string fileNameHint; // the upload's file name (a client path): tells TCX from CRS
     ReadLimits limits;
+    // The file's size: a reader sizes its list of points for the most the file can hold
+    // (TrackBuilder), rather than growing it point by point.
+    std::uintmax_t fileBytes = 0;
 };
 
 class FormatReader

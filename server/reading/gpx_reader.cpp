@@ -16,6 +16,11 @@ namespace torvel {
 
 namespace {
 
+// The track points' list is reserved for the file's size over this. A point with its
+// elevation and time (<trkpt lat="42.6000000" lon="0.5500000"><ele>1200.0</ele><time>
+// 2026-06-14T07:30:00Z</time></trkpt>) takes some 90 bytes; a terser file grows its list.
+constexpr std::uintmax_t kReservedBytesPerPoint = 48;
+
 enum class Element : unsigned char {
     Other,
     Gpx,
@@ -51,8 +56,10 @@ Element classify(std::string_view name)
 class GpxHandler final : public XmlHandler
 {
 public:
-    explicit GpxHandler(const ReadLimits &limits)
-        : m_maxPoints(limits.maxPoints), m_tracks(limits), m_routes(limits)
+    explicit GpxHandler(const ReadContext &context)
+        : m_maxPoints(context.limits.maxPoints),
+          m_tracks(context.limits, std::size_t(context.fileBytes / kReservedBytesPerPoint)),
+          m_routes(context.limits)
     { }
 
     void startElement(std::string_view name, const char **attributes) override
@@ -206,7 +213,7 @@ private:
 
 ReadResult GpxReader::read(std::istream &in, const ReadContext &context)
 {
-    GpxHandler handler(context.limits);
+    GpxHandler handler(context);
     XmlStream stream(handler);
     ReadError error = stream.parse(in);
     if (error.kind != ReadError::Kind::None)

@@ -18,6 +18,9 @@ namespace {
 constexpr int kHeaderLines = 6;
 constexpr double kMetresPerFoot = 0.3048;
 constexpr double kNoAltitude = -777;
+// The points' list is reserved for the file's size over this: a point's line takes some
+// 60 bytes.
+constexpr std::uintmax_t kReservedBytesPerPoint = 40;
 
 // Datum names are short; a longer one is cut so that the message stays one sentence.
 std::string datumForMessage(std::string_view datum)
@@ -31,7 +34,7 @@ std::string datumForMessage(std::string_view datum)
 ReadResult PltReader::read(std::istream &in, const ReadContext &context)
 {
     LineReader lines(in);
-    TrackBuilder builder(context.limits);
+    TrackBuilder builder(context.limits, std::size_t(context.fileBytes / kReservedBytesPerPoint));
     Track track;
     track.format = TrackFormat::Plt;
     for (;;) {

@@ -19,7 +19,7 @@ constexpr ReadError::Kind kKinds[]
        ReadError::Kind::MalformedXml,  ReadError::Kind::NoPoints,
        ReadError::Kind::TooManyPoints, ReadError::Kind::TooLong,
        ReadError::Kind::OtherDatum,    ReadError::Kind::Io,
-       ReadError::Kind::MalformedText};
+       ReadError::Kind::MalformedText, ReadError::Kind::TooDeep};
 
 } // namespace
 
@@ -44,6 +44,8 @@ const char *errorKindKey(ReadError::Kind kind)
         return "io";
     case ReadError::Kind::MalformedText:
         return "malformed_text";
+    case ReadError::Kind::TooDeep:
+        return "too_deep";
     }
     return "io";
 }
@@ -88,6 +90,15 @@ ReadError entityDeclarationError(long line)
     return makeError(ReadError::Kind::MalformedXml,
                      "El XML del archivo declara entidades en la línea " + std::to_string(line)
                          + "; por seguridad no se admiten.",
+                     line);
+}
+
+ReadError tooDeepError(long line, int maxDepth)
+{
+    return makeError(ReadError::Kind::TooDeep,
+                     "El XML del archivo anida más de " + std::to_string(maxDepth)
+                         + " elementos unos dentro de otros en la línea " + std::to_string(line)
+                         + "; ningún formato de ruta necesita tantos.",
                      line);
 }
 

@@ -15,7 +15,8 @@
 namespace torvel {
 
 // "none", "unknown_format", "malformed_xml", "no_points", "too_many_points", "too_long",
-// "other_datum", "io", "malformed_text": names that never change, whatever the enum's order.
+// "other_datum", "io", "malformed_text", "too_deep": names that never change, whatever the enum's
+// order.
 const char *errorKindKey(ReadError::Kind kind);
 // The kind errorKindKey names key; nothing for any other text.
 std::optional<ReadError::Kind> errorKindFromKey(std::string_view key);
@@ -28,6 +29,8 @@ ReadError emptyFileError();
 // line is 1-based; detail is expat's or our own description of the fault (English or Spanish).
 ReadError malformedXmlError(long line, const std::string &detail);
 ReadError entityDeclarationError(long line);
+// An element at line opened inside maxDepth others.
+ReadError tooDeepError(long line, int maxDepth);
 ReadError noPointsError();
 ReadError tooManyPointsError(std::size_t maxPoints);
 ReadError tooLongError(double maxLengthKm);

@@ -7,6 +7,7 @@
 #include "read_errors.h"
 #include "sniff.h"
 #include "tcx_reader.h"
+#include "track_name.h"
 #include "trk_reader.h"
 
 #include <fstream>
@@ -80,15 +81,20 @@ ReadResult readTrack(const std::string &path, const std::string &fileNameHint,
     if (head.empty())
         return failedRead(emptyFileError());
     in.clear();
+    in.seekg(0, std::ios::end);
+    const auto end = in.tellg();
     in.seekg(0);
+    const std::uintmax_t bytes = end > 0 ? std::uintmax_t(end) : 0;
 
-    ReadResult result = readFrom(in, sniffFormat(head), ReadContext {fileNameHint, limits});
+    ReadResult result = readFrom(in, sniffFormat(head), ReadContext {fileNameHint, limits, bytes});
     if (result.track) {
         std::size_t points = 0;
         for (const TrackSegment &segment : result.track->segments)
             points += segment.points.size();
         if (points == 0)
             return failedRead(noPointsError());
+        if (result.track->name.empty())
+            result.track->name = nameFromFileName(fileNameHint);
     }
     return result;
 }

@@ -11,8 +11,9 @@
 
 namespace torvel {
 
-// Reads the track file at path by its content; fileNameHint (the upload's file name) only
-// breaks ties. Streams the file: memory grows with the points kept, not with the file.
+// Reads the track file at path by its content; fileNameHint (the upload's file name, a
+// client path) names a track that has no name of its own and tells TCX from CRS where the
+// content fits both. Streams the file: memory grows with the points kept, not with the file.
 // Guarantees a track with at least one point, or an error; never throws on bad input.
 ReadResult readTrack(const std::string &path, const std::string &fileNameHint = {},
                      const ReadLimits &limits = {});

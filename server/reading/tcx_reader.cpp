@@ -6,6 +6,7 @@
 #include "text_fields.h"
 #include "time_parse.h"
 #include "track_builder.h"
+#include "track_name.h"
 #include "xml_stream.h"
 #include "xml_text.h"
 
@@ -14,6 +15,10 @@
 namespace torvel {
 
 namespace {
+
+// The points' list is reserved for the file's size over this: a Trackpoint with its time,
+// position and altitude takes some 250 bytes.
+constexpr std::uintmax_t kReservedBytesPerPoint = 160;
 
 enum class Element : unsigned char {
     Other,
@@ -97,7 +102,9 @@ bool fitsIn(Element e, Element parent)
 class TcxHandler final : public XmlHandler
 {
 public:
-    explicit TcxHandler(const ReadLimits &limits) : m_builder(limits) { }
+    explicit TcxHandler(const ReadContext &context)
+        : m_builder(context.limits, std::size_t(context.fileBytes / kReservedBytesPerPoint))
+    { }
 
     void startElement(std::string_view name, const char **) override
     {
@@ -186,17 +193,30 @@ public:
     Track takeTrack(const std::string &fileNameHint)
     {
         Track track;
-        bool hintedCourse = fileNameHint.size() >= 4
-            && equalsIgnoringCase(std::string_view(fileNameHint).substr(fileNameHint.size() - 4),
-                                  ".crs");
-        bool course = m_hasCourses != m_hasActivities ? m_hasCourses : hintedCourse;
-        track.format = course ? TrackFormat::Crs : TrackFormat::Tcx;
-        track.name = !m_courseName.empty() ? m_courseName : m_activityId;
+        track.format = formatFor(fileExtension(fileNameHint));
+        if (!m_courseName.empty())
+            track.name = m_courseName;
+        else if (std::string started = activityName(m_activityId); !started.empty())
+            track.name = std::move(started);
+        else
+            track.name = m_activityId;
         track.segments = m_builder.takeSegments();
         return track;
     }
 
 private:
+    // TCX and CRS share one schema: the file's extension names the format when the content
+    // fits it (a .tcx holds activities, courses or both; a .crs holds courses), the content
+    // otherwise (courses alone make a CRS).
+    TrackFormat formatFor(const std::string &extension) const
+    {
+        if (extension == "tcx")
+            return TrackFormat::Tcx;
+        if (extension == "crs" && m_hasCourses)
+            return TrackFormat::Crs;
+        return m_hasCourses && !m_hasActivities ? TrackFormat::Crs : TrackFormat::Tcx;
+    }
+
     TrackBuilder m_builder;
     std::vector<Element> m_stack;
     TrackPoint m_point;
@@ -213,7 +233,7 @@ private:
 
 ReadResult TcxReader::read(std::istream &in, const ReadContext &context)
 {
-    TcxHandler handler(context.limits);
+    TcxHandler handler(context);
     XmlStream stream(handler);
     ReadError error = stream.parse(in);
     if (error.kind != ReadError::Kind::None)

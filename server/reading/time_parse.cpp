@@ -58,7 +58,27 @@ long long daysFromCivil(int year, int month, int day)
     return era * 146097 + doe - 719468;
 }
 
+CivilDate civilFromDays(long long days)
+{
+    // Howard Hinnant's civil_from_days.
+    const long long z = days + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    return {int(yoe + era * 400 + (month <= 2 ? 1 : 0)), month, day};
+}
+
 std::optional<double> parseIsoTime(std::string_view text)
+{
+    const auto time = parseIsoTimeWithOffset(text);
+    return time ? std::optional<double>(time->seconds) : std::nullopt;
+}
+
+std::optional<IsoTime> parseIsoTimeWithOffset(std::string_view text)
 {
     text = trimmed(text);
     std::size_t pos = 0;
@@ -89,7 +109,7 @@ std::optional<double> parseIsoTime(std::string_view text)
         if (pos == start)
             return std::nullopt;
     }
-    double offset = 0;
+    std::optional<int> offsetMinutes;
     if (pos < text.size()) {
         char c = text[pos++];
         if (c == 'Z' || c == 'z') {
@@ -103,14 +123,16 @@ std::optional<double> parseIsoTime(std::string_view text)
                 return std::nullopt;
             if (oh > 23 || om > 59)
                 return std::nullopt;
-            offset = (c == '+' ? 1 : -1) * (oh * 3600.0 + om * 60.0);
+            offsetMinutes = (c == '+' ? 1 : -1) * (oh * 60 + om);
         } else {
             return std::nullopt;
         }
     }
     if (pos != text.size())
         return std::nullopt;
-    return secondsOf(year, month, day, hour, minute, second + fraction) - offset;
+    return IsoTime {secondsOf(year, month, day, hour, minute, second + fraction)
+                        - offsetMinutes.value_or(0) * 60.0,
+                    offsetMinutes};
 }
 
 std::optional<double> fromOleDays(double days)

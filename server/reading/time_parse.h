@@ -11,8 +11,26 @@ namespace torvel {
 // Days since 1970-01-01 of a proleptic Gregorian date.
 long long daysFromCivil(int year, int month, int day);
 
+struct CivilDate
+{
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+};
+
+// The proleptic Gregorian date of a day counted from 1970-01-01; daysFromCivil's inverse.
+CivilDate civilFromDays(long long days);
+
+struct IsoTime
+{
+    double seconds = 0; // since 1970-01-01T00:00:00Z
+    // The offset from UTC the text gave ("+02:00": 120); empty for "Z" or none.
+    std::optional<int> offsetMinutes;
+};
+
 // ISO 8601 as GPX and TCX write it: "2026-06-14T07:30:00Z", with optional fractions and a
 // "Z" or "±hh:mm"/"±hhmm" offset; no offset is read as UTC. Empty when it is not such a time.
+std::optional<IsoTime> parseIsoTimeWithOffset(std::string_view text);
 std::optional<double> parseIsoTime(std::string_view text);
 
 // OziExplorer's days since 1899-12-30 (a fraction of a day is the time of day). Empty for

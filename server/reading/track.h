@@ -17,7 +17,7 @@ struct TrackPoint
 {
     double latitude = 0; // degrees, WGS 84
     double longitude = 0; // degrees, WGS 84
-    std::optional<double> elevation; // metres
+    std::optional<double> elevation; // metres; a kept track holds only plausible ones
     std::optional<double> time; // seconds since 1970-01-01T00:00:00Z
 };
 
@@ -37,6 +37,7 @@ struct ReadError
 {
     // TooManyPoints, TooLong: past ReadLimits' maxPoints, maxLengthKm.
     // MalformedText: a line of a PLT or TRK file that cannot be read (or is longer than 64 KiB).
+    // TooDeep: XML elements nested deeper than the formats ever need (xml_stream.h).
     enum class Kind {
         None,
         UnknownFormat,
@@ -46,7 +47,8 @@ struct ReadError
         TooLong,
         OtherDatum,
         Io,
-        MalformedText
+        MalformedText,
+        TooDeep
     };
     Kind kind = Kind::None;
     std::string message; // Spanish, one sentence, ready to be shown on the answer page

@@ -4,12 +4,19 @@
 #include "great_circle.h"
 #include "read_errors.h"
 
+#include <algorithm>
+
 namespace torvel {
 
 bool isValidPosition(double latitude, double longitude)
 {
     // Written so that NaN fails every comparison and is refused.
     return latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0;
+}
+
+bool isPlausibleElevation(double metres)
+{
+    return metres >= kLowestElevationM && metres <= kHighestElevationM;
 }
 
 bool TrackBuilder::add(const TrackPoint &point)
@@ -19,7 +26,11 @@ bool TrackBuilder::add(const TrackPoint &point)
     if (m_count >= m_limits.maxPoints)
         return false;
     if (m_newSegment || m_segments.empty()) {
+        endSegment();
         m_segments.emplace_back();
+        const std::size_t most = std::min(m_expectedPoints, m_limits.maxPoints);
+        if (most > m_count)
+            m_segments.back().points.reserve(most - m_count);
         m_newSegment = false;
     } else {
         const TrackPoint &last = m_segments.back().points.back();
@@ -30,8 +41,28 @@ bool TrackBuilder::add(const TrackPoint &point)
         }
     }
     m_segments.back().points.push_back(point);
+    if (TrackPoint &kept = m_segments.back().points.back();
+        kept.elevation && !isPlausibleElevation(*kept.elevation))
+        kept.elevation.reset();
     ++m_count;
     return true;
+}
+
+void TrackBuilder::endSegment()
+{
+    // Eight times too large: the estimate was far off for this segment (a short one before
+    // others), and cutting it costs a copy of its few points.
+    if (!m_segments.empty()) {
+        auto &points = m_segments.back().points;
+        if (points.capacity() > 8 * points.size() + 64)
+            points.shrink_to_fit();
+    }
+}
+
+std::vector<TrackSegment> TrackBuilder::takeSegments()
+{
+    endSegment();
+    return std::move(m_segments);
 }
 
 ReadError TrackBuilder::limitError() const

@@ -17,6 +17,10 @@ namespace torvel {
 
 namespace {
 
+// The points' list is reserved for the file's size over this: a "T" line takes some 100
+// bytes.
+constexpr std::uintmax_t kReservedBytesPerPoint = 64;
+
 // "42.6000000000ºN": a number, the degree sign (0xBA, or "º" in UTF-8, or none), then one
 // of the two hemisphere letters; the southern or western one makes it negative.
 std::optional<double> parseHemisphereAngle(std::string_view token, char positive, char negative)
@@ -124,7 +128,7 @@ bool isHeader(std::string_view line, char letter)
 ReadResult TrkReader::read(std::istream &in, const ReadContext &context)
 {
     LineReader lines(in);
-    TrackBuilder builder(context.limits);
+    TrackBuilder builder(context.limits, std::size_t(context.fileBytes / kReservedBytesPerPoint));
     Track track;
     track.format = TrackFormat::Trk;
     bool utm = false;

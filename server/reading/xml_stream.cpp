@@ -85,6 +85,10 @@ struct XmlStream::Callbacks
         XmlStream &s = self(data);
         if (s.m_error)
             return;
+        if (++s.m_depth > kMaxDepth) {
+            s.stopWith(tooDeepError(s.currentLine(), kMaxDepth));
+            return;
+        }
         s.m_handler.startElement(localName(name), attributes);
         afterEvent(s);
     }
@@ -96,6 +100,7 @@ struct XmlStream::Callbacks
         // element whose start stopped it.
         if (s.m_error)
             return;
+        --s.m_depth;
         s.m_handler.endElement(localName(name));
         afterEvent(s);
     }

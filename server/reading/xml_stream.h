@@ -46,14 +46,20 @@ const char *findAttribute(const char **attributes, std::string_view name);
 class XmlStream
 {
 public:
+    // GPX and TCX nest their deepest data (a trackpoint's extensions) about ten levels down.
+    // expat keeps every open element until it closes, so an upload of unclosed elements
+    // would hold memory in proportion to its size: past this depth the read stops (TooDeep).
+    static constexpr int kMaxDepth = 64;
+
     explicit XmlStream(XmlHandler &handler);
     ~XmlStream();
     XmlStream(const XmlStream &) = delete;
     XmlStream &operator=(const XmlStream &) = delete;
 
     // Feeds the whole of in to the parser in chunks. Guarantees: the handler's failure, a
-    // malformed-XML error with its line, or an I/O error; kind None when the document is
-    // well formed and the handler did not fail.
+    // malformed-XML error with its line, a too-deep error, or an I/O error; kind None when
+    // the document is well formed and the handler did not fail. The handler never sees an
+    // element deeper than kMaxDepth.
     ReadError parse(std::istream &in);
 
     long currentLine() const;
@@ -66,6 +72,7 @@ private:
     std::unique_ptr<::XML_ParserStruct, void (*)(::XML_ParserStruct *)> m_parser;
     std::optional<ReadError> m_error;
     long long m_lastEventByte = 0;
+    int m_depth = 0; // elements open
 };
 
 } // namespace torvel

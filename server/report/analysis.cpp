@@ -2,65 +2,20 @@
 #include "analysis.h"
 
 #include "category.h"
+#include "climbs.h"
 #include "difficulty_index.h"
+#include "grade_bands.h"
+#include "map_path.h"
+#include "splits.h"
+#include "walking_time.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace torvel {
 
 namespace {
 
 constexpr double kMovingSpeedMps = 0.5;
-
-struct BandEdge
-{
-    int fromTenths; // grade in tenths of a percent
-    int toTenths; // -1 for the open top band
-};
-
-// Flat, then the climbing and descending bands by the size of the grade.
-constexpr BandEdge kEdges[] = {{20, 50}, {50, 100}, {100, 200}, {200, -1}};
-
-std::vector<GradeBand> gradeBands(const IndexRating &rating)
-{
-    double flat = 0, total = 0;
-    double up[4] = {}, down[4] = {};
-    for (const RatedSegment &segment : rating.segments) {
-        for (const ElevationBin &bin : segment.bins) {
-            if (!(bin.lengthM > 0))
-                continue;
-            double dh = bin.endElevationM - bin.startElevationM;
-            long tenths = std::lround(std::abs(dh) / bin.lengthM * 1000.0);
-            total += bin.lengthM;
-            if (tenths < kEdges[0].fromTenths) {
-                flat += bin.lengthM;
-                continue;
-            }
-            int band = 3;
-            while (band > 0 && tenths < kEdges[band].fromTenths)
-                --band;
-            (dh > 0 ? up : down)[band] += bin.lengthM;
-        }
-    }
-    std::vector<GradeBand> bands;
-    if (!(total > 0))
-        return bands;
-    auto share = [total](double length) { return 100.0 * length / total; };
-    bands.push_back({GradeBand::Direction::Flat, 0.0, 2.0, share(flat)});
-    for (auto direction : {GradeBand::Direction::Up, GradeBand::Direction::Down}) {
-        for (int b = 0; b < 4; ++b) {
-            GradeBand band;
-            band.direction = direction;
-            band.fromPct = kEdges[b].fromTenths / 10.0;
-            if (kEdges[b].toTenths >= 0)
-                band.toPct = kEdges[b].toTenths / 10.0;
-            band.sharePct = share(direction == GradeBand::Direction::Up ? up[b] : down[b]);
-            bands.push_back(band);
-        }
-    }
-    return bands;
-}
 
 // Distances come from the rating: along the track between consecutive timed points.
 void addTimes(const Track &track, const IndexRating &rating, Analysis &a)
@@ -90,6 +45,24 @@ void addTimes(const Track &track, const IndexRating &rating, Analysis &a)
         a.elapsedS = std::max(0.0, *last - *first);
         a.movingS = moving;
     }
+}
+
+RouteDetails routeDetails(const Track &track, const IndexRating &rating, const Analysis &a)
+{
+    RouteDetails d;
+    d.estimatedTimeS = estimatedTimeS(rating);
+    d.estimatedTimeIsLowerBound = rating.lowerBound;
+    d.effortLevel = effortLevel(d.estimatedTimeS);
+    d.climbs = findClimbs(rating);
+    d.splits = kilometreSplits(track, rating);
+    d.bbox = boundingBox(track);
+    d.map = mapPath(track, rating);
+    const IndexRating back = rateTrackReversed(track, rating);
+    const double backTime = estimatedTimeS(back);
+    d.reverse = {back.index, back.ascentM, back.descentM, backTime, effortLevel(backTime)};
+    if (a.movingS && d.estimatedTimeS > 0)
+        d.paceVsEstimate = *a.movingS / d.estimatedTimeS;
+    return d;
 }
 
 } // namespace
@@ -141,6 +114,7 @@ Analysis analyseTrack(const Track &track)
         offset += segment.lengthM;
     }
     addTimes(track, rating, a);
+    a.details = routeDetails(track, rating, a);
     return a;
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// What the service tells about a route: data only. analyseTrack fills it from the index's
+// bins (difficulty_index.h): the index and its figures, and the route's details (ANALYSIS.md).
+
 #include "track.h"
 
 #include <optional>
@@ -21,6 +24,83 @@ struct GradeBand
 
 // "flat", "up" or "down".
 const char *directionKey(GradeBand::Direction direction);
+
+// A stretch of the route that climbs (ANALYSIS.md, "Climbs"): from a low point to the top
+// that the route leaves by more than 10 m, gaining 30 m or more at 3 % or more on average.
+struct Climb
+{
+    double startM = 0; // route distance of its foot
+    double lengthM = 0;
+    double gainM = 0;
+    double meanGrade = 0; // gain / length, as a fraction (0.05 for 5 %)
+    double maxGrade = 0; // the steepest of its 100 m bins, as a fraction
+};
+
+// The bins that start within one kilometre of the route.
+struct Split
+{
+    double endM = 0; // route distance where its last bin ends
+    double gainM = 0;
+    double lossM = 0;
+    double estimatedS = 0; // DIN 33466 walking time of its bins
+    // Time on the track's clock from its first time stamp to the split's end, where the
+    // track has times there.
+    std::optional<double> elapsedS;
+};
+
+// The index, the climbing and the walking time of the route walked the other way round.
+struct ReverseFigures
+{
+    double index = 0;
+    std::optional<double> ascentM; // empty without elevation
+    std::optional<double> descentM;
+    double estimatedTimeS = 0;
+    int effortLevel = 1;
+};
+
+struct BoundingBox
+{
+    double minLatitude = 0;
+    double minLongitude = 0;
+    double maxLatitude = 0;
+    double maxLongitude = 0;
+};
+
+// A point of the route map's line, in degrees (WGS 84).
+struct MapVertex
+{
+    double latitude = 0;
+    double longitude = 0;
+    double routeM = 0; // route distance at this vertex
+    // Grade band of the line from here to the next vertex, as gradeBands lists them (0 flat,
+    // 1-4 climbing, 5-8 descending); kNoGradeBand where the track has no elevation.
+    int band = 0;
+};
+
+constexpr int kNoGradeBand = -1;
+
+// The line of the route map: each segment apart, simplified to what a page can show.
+struct MapPath
+{
+    double meanLatitude = 0; // of every point of the track: the projection's parallel
+    std::vector<std::vector<MapVertex>> segments;
+};
+
+// What a walker asks of a route beyond its index (ANALYSIS.md), from the same 100 m bins.
+struct RouteDetails
+{
+    // DIN 33466; a lower bound when (part of) the route has no elevation, as the index is.
+    double estimatedTimeS = 0;
+    bool estimatedTimeIsLowerBound = false;
+    int effortLevel = 1; // 1-5, from the estimated time
+    std::vector<Climb> climbs; // in route order; none without elevation
+    std::vector<Split> splits; // one per kilometre holding a bin; none without elevation
+    BoundingBox bbox; // of every point
+    MapPath map;
+    ReverseFigures reverse;
+    // Moving time / estimated time; empty without times.
+    std::optional<double> paceVsEstimate;
+};
 
 struct Analysis
 {
@@ -50,9 +130,12 @@ struct Analysis
     // [distance from the route's start, filtered elevation] at each segment's start and at
     // every 100 m bin end (distance counted over all segments); empty without elevation.
     std::optional<std::vector<std::pair<double, double>>> profile;
+    // Empty only in an analysis kept before the service computed these figures.
+    std::optional<RouteDetails> details;
 };
 
-// Rates a track with the Torvel difficulty index.
+// Rates a track with the Torvel difficulty index and works out every figure beside it; its
+// details are always set. Expects a track with a point (readTrack gives no other).
 Analysis analyseTrack(const Track &track);
 
 } // namespace torvel

@@ -53,6 +53,59 @@ std::string optionalNumber(const std::optional<double> &value)
     return value ? jsonNumber(*value) : std::string("null");
 }
 
+std::string boolean(bool value)
+{
+    return value ? "true" : "false";
+}
+
+std::string climbsJson(const std::vector<Climb> &climbs)
+{
+    std::string out = "[";
+    for (const Climb &c : climbs) {
+        if (out.size() > 1)
+            out.push_back(',');
+        out += "{\"start_m\":" + jsonNumber(c.startM) + ",\"length_m\":" + jsonNumber(c.lengthM)
+            + ",\"gain_m\":" + jsonNumber(c.gainM) + ",\"mean_grade\":" + jsonNumber(c.meanGrade)
+            + ",\"max_grade\":" + jsonNumber(c.maxGrade) + "}";
+    }
+    return out + "]";
+}
+
+std::string splitsJson(const std::vector<Split> &splits)
+{
+    std::string out = "[";
+    for (const Split &s : splits) {
+        if (out.size() > 1)
+            out.push_back(',');
+        out += "{\"end_m\":" + jsonNumber(s.endM) + ",\"gain_m\":" + jsonNumber(s.gainM)
+            + ",\"loss_m\":" + jsonNumber(s.lossM) + ",\"estimated_s\":" + jsonNumber(s.estimatedS)
+            + ",\"elapsed_s\":" + optionalNumber(s.elapsedS) + "}";
+    }
+    return out + "]";
+}
+
+// The figures of RouteDetails; every one null for an analysis kept without them.
+std::string detailsJson(const std::optional<RouteDetails> &details)
+{
+    if (!details)
+        return ",\"estimated_time_s\":null,\"estimated_time_is_lower_bound\":null,"
+               "\"effort_level\":null,\"climbs\":null,\"splits\":null,\"bbox\":null,"
+               "\"reverse\":null,\"pace_vs_estimate\":null";
+    const RouteDetails &d = *details;
+    const ReverseFigures &r = d.reverse;
+    return ",\"estimated_time_s\":" + jsonNumber(d.estimatedTimeS)
+        + ",\"estimated_time_is_lower_bound\":" + boolean(d.estimatedTimeIsLowerBound)
+        + ",\"effort_level\":" + std::to_string(d.effortLevel)
+        + ",\"climbs\":" + climbsJson(d.climbs) + ",\"splits\":" + splitsJson(d.splits)
+        + ",\"bbox\":[" + jsonNumber(d.bbox.minLatitude) + "," + jsonNumber(d.bbox.minLongitude)
+        + "," + jsonNumber(d.bbox.maxLatitude) + "," + jsonNumber(d.bbox.maxLongitude) + "]"
+        + ",\"reverse\":{\"index\":" + jsonNumber(r.index) + ",\"ascent_m\":"
+        + optionalNumber(r.ascentM) + ",\"descent_m\":" + optionalNumber(r.descentM)
+        + ",\"estimated_time_s\":" + jsonNumber(r.estimatedTimeS)
+        + ",\"effort_level\":" + std::to_string(r.effortLevel) + "}"
+        + ",\"pace_vs_estimate\":" + optionalNumber(d.paceVsEstimate);
+}
+
 } // namespace
 
 std::string jsonNumber(double value)
@@ -120,7 +173,7 @@ std::string analysisJson(const Analysis &a)
     out += ",\"min_elevation_m\":" + optionalNumber(a.minElevationM);
     out += ",\"max_elevation_m\":" + optionalNumber(a.maxElevationM);
     out += ",\"index\":" + jsonNumber(a.index);
-    out += std::string(",\"index_is_lower_bound\":") + (a.indexIsLowerBound ? "true" : "false");
+    out += ",\"index_is_lower_bound\":" + boolean(a.indexIsLowerBound);
     out += ",\"category\":" + jsonString(a.category);
     out += ",\"elapsed_s\":" + optionalNumber(a.elapsedS);
     out += ",\"moving_s\":" + optionalNumber(a.movingS);
@@ -147,6 +200,7 @@ std::string analysisJson(const Analysis &a)
     } else {
         out += "null";
     }
+    out += detailsJson(a.details);
     out += "}";
     return out;
 }

@@ -20,9 +20,9 @@ constexpr int kSmoothHalfWindow = 4;
 constexpr double kDeadBandM = 1.5;
 
 // Linear interpolation of z over the non-decreasing x at t, walking `at` forward: callers ask
-// for increasing t, so a whole segment costs one pass.
-double interpolateForward(const std::vector<double> &x, const std::vector<double> &z,
-                          std::size_t &at, double t)
+// for increasing t, so a whole segment costs one pass. X and Z index like a vector.
+template<typename X, typename Z>
+double interpolateForward(const X &x, const Z &z, std::size_t &at, double t)
 {
     while (at + 1 < x.size() && x[at + 1] < t)
         ++at;
@@ -33,15 +33,62 @@ double interpolateForward(const std::vector<double> &x, const std::vector<double
     return z[at] + (z[at + 1] - z[at]) * w;
 }
 
+// Step 3 over any sequence of distances and elevations.
+template<typename X, typename Z> Samples resampleAlong(const X &distances, const Z &elevations)
+{
+    Samples s;
+    if (distances.size() == 0)
+        return s;
+    const double length = distances[distances.size() - 1];
+    s.distanceM.reserve(std::size_t(length / kSampleStepM) + 2);
+    s.elevationM.reserve(s.distanceM.capacity());
+    std::size_t at = 0;
+    for (std::size_t k = 0;; ++k) {
+        double t = double(k) * kSampleStepM;
+        if (k > 0 && t >= length - kEndToleranceM)
+            break;
+        s.distanceM.push_back(t);
+        s.elevationM.push_back(interpolateForward(distances, elevations, at, t));
+    }
+    if (length > kEndToleranceM) {
+        s.distanceM.push_back(length);
+        s.elevationM.push_back(elevations[elevations.size() - 1]);
+    }
+    return s;
+}
+
+// A segment's points walked from its far end, without a copy: each point's distance from
+// that end, and the points' values in reverse order.
+struct FromFarEnd
+{
+    const std::vector<double> &distances;
+    std::size_t size() const { return distances.size(); }
+    double operator[](std::size_t i) const
+    {
+        return distances.back() - distances[distances.size() - 1 - i];
+    }
+};
+
+struct Reversed
+{
+    const std::vector<double> &values;
+    std::size_t size() const { return values.size(); }
+    double operator[](std::size_t i) const { return values[values.size() - 1 - i]; }
+};
+
 } // namespace
 
 std::vector<double> cumulativeDistances(const TrackSegment &segment)
 {
     const auto &p = segment.points;
-    std::vector<double> d(p.size(), 0.0);
-    for (std::size_t i = 1; i < p.size(); ++i)
-        d[i] = d[i - 1]
-            + haversineM(p[i - 1].latitude, p[i - 1].longitude, p[i].latitude, p[i].longitude);
+    // Filled as it grows: a list of a million points is written once, not cleared first.
+    std::vector<double> d;
+    d.reserve(p.size());
+    for (std::size_t i = 0; i < p.size(); ++i)
+        d.push_back(i == 0 ? 0.0
+                           : d.back()
+                            + haversineM(p[i - 1].latitude, p[i - 1].longitude, p[i].latitude,
+                                         p[i].longitude));
     return d;
 }
 
@@ -62,12 +109,13 @@ std::vector<double> filledElevations(const TrackSegment &segment,
                                      const std::vector<double> &distances)
 {
     const auto &p = segment.points;
-    std::vector<double> z(p.size(), 0.0);
+    std::vector<double> z;
+    z.reserve(p.size());
     std::size_t previous = p.size(); // last index with an elevation, none yet
     for (std::size_t i = 0; i < p.size(); ++i) {
+        z.push_back(p[i].elevation.value_or(0.0)); // a gap is filled once its end is known
         if (!p[i].elevation)
             continue;
-        z[i] = *p[i].elevation;
         if (previous == p.size()) {
             std::fill(z.begin(), z.begin() + std::ptrdiff_t(i), z[i]);
         } else {
@@ -86,25 +134,7 @@ std::vector<double> filledElevations(const TrackSegment &segment,
 
 Samples resample(const std::vector<double> &distances, const std::vector<double> &elevations)
 {
-    Samples s;
-    if (distances.empty())
-        return s;
-    const double length = distances.back();
-    s.distanceM.reserve(std::size_t(length / kSampleStepM) + 2);
-    s.elevationM.reserve(s.distanceM.capacity());
-    std::size_t at = 0;
-    for (std::size_t k = 0;; ++k) {
-        double t = double(k) * kSampleStepM;
-        if (k > 0 && t >= length - kEndToleranceM)
-            break;
-        s.distanceM.push_back(t);
-        s.elevationM.push_back(interpolateForward(distances, elevations, at, t));
-    }
-    if (length > kEndToleranceM) {
-        s.distanceM.push_back(length);
-        s.elevationM.push_back(elevations.back());
-    }
-    return s;
+    return resampleAlong(distances, elevations);
 }
 
 std::vector<double> spikeFiltered(const std::vector<double> &z)
@@ -186,37 +216,38 @@ std::vector<ElevationBin> elevationBins(const Samples &filtered)
     return bins;
 }
 
-IndexRating rateTrack(const Track &track, const IndexOptions &options)
+namespace {
+
+// Steps 4-7 on a segment whose samples are set.
+void rateSamples(RatedSegment &rated, const IndexOptions &options)
+{
+    if (options.filters)
+        rated.filtered.elevationM = deadBanded(smoothed(spikeFiltered(rated.filtered.elevationM)));
+    rated.bins = elevationBins(rated.filtered);
+    for (const ElevationBin &bin : rated.bins)
+        rated.costM += binCostM(bin.lengthM, bin.endElevationM - bin.startElevationM);
+}
+
+// The route's figures from its rated segments.
+IndexRating summed(std::vector<RatedSegment> segments)
 {
     IndexRating rating;
     double cost = 0, ascent = 0, descent = 0;
     bool anyElevation = false;
-    for (const TrackSegment &segment : track.segments) {
-        RatedSegment rated;
-        rated.distancesM = cumulativeDistances(segment);
-        const std::vector<double> &distances = rated.distancesM;
-        rated.lengthM = distances.empty() ? 0 : distances.back();
-        rated.hasElevation = hasElevation(segment);
+    for (const RatedSegment &rated : segments) {
         if (rated.hasElevation) {
-            rated.filtered = resample(distances, filledElevations(segment, distances));
-            if (options.filters)
-                rated.filtered.elevationM
-                    = deadBanded(smoothed(spikeFiltered(rated.filtered.elevationM)));
-            rated.bins = elevationBins(rated.filtered);
             for (const ElevationBin &bin : rated.bins) {
-                rated.costM += binCostM(bin.lengthM, bin.endElevationM - bin.startElevationM);
                 ascent += bin.climbM();
                 descent += bin.descentM();
             }
             anyElevation = true;
         } else {
-            rated.costM = rated.lengthM;
             rating.lowerBound = rating.lowerBound || rated.lengthM > 0;
         }
         rating.distanceM += rated.lengthM;
         cost += rated.costM;
-        rating.segments.push_back(std::move(rated));
     }
+    rating.segments = std::move(segments);
     rating.index = cost / 1000.0;
     rating.lowerBound = rating.lowerBound || !anyElevation;
     if (anyElevation) {
@@ -224,6 +255,52 @@ IndexRating rateTrack(const Track &track, const IndexOptions &options)
         rating.descentM = descent;
     }
     return rating;
+}
+
+} // namespace
+
+IndexRating rateTrack(const Track &track, const IndexOptions &options)
+{
+    std::vector<RatedSegment> segments;
+    segments.reserve(track.segments.size());
+    for (const TrackSegment &segment : track.segments) {
+        RatedSegment rated;
+        rated.distancesM = cumulativeDistances(segment);
+        rated.lengthM = rated.distancesM.empty() ? 0 : rated.distancesM.back();
+        rated.hasElevation = hasElevation(segment);
+        if (rated.hasElevation) {
+            rated.filledElevationsM = filledElevations(segment, rated.distancesM);
+            rated.filtered = resample(rated.distancesM, rated.filledElevationsM);
+            rateSamples(rated, options);
+        } else {
+            rated.costM = rated.lengthM;
+        }
+        segments.push_back(std::move(rated));
+    }
+    return summed(std::move(segments));
+}
+
+IndexRating rateTrackReversed(const Track &track, const IndexRating &forward,
+                              const IndexOptions &options)
+{
+    std::vector<RatedSegment> segments;
+    segments.reserve(track.segments.size());
+    for (std::size_t s = track.segments.size(); s-- > 0;) {
+        const RatedSegment &ahead = forward.segments[s];
+        RatedSegment rated;
+        rated.lengthM = ahead.lengthM;
+        rated.hasElevation = ahead.hasElevation;
+        if (rated.hasElevation) {
+            // The same legs walked from the far end.
+            rated.filtered
+                = resampleAlong(FromFarEnd {ahead.distancesM}, Reversed {ahead.filledElevationsM});
+            rateSamples(rated, options);
+        } else {
+            rated.costM = rated.lengthM;
+        }
+        segments.push_back(std::move(rated));
+    }
+    return summed(std::move(segments));
 }
 
 } // namespace torvel

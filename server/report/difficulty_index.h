@@ -78,6 +78,7 @@ struct RatedSegment
     double lengthM = 0;
     std::vector<double> distancesM; // from the segment's first point to each of its points
     bool hasElevation = false;
+    std::vector<double> filledElevationsM; // each point's, gaps filled; empty without elevation
     Samples filtered; // after every filter; empty without elevation
     std::vector<ElevationBin> bins; // empty without elevation
     double costM = 0; // the length itself without elevation
@@ -96,5 +97,12 @@ struct IndexRating
 };
 
 IndexRating rateTrack(const Track &track, const IndexOptions &options = {});
+
+// The rating of the route walked the other way round: every segment's points in reverse
+// order, the segments taken from the last. forward must be rateTrack(track, options); its
+// distances and filled elevations are read from each segment's far end, so the segments of
+// the result keep neither (their distancesM and filledElevationsM are empty).
+IndexRating rateTrackReversed(const Track &track, const IndexRating &forward,
+                              const IndexOptions &options = {});
 
 } // namespace torvel

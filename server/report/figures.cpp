@@ -92,19 +92,33 @@ std::string displayName(const Analysis &a)
     return a.name.empty() ? "(ruta sin nombre)" : a.name;
 }
 
-static std::string metres(const std::optional<double> &value)
+std::string metresText(const std::optional<double> &value)
 {
     return value ? fixed(*value, 0) + " m" : "sin datos de altitud";
+}
+
+double oneTwoFiveAtLeast(double value)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(value)));
+    const double scaled = value / power;
+    return (scaled <= 1 ? 1 : scaled <= 2 ? 2 : scaled <= 5 ? 5 : 10) * power;
+}
+
+double oneTwoFiveAtMost(double value)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(value)));
+    const double scaled = value / power;
+    return (scaled >= 5 ? 5 : scaled >= 2 ? 2 : 1) * power;
 }
 
 std::vector<Figure> reportFigures(const Analysis &a)
 {
     std::vector<Figure> figures;
     figures.push_back({"Distancia", fixed(a.distanceM / 1000.0, 2) + " km"});
-    figures.push_back({"Desnivel de subida", metres(a.ascentM)});
-    figures.push_back({"Desnivel de bajada", metres(a.descentM)});
-    figures.push_back({"Punto más bajo", metres(a.minElevationM)});
-    figures.push_back({"Punto más alto", metres(a.maxElevationM)});
+    figures.push_back({"Desnivel de subida", metresText(a.ascentM)});
+    figures.push_back({"Desnivel de bajada", metresText(a.descentM)});
+    figures.push_back({"Punto más bajo", metresText(a.minElevationM)});
+    figures.push_back({"Punto más alto", metresText(a.maxElevationM)});
     if (a.elapsedS)
         figures.push_back({"Tiempo total", durationText(*a.elapsedS)});
     if (a.movingS)
@@ -140,6 +154,14 @@ std::string indexExplanation()
            "llano que costaría lo mismo: una ruta llana de 10 km vale 10.0, cada metro de "
            "subida suma y las pendientes fuertes suman más por metro que las suaves. Las "
            "bajadas de más del 10 % también suman. El tiempo no cuenta.";
+}
+
+std::string timeExplanation()
+{
+    return "El tiempo estimado sigue la norma DIN 33466 de los clubes alpinos: 4 km/h en "
+           "llano, 300 m/h de subida y 500 m/h de bajada; de la parte horizontal y la vertical "
+           "de cada tramo cuenta entera la mayor y la mitad de la menor. No incluye paradas. "
+           "El esfuerzo va de 1 (hasta 1 h de marcha) a 5 (más de 10 h).";
 }
 
 } // namespace torvel

@@ -6,6 +6,7 @@
 
 #include "analysis.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,15 @@ namespace torvel {
 
 // value with the given decimals and a decimal point: fixed(14.649, 1) == "14.6".
 std::string fixed(double value, int decimals);
+
+// The smallest of 1, 2 or 5 times a power of ten that is value or more; the largest that is
+// value or less. Expect value > 0. Chart ticks, map marks, scale bars and table stretches
+// take such lengths, which read well.
+double oneTwoFiveAtLeast(double value);
+double oneTwoFiveAtMost(double value);
+
+// Metres with no decimals ("812 m"), or "sin datos de altitud" for a figure without one.
+std::string metresText(const std::optional<double> &value);
 
 // The index with one decimal.
 std::string indexText(const Analysis &a);
@@ -53,5 +63,8 @@ std::string chartCaption(const Analysis &a);
 
 // A short paragraph on what the index measures, for readers of the result and the report.
 std::string indexExplanation();
+
+// A short paragraph on how the estimated time and the effort level are reckoned.
+std::string timeExplanation();
 
 } // namespace torvel

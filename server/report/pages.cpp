@@ -4,12 +4,21 @@
 #include "assets.h"
 #include "category.h"
 #include "figures.h"
+#include "grade_bands.h"
 #include "html_escape.h"
 #include "profile_chart.h"
+#include "report_view.h"
+#include "route_map.h"
 
 namespace torvel {
 
 namespace {
+
+// The profile and the map of the result page, in CSS pixels: side by side they fill the
+// page's 740 px of content (iestilos.css, .graficos).
+constexpr double kChartWidth = 440;
+constexpr double kChartHeight = 220;
+constexpr double kMapWidth = 284;
 
 // The style sheet inlined, for the pages a person may save or print on their own; the upload's
 // answer pages link it instead, as the program's client expects.
@@ -47,21 +56,30 @@ std::string uploadForm()
            "</form>\n";
 }
 
-std::string figureRows(const Analysis &a)
-{
-    std::string rows;
-    for (const Figure &f : reportFigures(a))
-        rows += "<tr><th scope=\"row\">" + htmlEscape(f.label) + "</th><td>" + htmlEscape(f.value)
-            + "</td></tr>\n";
-    return rows;
-}
-
 // A narrow screen must not break a line between a figure and its "%".
 std::string keepPercentSign(std::string html)
 {
     for (auto at = html.find(" %"); at != std::string::npos; at = html.find(" %", at))
         html.replace(at, 1, "&#160;");
     return html;
+}
+
+std::string figureRows(const std::vector<Figure> &figures)
+{
+    std::string rows;
+    for (const Figure &f : figures)
+        rows += "<tr><th scope=\"row\">" + htmlEscape(f.label) + "</th><td>" + htmlEscape(f.value)
+            + "</td></tr>\n";
+    return rows;
+}
+
+// A paragraph of plain text, nothing when it is empty.
+std::string paragraph(const std::string &cssClass, const std::string &text)
+{
+    if (text.empty())
+        return {};
+    const std::string open = cssClass.empty() ? "<p>" : "<p class=\"" + cssClass + "\">";
+    return open + keepPercentSign(htmlEscape(text)) + "</p>\n";
 }
 
 std::string gradeBandRows(const Analysis &a)
@@ -72,10 +90,12 @@ std::string gradeBandRows(const Analysis &a)
             : band.direction == GradeBand::Direction::Down            ? "baja"
                                                                       : "llano";
         const double share = barShare(band);
+        // The bar takes the band's colour, the one the route map draws the band in.
         rows += std::string("<tr class=\"") + kind + "\"><th scope=\"row\">"
             + keepPercentSign(htmlEscape(gradeBandLabel(band))) + "</th><td class=\"num\">"
-            + fixed(band.sharePct, 1) + " %</td><td class=\"barra\"><span style=\"width:"
-            + fixed(share, 1) + "%\"></span></td></tr>\n";
+            + fixed(band.sharePct, 1)
+            + " %</td><td class=\"barra\"><span style=\"width:" + fixed(share, 1)
+            + "%;background:" + gradeBandCssColour(gradeBandIndex(band)) + "\"></span></td></tr>\n";
     }
     return rows;
 }
@@ -115,6 +135,118 @@ std::string categoryTable()
     return table + "</tbody>\n</table>\n";
 }
 
+// Beside the index: the walking time, the effort and the walker's own pace.
+std::string timeSection(const ReportView &v)
+{
+    if (v.timeValue.empty())
+        return {};
+    std::string pace;
+    if (!v.pace.empty())
+        pace = "<p class=\"ritmo\">" + htmlEscape(v.paceLabel) + ": <strong>"
+            + keepPercentSign(htmlEscape(v.pace)) + "</strong></p>\n";
+    return "<section class=\"tiempo\">\n<p class=\"etiqueta\">" + htmlEscape(v.timeLabel)
+        + "</p>\n<p class=\"valor\">" + htmlEscape(v.timeValue) + "</p>\n<p class=\"esfuerzo nivel"
+        + std::to_string(v.effortLevel) + "\"><strong>" + htmlEscape(v.effort) + "</strong> <span>("
+        + htmlEscape(v.effortWords) + ")</span></p>\n" + paragraph("aviso", v.timeNote) + pace
+        + "</section>\n";
+}
+
+std::string reverseSection(const ReportView &v)
+{
+    if (v.reverse.empty())
+        return {};
+    return "<section class=\"contrario\">\n<h2>" + htmlEscape(v.reverseTitle) + "</h2>\n<table>\n"
+        + figureRows(v.reverse) + "</table>\n</section>\n";
+}
+
+std::string mapSection(const Analysis &a, const ReportView &v)
+{
+    if (!v.detailsMissingNote.empty())
+        return {};
+    std::string body = v.hasMap ? "<figure>\n" + routeMapSvg(a, kMapWidth) + "<figcaption>"
+            + htmlEscape(v.mapCaption) + "</figcaption>\n</figure>\n"
+                                : paragraph("aviso", v.mapNote);
+    return "<section class=\"mapa\">\n<h2>Mapa</h2>\n" + body + "</section>\n";
+}
+
+// A table of the view's rows, each cell given by cell(row, column); numbers right-aligned.
+template<typename Row, typename Cell>
+std::string table(const std::vector<std::string> &headings, const std::vector<Row> &rows, Cell cell,
+                  const char *rowClass(const Row &))
+{
+    std::string html = "<div class=\"tabla\"><table>\n<thead><tr>";
+    for (std::size_t c = 0; c < headings.size(); ++c)
+        html += std::string(c == 0 ? "<th>" : "<th class=\"num\">") + htmlEscape(headings[c])
+            + "</th>";
+    html += "</tr></thead>\n<tbody>\n";
+    for (const Row &row : rows) {
+        const char *cls = rowClass(row);
+        html += *cls ? std::string("<tr class=\"") + cls + "\">" : std::string("<tr>");
+        for (std::size_t c = 0; c < headings.size(); ++c)
+            html += std::string(c == 0 ? "<th scope=\"row\">" : "<td class=\"num\">") + cell(row, c)
+                + (c == 0 ? "</th>" : "</td>");
+        html += "</tr>\n";
+    }
+    return html + "</tbody>\n</table></div>\n";
+}
+
+const char *climbClass(const ClimbRow &row)
+{
+    return row.steepest ? "mas-empinada" : "";
+}
+
+const char *noClass(const SplitRow &)
+{
+    return "";
+}
+
+std::string climbsSection(const ReportView &v)
+{
+    if (!v.detailsMissingNote.empty())
+        return {};
+    std::string body;
+    if (!v.climbs.empty()) {
+        std::vector<std::string> headings;
+        for (std::size_t c = 0; c < kClimbColumns; ++c)
+            headings.push_back(climbsHeading(c));
+        body = table(
+            headings, v.climbs,
+            [](const ClimbRow &row, std::size_t c) {
+                const std::string *cells[] = {&row.number, &row.startKm,   &row.lengthKm,
+                                              &row.gain,   &row.meanGrade, &row.maxGrade};
+                std::string text = keepPercentSign(htmlEscape(*cells[c]));
+                if (c == 0 && row.steepest)
+                    text += " <span class=\"marca-empinada\">la más empinada</span>";
+                return text;
+            },
+            climbClass);
+    }
+    return "<section class=\"subidas\">\n<h2>" + htmlEscape(v.climbsTitle) + "</h2>\n" + body
+        + paragraph("nota", v.climbsNote) + "</section>\n";
+}
+
+std::string splitsSection(const ReportView &v)
+{
+    if (!v.detailsMissingNote.empty())
+        return {};
+    std::string body;
+    if (!v.splits.empty()) {
+        std::vector<std::string> headings;
+        for (std::size_t c = 0; c < kSplitColumns - (v.splitsHaveElapsed ? 0 : 1); ++c)
+            headings.push_back(splitsHeading(c));
+        body = table(
+            headings, v.splits,
+            [](const SplitRow &row, std::size_t c) {
+                const std::string *cells[]
+                    = {&row.stretch, &row.gain, &row.loss, &row.estimated, &row.elapsed};
+                return htmlEscape(*cells[c]);
+            },
+            noClass);
+    }
+    return "<section class=\"parciales\">\n<h2>" + htmlEscape(v.splitsTitle) + "</h2>\n" + body
+        + paragraph("nota", v.splitsNote) + "</section>\n";
+}
+
 } // namespace
 
 std::string homePage()
@@ -124,9 +256,12 @@ std::string homePage()
           "<header class=\"cabecera\"><p class=\"marca\">Torvel</p>\n"
           "<h1>Índice de dificultad de una ruta</h1></header>\n"
           "<p>Este servicio lee el track de una ruta grabada con un GPS y calcula su "
-          "<strong>índice Torvel</strong>: cuánto cuesta recorrerla. Muestra además la "
-          "distancia, los desniveles, el perfil de altitudes y la parte de la ruta que va "
-          "en cada tramo de pendiente, y prepara un informe en PDF.</p>\n"
+          "<strong>índice Torvel</strong>: cuánto cuesta recorrerla. Muestra además el "
+          "tiempo estimado de marcha (DIN 33466) y el esfuerzo, la distancia, los desniveles, "
+          "el perfil de altitudes con las subidas, el mapa, los parciales por kilómetro y la "
+          "parte de la ruta que va en cada tramo de pendiente; cómo sería la ruta en sentido "
+          "contrario y, si el track tiene horas, tu ritmo frente al estimado. Prepara además "
+          "un informe en PDF.</p>\n"
           "<section>\n<h2>Analizar una ruta</h2>\n"
         + uploadForm()
         + "<p>Formatos que lee (los reconoce por su contenido, no por el nombre):</p>\n"
@@ -207,13 +342,10 @@ std::string answerErrorPage(const ReadError &e)
 
 std::string resultPage(const std::string &id, const Analysis &a)
 {
-    const std::string name = htmlEscape(displayName(a));
-    std::string note = lowerBoundNote(a);
-    if (!note.empty())
-        note = "<p class=\"aviso\">" + htmlEscape(note) + "</p>\n";
+    const ReportView v = reportView(a);
     std::string category;
-    if (!a.category.empty())
-        category = "<p class=\"categoria\">Categoría: <strong>" + htmlEscape(a.category)
+    if (!v.category.empty())
+        category = "<p class=\"categoria\">Categoría: <strong>" + htmlEscape(v.category)
             + "</strong></p>\n";
     std::string bands;
     if (!a.gradeBands.empty())
@@ -222,24 +354,30 @@ std::string resultPage(const std::string &id, const Analysis &a)
                 "<th class=\"barra\"><span class=\"oculto\">Proporción</span></th></tr>"
                 "</thead>\n<tbody>\n"
             + gradeBandRows(a) + "</tbody>\n</table>\n</section>\n";
-    return head("Torvel: " + displayName(a), inlineStyle())
+    return head("Torvel: " + v.name, inlineStyle())
         + "<body>\n<main class=\"pagina\">\n"
           "<header class=\"cabecera\"><p class=\"marca\">Torvel · resultado del "
           "análisis</p>\n<h1>"
-        + name + "</h1>\n<p class=\"formato\">Formato " + htmlEscape(formatLabel(a.format))
+        + htmlEscape(v.name) + "</h1>\n<p class=\"formato\">Formato " + htmlEscape(v.format)
         + "</p></header>\n"
           "<div class=\"resumen\">\n<section class=\"indice\">\n<p class=\"etiqueta\">"
-        + htmlEscape(indexLabel(a)) + "</p>\n<p class=\"valor\">" + indexText(a) + "</p>\n"
-        + category + "<p class=\"equivale\">Cuesta lo mismo que caminar " + indexText(a)
-        + " km en llano.</p>\n" + note
-        + "</section>\n<section class=\"cifras\">\n<h2>Datos de la ruta</h2>\n<table>\n"
-        + figureRows(a)
-        + "</table>\n</section>\n</div>\n"
-          "<section class=\"perfil\">\n<h2>Perfil</h2>\n<figure>\n"
-        + profileChartSvg(a) + "<figcaption>" + htmlEscape(chartCaption(a))
-        + "</figcaption>\n</figure>\n</section>\n" + bands
+        + htmlEscape(v.indexLabel) + "</p>\n<p class=\"valor\">" + v.indexValue + "</p>\n"
+        + category + paragraph("equivale", v.equivalence) + paragraph("aviso", v.lowerBoundNote)
+        + "</section>\n" + timeSection(v) + reverseSection(v) + "</div>\n"
+        + paragraph("aviso", v.detailsMissingNote)
+        // The profile with the climbs under it, and the map beside them where the page is
+        // wide enough, below where it is not; each drawing made at the width it is shown at,
+        // so that its words keep their size.
+        + "<div class=\"graficos\">\n<div class=\"columna\">\n<section class=\"perfil\">\n"
+          "<h2>Perfil</h2>\n<figure>\n"
+        + profileChartSvg(a, kChartWidth, kChartHeight) + "<figcaption>"
+        + htmlEscape(chartCaption(a)) + "</figcaption>\n</figure>\n</section>\n" + climbsSection(v)
+        + "</div>\n" + mapSection(a, v) + "</div>\n"
+        + "<section class=\"cifras\">\n<h2>Datos de la ruta</h2>\n<table>\n" + figureRows(v.figures)
+        + "</table>\n</section>\n" + splitsSection(v) + bands
         + "<section class=\"explicacion\">\n<h2>Cómo leer el resultado</h2>\n<p>"
-        + htmlEscape(indexExplanation()) + "</p>\n" + categoryParagraph() + "</section>\n"
+        + htmlEscape(indexExplanation()) + "</p>\n" + paragraph("", timeExplanation())
+        + categoryParagraph() + "</section>\n"
         + "<p class=\"enlaces\"><a href=\"analizado_pdf.asp?id=" + htmlEscape(id)
         + "\"><img src=\"jom_e/icono-pdf.gif\" width=\"16\" height=\"16\" alt=\"\"> "
           "Descargar el informe en PDF</a> · <a href=\"./\">Analizar otra ruta</a></p>\n"

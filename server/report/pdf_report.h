@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The PDF report: one A4 page with the result page's figures and the profile chart as
-// vectors.
+// The PDF report: the result page's figures on as many A4 sheets as they need, the profile
+// chart and the route map as vectors, every sheet numbered in its footer. A block of the
+// report (a box, a chart, a table's row) never runs across two sheets, nor into the footer.
 
 #include "analysis.h"
 
@@ -22,7 +23,8 @@ std::string pdfFileName(const Analysis &a);
 constexpr double kA4WidthPt = 595;
 constexpr double kA4HeightPt = 842;
 
-// Draws the whole report onto one A4 page of cr (points, origin top left).
-void drawReportPage(cairo_t *cr, const Analysis &a);
+// Draws the whole report onto A4 pages of cr (points, origin top left), showing each page;
+// returns how many.
+int drawReport(cairo_t *cr, const Analysis &a);
 
 } // namespace torvel

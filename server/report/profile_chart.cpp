@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "profile_chart.h"
 
-#include "cairo_handles.h"
+#include "climbs.h"
 #include "figures.h"
+#include "report_view.h"
+#include "svg_output.h"
 #include "text_layout.h"
 
 #include <algorithm>
-#include <cairo-svg.h>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -21,13 +22,7 @@ constexpr double kHalfTurn = 3.14159265358979323846;
 // A step of 1, 2 or 5 times a power of ten that cuts span into about `wanted` parts.
 double niceStep(double span, int wanted)
 {
-    if (!(span > 0))
-        return 1;
-    const double raw = span / wanted;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    const double scaled = raw / power;
-    const double factor = scaled <= 1 ? 1 : scaled <= 2 ? 2 : scaled <= 5 ? 5 : 10;
-    return factor * power;
+    return span > 0 ? oneTwoFiveAtLeast(span / wanted) : 1;
 }
 
 // What a chart can place: finite, and within what a route on Earth reaches. A file may claim
@@ -76,6 +71,32 @@ void drawIndexBadge(cairo_t *cr, const Analysis &a, double right, double top)
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
     drawText(cr, text, x + pad, y + pad, style);
+}
+
+// The climbs the page lists, shaded across the plot and numbered as the table numbers them;
+// the steepest darker.
+void shadeClimbs(cairo_t *cr, const Analysis &a, const Plot &plot)
+{
+    if (!a.details || a.details->climbs.empty())
+        return;
+    const std::vector<Climb> &climbs = a.details->climbs;
+    const std::size_t steepest = *steepestClimb(climbs);
+    const std::vector<std::size_t> listed = listedClimbs(climbs, kMaxClimbRows);
+    const TextStyle number {7.5, true, TextAlign::Center};
+    for (std::size_t row = 0; row < listed.size(); ++row) {
+        const Climb &c = climbs[listed[row]];
+        const double from = plot.x(c.startM / 1000);
+        const double to = plot.x((c.startM + c.lengthM) / 1000);
+        if (!std::isfinite(from) || !std::isfinite(to))
+            continue;
+        cairo_rectangle(cr, from, plot.top, std::max(to - from, 0.5), plot.bottom - plot.top);
+        cairo_set_source_rgba(cr, 0.88, 0.48, 0.22, listed[row] == steepest ? 0.30 : 0.16);
+        cairo_fill(cr);
+        if (listed.size() <= 30 && to - from >= 8) {
+            setColour(cr, 0x8e3b12);
+            drawText(cr, std::to_string(row + 1), (from + to) / 2, plot.bottom - 12, number);
+        }
+    }
 }
 
 } // namespace
@@ -187,6 +208,8 @@ void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double heigh
                  TextStyle {8.5, false, TextAlign::Center, -1});
     }
 
+    if (hasProfile)
+        shadeClimbs(cr, a, plot);
     if (hasProfile) {
         const ProfilePoints points
             = profileEnvelope(*a.profile, kmMax * 1000, static_cast<int>(plot.right - plot.left));
@@ -235,29 +258,11 @@ void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double heigh
 
 std::string profileChartSvg(const Analysis &a, double width, double height)
 {
-    std::string svg;
-    {
-        SurfacePtr surface(
-            cairo_svg_surface_create_for_stream(appendToString, &svg, width, height));
-        cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
-        ContextPtr cr(cairo_create(surface.get()));
-        drawProfileChart(cr.get(), a, width, height);
-        finishDrawing(std::move(cr), std::move(surface), "profile chart");
-    }
-    // An XML declaration is not allowed inside an HTML page.
-    const auto start = svg.find("<svg");
-    if (start == std::string::npos)
-        return {};
-    svg.erase(0, start);
-    // The drawn words are glyph outlines; a title says the same to screen readers and search.
-    const auto tagEnd = svg.find('>');
-    if (tagEnd != std::string::npos) {
-        svg.insert(tagEnd + 1,
-                   "\n<title>Perfil de altitud: altitud (m) frente a distancia (km). "
-                       + indexLabel(a) + ": " + indexText(a) + "</title>");
-        svg.insert(4, " role=\"img\"");
-    }
-    return svg;
+    return inlineSvg(
+        {width, height, "perfil-", "role=\"img\"",
+         "Perfil de altitud: altitud (m) frente a distancia (km). " + indexLabel(a) + ": "
+             + indexText(a)},
+        [&](cairo_t *cr) { drawProfileChart(cr, a, width, height); }, "profile chart");
 }
 
 } // namespace torvel

@@ -3,6 +3,7 @@
 
 #include "format_key.h"
 #include "read_errors.h"
+#include "stored_details.h"
 
 #include <chrono>
 #include <cstring>
@@ -23,7 +24,9 @@ namespace {
 // table. Version 2 keeps error_kind as errorKindKey's names and the version in schema_version.
 // Version 3 adds the sessions table: the tokens the service issued (none are carried over
 // from the analyses of older files: those may hold tokens that clients chose themselves).
-constexpr int kSchemaVersion = 3;
+// Version 4 adds the route's details (estimated time, climbs, splits, map, reverse figures):
+// a row kept before has them NULL, and reads back as an analysis without details.
+constexpr int kSchemaVersion = 4;
 
 constexpr const char *kCreateSessions
     = "CREATE TABLE IF NOT EXISTS sessions (token TEXT PRIMARY KEY, "
@@ -33,6 +36,7 @@ struct Column
 {
     const char *name; // also the insert's parameter, ":" + name
     const char *type;
+    int since = 1; // the layout that added it
 };
 
 // The analyses table, written once: the create, the insert and the select are made from it.
@@ -59,13 +63,32 @@ constexpr Column kColumns[] = {
     {"moving_s", "REAL"},
     {"grade_bands", "BLOB"},
     {"profile", "BLOB"},
+    {"estimated_time_s", "REAL", 4},
+    {"estimated_time_is_lower_bound", "INTEGER", 4},
+    {"effort_level", "INTEGER", 4},
+    {"climbs", "BLOB", 4},
+    {"splits", "BLOB", 4},
+    {"min_latitude", "REAL", 4},
+    {"min_longitude", "REAL", 4},
+    {"max_latitude", "REAL", 4},
+    {"max_longitude", "REAL", 4},
+    {"map_mean_latitude", "REAL", 4},
+    {"map_path", "BLOB", 4},
+    {"reverse_index", "REAL", 4},
+    {"reverse_ascent_m", "REAL", 4},
+    {"reverse_descent_m", "REAL", 4},
+    {"reverse_estimated_time_s", "REAL", 4},
+    {"reverse_effort_level", "INTEGER", 4},
+    {"pace_vs_estimate", "REAL", 4},
 };
 
-std::string columnList(const char *prefix)
+// The columns of the layout `version`, each name after prefix.
+std::string columnList(const char *prefix, int version = kSchemaVersion)
 {
     std::string list;
     for (const Column &c : kColumns)
-        list += (list.empty() ? "" : ", ") + std::string(prefix) + c.name;
+        if (c.since <= version)
+            list += (list.empty() ? "" : ", ") + std::string(prefix) + c.name;
     return list;
 }
 
@@ -104,9 +127,21 @@ std::string version1Columns()
     kindAsKey += " ELSE 'io' END";
     std::string list;
     for (const Column &c : kColumns)
-        list += (list.empty() ? "" : ", ")
-            + (std::string_view(c.name) == "error_kind" ? kindAsKey : std::string(c.name));
+        if (c.since <= 2)
+            list += (list.empty() ? "" : ", ")
+                + (std::string_view(c.name) == "error_kind" ? kindAsKey : std::string(c.name));
     return list;
+}
+
+// The columns added after layout `version`, as ALTER TABLE statements.
+std::vector<std::string> addedColumns(int version)
+{
+    std::vector<std::string> statements;
+    for (const Column &c : kColumns)
+        if (c.since > version)
+            statements.push_back("ALTER TABLE analyses ADD COLUMN " + std::string(c.name) + " "
+                                 + c.type);
+    return statements;
 }
 
 [[noreturn]] void fail(sqlite3 *db)
@@ -299,6 +334,48 @@ std::vector<std::pair<double, double>> unpackProfile(const std::vector<double> &
     return profile;
 }
 
+void bindDetails(Statement &row, const RouteDetails &d)
+{
+    row.bind("estimated_time_s", d.estimatedTimeS);
+    row.bind("estimated_time_is_lower_bound", d.estimatedTimeIsLowerBound ? 1LL : 0LL);
+    row.bind("effort_level", static_cast<long long>(d.effortLevel));
+    row.bind("climbs", packClimbs(d.climbs));
+    row.bind("splits", packSplits(d.splits));
+    row.bind("min_latitude", d.bbox.minLatitude);
+    row.bind("min_longitude", d.bbox.minLongitude);
+    row.bind("max_latitude", d.bbox.maxLatitude);
+    row.bind("max_longitude", d.bbox.maxLongitude);
+    row.bind("map_mean_latitude", d.map.meanLatitude);
+    row.bind("map_path", packMapSegments(d.map.segments));
+    row.bind("reverse_index", d.reverse.index);
+    row.bind("reverse_ascent_m", d.reverse.ascentM);
+    row.bind("reverse_descent_m", d.reverse.descentM);
+    row.bind("reverse_estimated_time_s", d.reverse.estimatedTimeS);
+    row.bind("reverse_effort_level", static_cast<long long>(d.reverse.effortLevel));
+    row.bind("pace_vs_estimate", d.paceVsEstimate);
+}
+
+RouteDetails readDetails(const Statement &row)
+{
+    RouteDetails d;
+    d.estimatedTimeS = row.real("estimated_time_s");
+    d.estimatedTimeIsLowerBound = row.integer("estimated_time_is_lower_bound") != 0;
+    d.effortLevel = static_cast<int>(row.integer("effort_level"));
+    d.climbs = unpackClimbs(row.doubles("climbs"));
+    d.splits = unpackSplits(row.doubles("splits"));
+    d.bbox = {row.real("min_latitude"), row.real("min_longitude"), row.real("max_latitude"),
+              row.real("max_longitude")};
+    d.map.meanLatitude = row.real("map_mean_latitude");
+    d.map.segments = unpackMapSegments(row.doubles("map_path"));
+    d.reverse.index = row.real("reverse_index");
+    d.reverse.ascentM = row.optionalReal("reverse_ascent_m");
+    d.reverse.descentM = row.optionalReal("reverse_descent_m");
+    d.reverse.estimatedTimeS = row.real("reverse_estimated_time_s");
+    d.reverse.effortLevel = static_cast<int>(row.integer("reverse_effort_level"));
+    d.paceVsEstimate = row.optionalReal("pace_vs_estimate");
+    return d;
+}
+
 long long nowUnix()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -370,9 +447,12 @@ void AnalysisStore::upgradeSchema()
         } else if (version == 1) {
             execute("ALTER TABLE analyses RENAME TO analyses_version1");
             execute(createSql("analyses"));
-            execute("INSERT INTO analyses (" + columnList("") + ") SELECT " + version1Columns()
+            execute("INSERT INTO analyses (" + columnList("", 2) + ") SELECT " + version1Columns()
                     + " FROM analyses_version1");
             execute("DROP TABLE analyses_version1");
+        } else {
+            for (const std::string &statement : addedColumns(version))
+                execute(statement);
         }
         if (version > 0 && version < 3)
             execute(kCreateSessions);
@@ -435,6 +515,8 @@ void AnalysisStore::insert(const std::string &id, const std::string &session,
         row.bind("grade_bands", packBands(a->gradeBands));
         if (a->profile)
             row.bind("profile", packProfile(*a->profile));
+        if (a->details)
+            bindDetails(row, *a->details);
     }
     row.step();
 }
@@ -492,6 +574,8 @@ std::optional<StoredAnalysis> AnalysisStore::find(const std::string &id) const
     a.gradeBands = unpackBands(row.doubles("grade_bands"));
     if (!row.isNull("profile"))
         a.profile = unpackProfile(row.doubles("profile"));
+    if (!row.isNull("estimated_time_s"))
+        a.details = readDetails(row);
     stored.analysis = std::move(a);
     return stored;
 }

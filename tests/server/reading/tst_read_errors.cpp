@@ -3,6 +3,7 @@
 
 #include "read_errors.h"
 #include "read_track.h"
+#include "xml_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace torvel;
 
@@ -269,6 +271,67 @@ TEST(ReadErrors, endlessXmlTokenIsRefused)
     EXPECT_NE(result.error.message.find("demasiado largo"), std::string::npos);
 }
 
+// Elements nested depth deep: the outer ones as in a real file of the format, then plain
+// extension elements down to depth, with a point in the middle that needs reading.
+std::string nested(const std::string &format, int depth)
+{
+    const bool gpx = format == "gpx";
+    const std::vector<std::string> outer = gpx
+        ? std::vector<std::string> {"gpx", "trk", "trkseg", "trkpt lat=\"1\" lon=\"2\""}
+        : std::vector<std::string> {"TrainingCenterDatabase", "Courses", "Course", "Track",
+                                    "Trackpoint"};
+    std::string open, close;
+    for (const std::string &element : outer) {
+        open += "<" + element + ">";
+        close = "</" + element.substr(0, element.find(' ')) + ">" + close;
+    }
+    if (!gpx)
+        open += "<Position><LatitudeDegrees>1</LatitudeDegrees><LongitudeDegrees>2"
+                "</LongitudeDegrees></Position>";
+    for (int level = int(outer.size()) + 1; level <= depth; ++level) {
+        open += "<x>";
+        close = "</x>" + close;
+    }
+    return open + close;
+}
+
+class NestingDepth : public testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(NestingDepth, isReadUpToTheLimitAndRefusedOnePast)
+{
+    const std::string format = GetParam();
+    TempFile atLimit(nested(format, XmlStream::kMaxDepth));
+    ReadResult read = readTrack(atLimit.path());
+    ASSERT_TRUE(read.track) << read.error.message;
+    EXPECT_EQ(read.track->segments.at(0).points.size(), 1u);
+
+    TempFile onePast(nested(format, XmlStream::kMaxDepth + 1));
+    ReadResult refused = readTrack(onePast.path());
+    EXPECT_FALSE(refused.track);
+    EXPECT_EQ(refused.error.kind, ReadError::Kind::TooDeep);
+    EXPECT_EQ(refused.error.line, 1);
+    EXPECT_NE(refused.error.message.find("más de 64 elementos"), std::string::npos)
+        << refused.error.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, NestingDepth, testing::Values("gpx", "tcx"));
+
+// An upload of nothing but opened elements: expat would keep every one of them (some 46
+// bytes for each byte sent) until the end of the file. The read stops at the limit instead.
+TEST(ReadErrors, endlessNestingStopsAtTheLimit)
+{
+    std::string content = "<gpx>";
+    while (content.size() < 8 * 1024 * 1024)
+        content += "<trk><trkseg>\n";
+    TempFile file(content);
+    ReadResult result = readTrack(file.path());
+    EXPECT_FALSE(result.track);
+    EXPECT_EQ(result.error.kind, ReadError::Kind::TooDeep);
+    EXPECT_EQ(result.error.line, XmlStream::kMaxDepth / 2);
+}
+
 // A name far longer than any real one is cut, the track still read.
 TEST(ReadErrors, hugeNameIsCutNotKeptWhole)
 {
@@ -363,7 +426,8 @@ TEST(ReadErrorKinds, haveStableNamesReadBackAsTheSameKind)
            {ReadError::Kind::TooLong, "too_long"},
            {ReadError::Kind::OtherDatum, "other_datum"},
            {ReadError::Kind::Io, "io"},
-           {ReadError::Kind::MalformedText, "malformed_text"}};
+           {ReadError::Kind::MalformedText, "malformed_text"},
+           {ReadError::Kind::TooDeep, "too_deep"}};
     for (const auto &[kind, key] : kinds) {
         EXPECT_EQ(errorKindKey(kind), key);
         EXPECT_EQ(errorKindFromKey(key), kind) << key;

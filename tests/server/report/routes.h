@@ -48,4 +48,22 @@ inline Track steadyRoute(double lengthM, double grade, bool withElevation = true
     return track;
 }
 
+// A route with hills and a GPS spike every 1400 m, points every 7 m: scale raises or lowers
+// every hill alike.
+inline Track hillyRoute(double scale = 1.0, double lengthM = 6000, bool timed = false)
+{
+    Track track;
+    auto count = std::size_t(lengthM / 7.0) + 1;
+    track.segments.push_back(northward(
+        count, 7.0,
+        [&](double s) -> std::optional<double> {
+            double z = 800 + scale * (120 * std::sin(s / 900) + 35 * std::sin(s / 130));
+            if (std::fmod(s, 1400) < 7)
+                z += 40; // a GPS spike
+            return z;
+        },
+        timed));
+    return track;
+}
+
 } // namespace torvel::testing

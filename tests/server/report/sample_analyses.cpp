@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sample_analyses.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace torvel::testing {
@@ -34,6 +35,28 @@ Analysis mountainRoute(const std::string &name)
             d, 400 + 790 * std::sin(d / 12400 * 3.14159265358979) + 20 * std::sin(d / 700));
     }
     a.profile = profile;
+
+    RouteDetails d;
+    d.estimatedTimeS = 5 * 3600 + 35 * 60 + 12; // shown as 5 h 35 min
+    d.effortLevel = 3;
+    d.climbs = {{300, 3200, 412.4, 0.1289, 0.214},
+                {4100, 2000, 302.5, 0.15125, 0.182},
+                {9800, 900, 41.0, 0.0456, 0.061}};
+    for (int k = 0; k < 13; ++k)
+        d.splits.push_back({std::min(12400.0, 1000.0 * (k + 1)), k < 6 ? 130.0 : 8.0,
+                            k < 6 ? 4.0 : 120.0, 1500.0 + 10 * k, 1100.0 * (k + 1)});
+    d.bbox = {41.60, 2.00, 41.65, 2.08};
+    d.map.meanLatitude = 41.625;
+    std::vector<MapVertex> loop;
+    for (int i = 0; i <= 124; ++i) {
+        const double t = i / 124.0 * 2 * 3.14159265358979;
+        loop.push_back(
+            {41.625 + 0.025 * std::sin(t), 2.04 + 0.04 * std::cos(t), i * 100.0, i < 62 ? 2 : 6});
+    }
+    d.map.segments = {loop};
+    d.reverse = {22.9876, 790.2, 812.4, 5 * 3600 + 10 * 60, 3};
+    d.paceVsEstimate = 0.88; // un 12 % más rápido
+    a.details = d;
     return a;
 }
 
@@ -49,6 +72,17 @@ Analysis flatRouteWithoutElevation(const std::string &name)
     a.indexIsLowerBound = true;
     a.category = "Fácil";
     a.gradeBands = {{GradeBand::Direction::Flat, 0, 2.0, 100.0}};
+
+    RouteDetails d;
+    d.estimatedTimeS = 9000;
+    d.estimatedTimeIsLowerBound = true;
+    d.effortLevel = 2;
+    d.bbox = {45.0, 7.0, 45.09, 7.0};
+    d.map.meanLatitude = 45.045;
+    d.map.segments = {{{45.0, 7.0, 0, kNoGradeBand}, {45.045, 7.0, 5000, kNoGradeBand}},
+                      {{45.05, 7.0, 5000, kNoGradeBand}, {45.09, 7.0, 10000, kNoGradeBand}}};
+    d.reverse = {10.0, std::nullopt, std::nullopt, 9000, 2};
+    a.details = d;
     return a;
 }
 

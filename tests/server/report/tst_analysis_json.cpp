@@ -42,7 +42,10 @@ TEST(AnalysisJson, WritesEveryKeyInOrderWithFullPrecision)
               "\"category\":\"Difícil\",\"elapsed_s\":3600,\"moving_s\":3000.25,"
               "\"grade_bands\":[{\"direction\":\"flat\",\"from_pct\":0,\"to_pct\":2,"
               "\"share_pct\":40},{\"direction\":\"up\",\"from_pct\":2,\"to_pct\":null,"
-              "\"share_pct\":60}],\"profile\":[[100,600.5],[200,610.25]]}");
+              "\"share_pct\":60}],\"profile\":[[100,600.5],[200,610.25]],"
+              "\"estimated_time_s\":null,\"estimated_time_is_lower_bound\":null,"
+              "\"effort_level\":null,\"climbs\":null,\"splits\":null,\"bbox\":null,"
+              "\"reverse\":null,\"pace_vs_estimate\":null}");
 }
 
 TEST(AnalysisJson, NullsWhatIsMissing)
@@ -55,7 +58,67 @@ TEST(AnalysisJson, NullsWhatIsMissing)
               "\"ascent_m\":null,\"descent_m\":null,\"min_elevation_m\":null,"
               "\"max_elevation_m\":null,\"index\":0,\"index_is_lower_bound\":true,"
               "\"category\":\"\",\"elapsed_s\":null,\"moving_s\":null,\"grade_bands\":[],"
-              "\"profile\":null}");
+              "\"profile\":null,"
+              "\"estimated_time_s\":null,\"estimated_time_is_lower_bound\":null,"
+              "\"effort_level\":null,\"climbs\":null,\"splits\":null,\"bbox\":null,"
+              "\"reverse\":null,\"pace_vs_estimate\":null}");
+}
+
+RouteDetails fullDetails()
+{
+    RouteDetails d;
+    d.estimatedTimeS = 11991.000000000002;
+    d.estimatedTimeIsLowerBound = false;
+    d.effortLevel = 3;
+    d.climbs = {{0, 10000, 498.5, 0.04985, 0.05}, {12000.5, 800, 42.25, 0.0528125, 0.081}};
+    Split timed {1000, 48.5, 0, 1191, 1234.5};
+    d.splits = {timed, {1600.25, 0, 3.75, 540.75, std::nullopt}};
+    d.bbox = {45, 7, 45.089932, 7.000001};
+    d.map.meanLatitude = 45.04;
+    d.map.segments = {{{45, 7, 0, 2}, {45.089932, 7, 10000, 2}}}; // not written: the page's
+    d.reverse = {10.0, 0.0, 498.5, 10794.6, 2};
+    d.paceVsEstimate = 0.88;
+    return d;
+}
+
+TEST(AnalysisJson, WritesTheRouteDetailsAfterTheIndexFigures)
+{
+    Analysis a = fullAnalysis();
+    a.details = fullDetails();
+    const std::string json = analysisJson(a);
+    const std::string tail
+        = "\"estimated_time_s\":11991.000000000002,\"estimated_time_is_lower_bound\":false,"
+          "\"effort_level\":3,\"climbs\":[{\"start_m\":0,\"length_m\":10000,\"gain_m\":498.5,"
+          "\"mean_grade\":0.04985,\"max_grade\":0.05},{\"start_m\":12000.5,\"length_m\":800,"
+          "\"gain_m\":42.25,\"mean_grade\":0.0528125,\"max_grade\":0.081}],"
+          "\"splits\":[{\"end_m\":1000,\"gain_m\":48.5,\"loss_m\":0,\"estimated_s\":1191,"
+          "\"elapsed_s\":1234.5},{\"end_m\":1600.25,\"gain_m\":0,\"loss_m\":3.75,"
+          "\"estimated_s\":540.75,\"elapsed_s\":null}],\"bbox\":[45,7,45.089932,7.000001],"
+          "\"reverse\":{\"index\":10,\"ascent_m\":0,\"descent_m\":498.5,"
+          "\"estimated_time_s\":10794.6,\"effort_level\":2},\"pace_vs_estimate\":0.88}";
+    ASSERT_GE(json.size(), tail.size());
+    EXPECT_EQ(json.substr(json.size() - tail.size()), tail);
+    EXPECT_EQ(json.substr(0, json.find(",\"estimated_time_s\"")),
+              analysisJson(fullAnalysis()).substr(0, json.find(",\"estimated_time_s\"")))
+        << "the keys before keep their names and values";
+}
+
+TEST(AnalysisJson, GivesEmptyListsForARouteWithoutElevationAndNullsWithoutTimes)
+{
+    Analysis a;
+    a.details = RouteDetails();
+    a.details->estimatedTimeS = 9000;
+    a.details->estimatedTimeIsLowerBound = true;
+    a.details->effortLevel = 2;
+    a.details->reverse.estimatedTimeS = 9000;
+    a.details->reverse.index = 10;
+    a.details->reverse.effortLevel = 2;
+    const std::string json = analysisJson(a);
+    for (const char *part :
+         {"\"estimated_time_is_lower_bound\":true", "\"climbs\":[]", "\"splits\":[]",
+          "\"ascent_m\":null,\"descent_m\":null,\"estimated_time_s\":9000",
+          "\"pace_vs_estimate\":null}"})
+        EXPECT_NE(json.find(part), std::string::npos) << part << "\nin " << json;
 }
 
 class NumbersRoundTrip : public testing::TestWithParam<double>

@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace torvel;
+using torvel::testing::hillyRoute;
 using torvel::testing::northward;
 using torvel::testing::steadyRoute;
 
@@ -213,23 +214,6 @@ TEST(IndexSteps, binsOfHundredMetresTheLastShorter)
     EXPECT_DOUBLE_EQ(bins[2].lengthM, 55);
     EXPECT_DOUBLE_EQ(bins[2].endElevationM, 30);
     EXPECT_DOUBLE_EQ(bins[2].climbM(), 10);
-}
-
-// A route with hills and a spike, for the properties.
-Track hillyRoute(double scale = 1.0, double lengthM = 6000, bool timed = false)
-{
-    Track track;
-    auto count = std::size_t(lengthM / 7.0) + 1;
-    track.segments.push_back(northward(
-        count, 7.0,
-        [&](double s) -> std::optional<double> {
-            double z = 800 + scale * (120 * std::sin(s / 900) + 35 * std::sin(s / 130));
-            if (std::fmod(s, 1400) < 7)
-                z += 40; // a GPS spike
-            return z;
-        },
-        timed));
-    return track;
 }
 
 TEST(IndexProperties, neverBelowTheDistance)

@@ -94,6 +94,30 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase {{D::Up, 20, std::nullopt, 1}, "Subida del 20 % o más"},
                       BandCase {{D::Down, 2.5, 7.5, 1}, "Bajada del 2.5 al 7.5 %"}));
 
+struct OneTwoFiveCase
+{
+    double value;
+    double atLeast;
+    double atMost;
+};
+
+class OneTwoFive : public ::testing::TestWithParam<OneTwoFiveCase>
+{
+};
+
+TEST_P(OneTwoFive, RoundsToOneTwoOrFiveTimesAPowerOfTen)
+{
+    EXPECT_EQ(oneTwoFiveAtLeast(GetParam().value), GetParam().atLeast) << GetParam().value;
+    EXPECT_EQ(oneTwoFiveAtMost(GetParam().value), GetParam().atMost) << GetParam().value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, OneTwoFive,
+    ::testing::Values(OneTwoFiveCase {1000, 1000, 1000}, OneTwoFiveCase {1000.5, 2000, 1000},
+                      OneTwoFiveCase {2000, 2000, 2000}, OneTwoFiveCase {4999, 5000, 2000},
+                      OneTwoFiveCase {5001, 10000, 5000}, OneTwoFiveCase {0.03, 0.05, 0.02},
+                      OneTwoFiveCase {769230.7, 1e6, 500000}));
+
 TEST(HtmlEscape, ReplacesTheFiveSpecialCharactersAndKeepsTheRest)
 {
     EXPECT_EQ(htmlEscape("<a href=\"x\">Tom & 'Jerry'</a>"),

@@ -10,7 +10,10 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace torvel {
 namespace {
@@ -39,14 +42,18 @@ bool contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
-// The inline SVG element of a page, or empty.
-std::string svgOf(const std::string &page)
+// The inline SVG elements of a page.
+std::vector<std::string> svgsOf(const std::string &page)
 {
-    const auto start = page.find("<svg");
-    const auto end = page.find("</svg>");
-    if (start == std::string::npos || end == std::string::npos)
-        return {};
-    return page.substr(start, end + 6 - start);
+    std::vector<std::string> svgs;
+    for (auto start = page.find("<svg"); start != std::string::npos;
+         start = page.find("<svg", start + 1)) {
+        const auto end = page.find("</svg>", start);
+        if (end == std::string::npos)
+            break;
+        svgs.push_back(page.substr(start, end + 6 - start));
+    }
+    return svgs;
 }
 
 class AnswerPageNames : public ::testing::TestWithParam<std::string>
@@ -177,29 +184,45 @@ TEST(ResultPage, SaysTheIndexIsALowerBoundWithoutElevation)
     EXPECT_TRUE(contains(page, "10.0"));
     EXPECT_TRUE(contains(page, "sin datos de altitud"));
     EXPECT_TRUE(contains(page, "Formato PLT"));
-    EXPECT_FALSE(contains(page, "Tiempo")) << "a track without times shows no times";
-    EXPECT_FALSE(svgOf(page).empty()) << "the chart's frame and index are drawn all the same";
+    EXPECT_FALSE(contains(page, "Tiempo total")) << "a track without times shows no times";
+    EXPECT_FALSE(contains(page, "Tu ritmo"));
+    EXPECT_FALSE(svgsOf(page).empty()) << "the chart's frame and index are drawn all the same";
+    EXPECT_TRUE(contains(page, "al menos 2 h 30 min"));
+    EXPECT_TRUE(contains(page, "Sin altitudes el tiempo cuenta solo la distancia"));
+    EXPECT_TRUE(contains(page, "Sin altitudes no se pueden buscar las subidas."));
+    EXPECT_TRUE(contains(page, "Sin altitudes no hay parciales"));
+    EXPECT_TRUE(contains(page, "<svg id=\"mapa\"")) << "the map is drawn all the same";
 }
 
 class ResultPageCharts : public ::testing::TestWithParam<Analysis>
 {
 };
 
-TEST_P(ResultPageCharts, InlineOneWellFormedSvgWithNothingFromOutside)
+TEST_P(ResultPageCharts, InlineTheProfileAndTheMapAsWellFormedSvgWithNothingFromOutside)
 {
     const std::string page = resultPage(kId, GetParam());
-    const std::string svg = svgOf(page);
-    ASSERT_FALSE(svg.empty());
-    EXPECT_EQ(testing::xmlWellFormedError(svg), "");
+    const std::vector<std::string> svgs = svgsOf(page);
+    ASSERT_EQ(svgs.size(), 2u) << "the profile and the map";
+    EXPECT_TRUE(contains(svgs[1], "id=\"mapa\""));
     EXPECT_FALSE(contains(page, "<?xml"));
-    EXPECT_TRUE(contains(svg, "viewBox=")) << "the chart scales to the page's width";
-    EXPECT_EQ(page.find("<svg"), page.rfind("<svg"));
     // Namespaces name no resource; every other reference stays inside the page.
     for (const char *outside :
          {"src=\"http", "href=\"http", "url(http", "url(//", "@import", "<script", "@font-face"})
         EXPECT_FALSE(contains(page, outside)) << outside;
-    for (auto at = svg.find("href=\""); at != std::string::npos; at = svg.find("href=\"", at + 1))
-        EXPECT_EQ(svg[at + 6], '#') << svg.substr(at, 40);
+    // Both drawings name their glyphs alike: every id of the page must be its own, or the
+    // map's words would be drawn in the profile's glyphs.
+    std::set<std::string> ids;
+    const std::regex id("id=\"([^\"]+)\"");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), id); it != std::sregex_iterator();
+         ++it)
+        EXPECT_TRUE(ids.insert((*it)[1]).second) << "id used twice: " << (*it)[1];
+    for (const std::string &svg : svgs) {
+        EXPECT_EQ(testing::xmlWellFormedError(svg), "");
+        EXPECT_TRUE(contains(svg, "viewBox=")) << "the drawing scales to the page's width";
+        for (auto at = svg.find("href=\""); at != std::string::npos;
+             at = svg.find("href=\"", at + 1))
+            EXPECT_EQ(svg[at + 6], '#') << svg.substr(at, 40);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, ResultPageCharts,
@@ -213,7 +236,66 @@ TEST(ResultPage, ShowsFiguresThatAreNotNumbersAsADash)
     const std::string page = resultPage(kId, a);
     EXPECT_TRUE(contains(page, "<p class=\"valor\">—</p>"));
     EXPECT_FALSE(contains(page, "nan"));
-    EXPECT_TRUE(contains(page, "<span style=\"width:0.0%\">"));
+    EXPECT_TRUE(contains(page, "<span style=\"width:0.0%;background:#8bbf73\">"));
+}
+
+TEST(ResultPage, ShowsWhatAWalkerAsks)
+{
+    const std::string page = resultPage(kId, mountainRoute());
+    for (const char *text :
+         {"<section class=\"tiempo\">", "Tiempo estimado (DIN 33466)", "5 h 35 min",
+          "Esfuerzo: 3 de 5", "(de 3 a 6 h de marcha)",
+          "Tu ritmo: <strong>un 12&#160;% más rápido que el tiempo estimado</strong>",
+          "<h2>En sentido contrario</h2>", "5 h 10 min", "<svg id=\"mapa\"", "<h2>Subidas</h2>",
+          "<tr class=\"mas-empinada\"><th scope=\"row\">2 <span class=\"marca-empinada\">",
+          "<td class=\"num\">15.1&#160;%</td>", "<h2>Parciales por kilómetro</h2>",
+          "<th class=\"num\">Tiempo transcurrido</th>", "<th scope=\"row\">12–12.4</th>",
+          "3 h 58 min 20 s", "DIN 33466 de los clubes alpinos"})
+        EXPECT_TRUE(contains(page, text)) << text;
+    // The time beside the index; the profile with the climbs under it, the map beside them
+    // (all three in one row that wraps on a narrow screen); then the other tables.
+    EXPECT_LT(page.find("class=\"indice\""), page.find("class=\"tiempo\""));
+    EXPECT_LT(page.find("class=\"tiempo\""), page.find("class=\"graficos\""));
+    EXPECT_LT(page.find("class=\"graficos\""), page.find("class=\"perfil\""));
+    EXPECT_LT(page.find("class=\"perfil\""), page.find("class=\"subidas\""));
+    EXPECT_LT(page.find("class=\"subidas\""), page.find("id=\"mapa\""));
+    EXPECT_LT(page.find("id=\"mapa\""), page.find("class=\"cifras\""));
+    EXPECT_LT(page.find("class=\"cifras\""), page.find("class=\"parciales\""));
+}
+
+TEST(ResultPage, SaysWhyATrackOfOnePlaceHasNoMap)
+{
+    Analysis a = mountainRoute();
+    for (auto &line : a.details->map.segments)
+        for (MapVertex &v : line) {
+            v.latitude = 41.6;
+            v.longitude = 2.0;
+        }
+    const std::string page = resultPage(kId, a);
+    EXPECT_FALSE(contains(page, "id=\"mapa\""));
+    EXPECT_TRUE(contains(page, "Todos los puntos de la ruta están en el mismo sitio"));
+}
+
+TEST(ResultPage, ShowsAnAnalysisKeptBeforeTheWalkersFiguresAsItWas)
+{
+    Analysis a = mountainRoute();
+    a.details.reset();
+    const std::string page = resultPage(kId, a);
+    EXPECT_TRUE(contains(page, "envíe el fichero de nuevo"));
+    EXPECT_TRUE(contains(page, "<p class=\"valor\">23.5</p>"));
+    for (const char *absent : {"class=\"tiempo\"", "id=\"mapa\"", "class=\"subidas\"",
+                               "class=\"parciales\"", "En sentido contrario"})
+        EXPECT_FALSE(contains(page, absent)) << absent;
+}
+
+TEST(ResultPage, PrintsWithoutCuttingATableOrAChartAcrossASheet)
+{
+    const std::string page = resultPage(kId, mountainRoute());
+    const std::string print = page.substr(page.find("@media print"));
+    for (const char *rule :
+         {"@page { size: A4; margin: 15mm; }", "break-inside: avoid",
+          "figure, table, tr { break-inside: avoid; }", "thead { display: table-header-group; }"})
+        EXPECT_TRUE(contains(print, rule)) << rule;
 }
 
 TEST(HomePage, OffersTheUploadFormAndExplainsTheIndex)

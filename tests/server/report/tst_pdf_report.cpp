@@ -9,6 +9,7 @@
 
 #include <cairo-pdf.h>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -83,6 +84,30 @@ struct ReportCase
     std::vector<std::string> texts; // what the report's text must hold
 };
 
+// A route of 1234 km: splits by 20 km stretches, the greatest 100 of its 250 climbs, a table
+// that runs over several sheets.
+Analysis longRoute()
+{
+    Analysis a = mountainRoute("Travesía larga");
+    RouteDetails &d = *a.details;
+    d.splits.clear();
+    d.climbs.clear();
+    for (int k = 0; k < 1234; ++k)
+        d.splits.push_back({1000.0 * (k + 1), 10, 5, 900, 1000.0 * k});
+    for (int c = 0; c < 250; ++c)
+        d.climbs.push_back({4900.0 * c, 1000, 30.0 + c % 7, 0.04, 0.06});
+    a.distanceM = 1'234'000;
+    return a;
+}
+
+// An analysis kept before the walker's figures were computed.
+Analysis keptBefore()
+{
+    Analysis a = mountainRoute();
+    a.details.reset();
+    return a;
+}
+
 // Figures a damaged store or a strange file could hand over; the report must still come out.
 Analysis oddFigures()
 {
@@ -106,31 +131,66 @@ class PdfReports : public ::testing::TestWithParam<ReportCase>
 {
 };
 
-TEST_P(PdfReports, AreOneA4PageHoldingTheFigures)
+// The words of each sheet as pdftotext -bbox gives them: text and box.
+struct Word
+{
+    std::string text;
+    double xMin, yMin, xMax, yMax;
+};
+
+std::vector<std::vector<Word>> wordsBySheet(const PdfFile &file)
+{
+    std::vector<std::vector<Word>> sheets;
+    const std::string boxes = file.run("pdftotext -enc UTF-8 -bbox");
+    for (auto at = boxes.find('<'); at != std::string::npos; at = boxes.find('<', at + 1)) {
+        if (boxes.compare(at, 6, "<page ") == 0) {
+            sheets.emplace_back();
+            continue;
+        }
+        if (boxes.compare(at, 6, "<word ") != 0 || sheets.empty())
+            continue;
+        auto number = [&](const char *key) {
+            return std::stod(boxes.substr(boxes.find(key, at) + std::strlen(key)));
+        };
+        const auto textStart = boxes.find('>', at) + 1;
+        sheets.back().push_back({boxes.substr(textStart, boxes.find('<', textStart) - textStart),
+                                 number("xMin=\""), number("yMin=\""), number("xMax=\""),
+                                 number("yMax=\"")});
+    }
+    return sheets;
+}
+
+TEST_P(PdfReports, AreA4SheetsHoldingTheFiguresWithNothingOutsideThem)
 {
     const std::string pdf = pdfReport(GetParam().analysis);
     ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
     const PdfFile file(pdf);
     const std::string info = file.run("pdfinfo");
     EXPECT_TRUE(contains(info, "595 x 842 pts")) << info;
-    EXPECT_TRUE(contains(flattened(info), "Pages: 1 ")) << info;
     const std::string text = flattened(file.run("pdftotext -enc UTF-8"));
     for (const std::string &part : GetParam().texts)
         EXPECT_TRUE(contains(text, part)) << part << "\nin: " << text;
-    // Nothing runs into the footer, whose rule lies 44 pt above the sheet's bottom edge.
+    const auto sheets = wordsBySheet(file);
+    ASSERT_GE(sheets.size(), 1u);
+    EXPECT_TRUE(contains(flattened(info), "Pages: " + std::to_string(sheets.size()) + " "));
+    // Nothing runs into the footer, whose rule lies 44 pt above the sheet's bottom edge, nor
+    // off the sheet; the footer holds its line and the sheet's number alone.
     const double footerRule = 842 - 44;
-    int footerWords = 0;
-    const std::string boxes = file.run("pdftotext -enc UTF-8 -bbox");
-    for (auto at = boxes.find("<word "); at != std::string::npos;
-         at = boxes.find("<word ", at + 1)) {
-        const double yMin = std::stod(boxes.substr(boxes.find("yMin=\"", at) + 6));
-        const double yMax = std::stod(boxes.substr(boxes.find("yMax=\"", at) + 6));
-        if (yMin >= footerRule)
-            ++footerWords;
-        else
-            EXPECT_LE(yMax, footerRule) << boxes.substr(at, 120);
+    for (std::size_t s = 0; s < sheets.size(); ++s) {
+        std::string footer;
+        for (const Word &w : sheets[s]) {
+            EXPECT_GE(w.xMin, 0) << w.text;
+            EXPECT_LE(w.xMax, 595) << w.text;
+            EXPECT_GE(w.yMin, 0) << w.text;
+            if (w.yMin >= footerRule)
+                footer += w.text + " ";
+            else
+                EXPECT_LE(w.yMax, footerRule) << "sheet " << s + 1 << ": " << w.text;
+        }
+        EXPECT_EQ(footer,
+                  "Servicio Torvel · índice de dificultad de rutas Página " + std::to_string(s + 1)
+                      + " de " + std::to_string(sheets.size()) + " ");
     }
-    EXPECT_EQ(footerWords, 8) << "the footer line alone lies below the rule";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,9 +198,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReportCase {"mountain",
                     mountainRoute(),
-                    {"Subida al Montcau", "23.5", "Difícil", "12.40 km", "812 m", "1188 m",
-                     "4 h 12 min 07 s", "Subida del 20 % o más", "Distancia (km)", "Altitud (m)",
-                     "Índice Torvel: 23.5"}},
+                    {"Subida al Montcau",
+                     "23.5",
+                     "Difícil",
+                     "12.40 km",
+                     "812 m",
+                     "1188 m",
+                     "4 h 12 min 07 s",
+                     "Subida del 20 % o más",
+                     "Distancia (km)",
+                     "Altitud (m)",
+                     "Índice Torvel: 23.5",
+                     "Tiempo estimado (DIN 33466)",
+                     "5 h 35 min",
+                     "Esfuerzo: 3 de 5 (de 3 a 6 h de marcha)",
+                     "Tu ritmo: un 12 % más rápido que el tiempo estimado",
+                     "En sentido contrario",
+                     "5 h 10 min",
+                     "Mapa",
+                     "Subidas",
+                     "2 (la más empinada)",
+                     "15.1 %",
+                     "Parciales por kilómetro",
+                     "12–12.4",
+                     "3 h 58 min 20 s"}},
         ReportCase {"hostileName", mountainRoute(kHostileName), {kHostileName, "23.5"}},
         ReportCase {"nameNotUtf8",
                     mountainRoute("Ruta \xff\xfe\xc3 mal codificada"),
@@ -152,8 +233,33 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase {"withoutElevation",
                     flatRouteWithoutElevation(),
                     {"10.0", "cota inferior", "sin datos de altitud",
-                     "Sin datos de altitud: no hay perfil"}}),
+                     "Sin datos de altitud: no hay perfil", "al menos 2 h 30 min", "Mapa",
+                     "Sin altitudes no se pueden buscar las subidas."}},
+        ReportCase {"longRoute",
+                    longRoute(),
+                    {"Parciales cada 20 km", "1220–1234", "Se listan las 100 mayores de las 250",
+                     "Pendiente máxima"}},
+        ReportCase {"keptBefore", keptBefore(), {"23.5", "envíe el fichero de nuevo"}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PdfReport, RepeatsATablesHeaderOnEachSheetItRunsOnto)
+{
+    const PdfFile file(pdfReport(longRoute()));
+    const auto sheets = wordsBySheet(file);
+    ASSERT_GE(sheets.size(), 3u);
+    int sheetsWithClimbRows = 0, sheetsWithHeader = 0;
+    for (const auto &sheet : sheets) {
+        bool rows = false, header = false;
+        for (const Word &w : sheet) {
+            rows = rows || w.text == "4.0"; // every climb's mean grade, 4.0 %
+            header = header || w.text == "máxima";
+        }
+        sheetsWithClimbRows += rows;
+        sheetsWithHeader += header && rows;
+    }
+    EXPECT_GE(sheetsWithClimbRows, 2);
+    EXPECT_EQ(sheetsWithHeader, sheetsWithClimbRows);
+}
 
 TEST(ProfileChart, DrawsTheAxesAndTheIndexAsVectors)
 {

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The sample route in its five formats reads the same and rates the same.
+// The sample route in its five formats reads the same and rates the same; the other samples
+// rate as they were made to.
 
 #include "analysis.h"
 #include "read_track.h"
+#include "report_view.h"
+#include "walking_time.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +65,69 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SampleCase {"vuelta.gpx", TrackFormat::Gpx, "Vuelta al Ibón de Torvel"},
                     SampleCase {"vuelta.plt", TrackFormat::Plt, "Vuelta al Ibón de Torvel"},
                     SampleCase {"vuelta.trk", TrackFormat::Trk, "Vuelta al Ibón de Torvel"},
-                    SampleCase {"vuelta.tcx", TrackFormat::Tcx, "2026-06-14T07:30:00Z"},
+                    SampleCase {"vuelta.tcx", TrackFormat::Tcx,
+                                "Actividad del 14/06/2026 07:30 (UTC)"},
                     SampleCase {"vuelta.crs", TrackFormat::Crs, "Vuelta al Ibón de Torvel"}));
+
+// The other sample routes: one rated route each, as real-looking as a made-up one can be.
+TEST(Samples, theLoopOverThreePassesHasThreeClimbsAndEveryFigure)
+{
+    const Analysis a = analyseSample("tres-collados.gpx");
+    EXPECT_EQ(a.name, "Vuelta de los Tres Collados");
+    ASSERT_TRUE(a.details && a.ascentM && a.elapsedS);
+    const RouteDetails &d = *a.details;
+    ASSERT_EQ(d.climbs.size(), 3u);
+    double end = 0;
+    for (const Climb &c : d.climbs) {
+        EXPECT_GE(c.startM, end);
+        EXPECT_GT(c.gainM, 150);
+        end = c.startM + c.lengthM;
+    }
+    EXPECT_EQ(d.effortLevel, effortLevel(d.estimatedTimeS));
+    EXPECT_GT(d.estimatedTimeS, 6 * 3600.0);
+    ASSERT_TRUE(d.paceVsEstimate);
+    EXPECT_NEAR(*d.paceVsEstimate, *a.movingS / d.estimatedTimeS, 1e-12);
+    EXPECT_EQ(d.splits.size(), 20u);
+    double gain = 0, time = 0;
+    for (const Split &s : d.splits) {
+        gain += s.gainM;
+        time += s.estimatedS;
+        EXPECT_TRUE(s.elapsedS);
+    }
+    EXPECT_NEAR(gain, *a.ascentM, 1e-6);
+    EXPECT_NEAR(time, d.estimatedTimeS, 1e-6);
+    EXPECT_NEAR(*d.splits.back().elapsedS, *a.elapsedS, 1e-6) << "the last ends at the finish";
+    // A loop: the other way round climbs as much, by other slopes.
+    EXPECT_NEAR(*d.reverse.ascentM, *a.ascentM, 10);
+    EXPECT_NE(d.reverse.index, a.index);
+    EXPECT_TRUE(hasDrawableMap(a));
+}
+
+TEST(Samples, twoStagesAreDrawnApartAndCountNoDistanceBetweenThem)
+{
+    const Analysis a = analyseSample("dos-etapas.gpx");
+    EXPECT_EQ(a.segments, 2u);
+    ASSERT_TRUE(a.details);
+    ASSERT_EQ(a.details->map.segments.size(), 2u);
+    EXPECT_NEAR(a.details->map.segments[1].front().routeM, a.details->map.segments[0].back().routeM,
+                1e-6);
+    EXPECT_NEAR(a.details->map.segments[1].back().routeM, a.distanceM, 1e-6);
+    EXPECT_LT(a.distanceM, 11500) << "the 2 km ride between the stages does not count";
+    EXPECT_EQ(a.details->climbs.size(), 1u) << "the second stage only descends";
+}
+
+TEST(Samples, aWalkWithoutAltitudesOrNameIsNamedAfterItsFileAndMapped)
+{
+    const Analysis a = analyseSample("paseo-sin-altitud.plt");
+    EXPECT_EQ(a.name, "paseo-sin-altitud");
+    EXPECT_TRUE(a.indexIsLowerBound);
+    ASSERT_TRUE(a.details);
+    EXPECT_TRUE(a.details->estimatedTimeIsLowerBound);
+    EXPECT_NEAR(a.details->estimatedTimeS, a.distanceM * 0.9, 1e-6) << "4 km/h";
+    EXPECT_TRUE(a.details->climbs.empty());
+    EXPECT_TRUE(a.details->splits.empty());
+    EXPECT_TRUE(hasDrawableMap(a));
+    EXPECT_TRUE(a.details->paceVsEstimate) << "it has times";
+}
 
 } // namespace

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
+#include "analysis.h"
 #include "analysis_json.h"
 #include "analysis_store.h"
 #include "random_token.h"
+#include "read_track.h"
 #include "web_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -32,6 +37,60 @@ Analysis sample(const std::string &name)
                     {GradeBand::Direction::Up, 8, std::nullopt, 89.5}};
     a.profile = std::vector<std::pair<double, double>> {{100, 1.0 / 7}, {150.5, -2}};
     return a;
+}
+
+// An analysis with every figure, from a track read as an upload would be: two segments with
+// times and elevations, one without. hostile: every fifth elevation is ±1e308.
+Analysis detailed(const test::ScratchDir &dir, bool hostile = false)
+{
+    std::string gpx = "<gpx><trk><name>Dos tramos</name>";
+    for (int segment = 0; segment < 3; ++segment) {
+        gpx += "<trkseg>";
+        for (int i = 0; i < 400; ++i) {
+            const double lat = 42.6 + segment * 0.05 + i * 0.0001;
+            const double ele = 1200 + 150 * std::sin(i / 40.0) + segment * 10;
+            gpx += "<trkpt lat=\"" + std::to_string(lat) + "\" lon=\"0.55\">";
+            if (segment < 2)
+                gpx += "<ele>"
+                    + (hostile && i % 5 == 0 ? std::string(i % 2 ? "-1e308" : "1e308")
+                                             : std::to_string(ele))
+                    + "</ele>";
+            gpx += "<time>2026-06-14T0" + std::to_string(7 + segment) + ":"
+                + std::to_string(10 + i / 60) + ":" + std::to_string(10 + i % 60 / 2)
+                + "Z</time></trkpt>";
+        }
+        gpx += "</trkseg>";
+    }
+    gpx += "</trk></gpx>";
+    const auto file = dir.path() / "dos_tramos.gpx";
+    std::ofstream(file) << gpx;
+    const ReadResult read = readTrack(file.string());
+    if (!read.track)
+        throw std::runtime_error(read.error.message);
+    return analyseTrack(*read.track);
+}
+
+// Every figure of two analyses bit for bit, the map's line too (the JSON leaves it out).
+void expectSame(const Analysis &got, const Analysis &want)
+{
+    EXPECT_EQ(analysisJson(got), analysisJson(want));
+    ASSERT_EQ(got.details.has_value(), want.details.has_value());
+    if (!want.details)
+        return;
+    const MapPath &a = got.details->map, &b = want.details->map;
+    EXPECT_EQ(std::memcmp(&a.meanLatitude, &b.meanLatitude, sizeof(double)), 0);
+    ASSERT_EQ(a.segments.size(), b.segments.size());
+    for (std::size_t s = 0; s < a.segments.size(); ++s) {
+        ASSERT_EQ(a.segments[s].size(), b.segments[s].size()) << s;
+        for (std::size_t i = 0; i < a.segments[s].size(); ++i) {
+            const MapVertex &v = a.segments[s][i], &w = b.segments[s][i];
+            EXPECT_TRUE(std::memcmp(&v.latitude, &w.latitude, sizeof(double)) == 0
+                        && std::memcmp(&v.longitude, &w.longitude, sizeof(double)) == 0
+                        && std::memcmp(&v.routeM, &w.routeM, sizeof(double)) == 0
+                        && v.band == w.band)
+                << s << " " << i;
+        }
+    }
 }
 
 // Looks into a database file as any SQLite client does.
@@ -79,17 +138,24 @@ TEST(AnalysisStore, KeepsAnalysesAndErrorsAcrossReopening)
     noElevation.profile.reset();
     noElevation.gradeBands.clear();
     ReadError error {ReadError::Kind::MalformedXml, "XML mal formado en la línea 3.", 3};
+    const Analysis full = detailed(dir);
+    ASSERT_TRUE(full.details && full.details->paceVsEstimate && !full.details->climbs.empty()
+                && full.details->map.segments.size() == 3);
     {
         AnalysisStore store(file);
         store.putAnalysis("a1", "s1", a);
         store.putAnalysis("a2", "s2", noElevation);
         store.putError("e1", "s3", error);
+        store.putAnalysis("d1", "s4", full);
     }
     AnalysisStore store(file);
     const auto got = store.find("a1");
     ASSERT_TRUE(got && got->analysis);
     EXPECT_EQ(got->session, "s1");
     EXPECT_EQ(analysisJson(*got->analysis), analysisJson(a)); // every figure bit for bit
+    const auto withDetails = store.find("d1");
+    ASSERT_TRUE(withDetails && withDetails->analysis);
+    expectSame(*withDetails->analysis, full);
     const auto bare = store.find("a2");
     ASSERT_TRUE(bare && bare->analysis);
     EXPECT_EQ(analysisJson(*bare->analysis), analysisJson(noElevation));
@@ -145,7 +211,7 @@ TEST(AnalysisStore, KeepsKindsByNameAndSaysItsVersion)
     }
     EXPECT_EQ(AnalysisStore(file).find("e2")->error.kind, ReadError::Kind::TooLong);
     Peek peek(file);
-    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"3"});
+    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"4"});
     EXPECT_EQ(peek.rows("SELECT id, error_kind, typeof(error_kind) FROM analyses ORDER BY id"),
               (Rows {"a1|none|text", "e1|other_datum|text", "e2|too_long|text"}));
 }
@@ -193,7 +259,7 @@ TEST(AnalysisStore, UpgradesAFileOfTheFirstLayout)
         EXPECT_EQ(store.find("new")->error.kind, ReadError::Kind::NoPoints);
     }
     Peek peek(file);
-    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"3"});
+    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"4"});
     EXPECT_EQ(
         peek.rows("SELECT error_kind FROM analyses WHERE id IN ('a1', 'e2', 'e7') ORDER BY id"),
         (Rows {"none", "malformed_xml", "malformed_text"}));
@@ -201,6 +267,82 @@ TEST(AnalysisStore, UpgradesAFileOfTheFirstLayout)
               (Rows {"analyses", "schema_version", "sessions"}));
     // Sessions of the old rows are not taken for issued ones: they may be a client's choice.
     EXPECT_EQ(peek.rows("SELECT count(*) FROM sessions"), Rows {"0"});
+}
+
+// A file that this store made, cut back to an older layout: without the route's details
+// below version 4, without the sessions table below version 3.
+void cutBackToLayout(const std::filesystem::path &file, int version)
+{
+    const char *details[] = {"estimated_time_s",
+                             "estimated_time_is_lower_bound",
+                             "effort_level",
+                             "climbs",
+                             "splits",
+                             "min_latitude",
+                             "min_longitude",
+                             "max_latitude",
+                             "max_longitude",
+                             "map_mean_latitude",
+                             "map_path",
+                             "reverse_index",
+                             "reverse_ascent_m",
+                             "reverse_descent_m",
+                             "reverse_estimated_time_s",
+                             "reverse_effort_level",
+                             "pace_vs_estimate"};
+    Peek peek(file);
+    if (version < 4)
+        for (const char *column : details)
+            peek.run(std::string("ALTER TABLE analyses DROP COLUMN ") + column);
+    if (version < 3)
+        peek.run("DROP TABLE sessions");
+    peek.run("UPDATE schema_version SET version = " + std::to_string(version));
+    ASSERT_EQ(peek.rows("SELECT count(*) FROM pragma_table_info('analyses')"),
+              Rows {version < 4 ? "22" : "39"});
+}
+
+// A file of the third layout, as the service kept it before it computed the route's details.
+// Its analyses read back whole, without details (shown as absent, never as zeros), and new
+// ones get them.
+TEST(AnalysisStore, UpgradesAFileOfTheThirdLayout)
+{
+    test::ScratchDir dir;
+    const auto file = dir.path() / "analyses.sqlite3";
+    const Analysis kept = sample("Ruta de antes");
+    const Analysis full = detailed(dir);
+    AnalysisStore(file).putAnalysis("a1", "s1", kept);
+    cutBackToLayout(file, 3);
+    for (int opening = 0; opening < 2; ++opening) { // the second finds it upgraded already
+        AnalysisStore store(file);
+        const auto before = store.find("a1");
+        ASSERT_TRUE(before && before->analysis);
+        EXPECT_FALSE(before->analysis->details);
+        EXPECT_EQ(analysisJson(*before->analysis), analysisJson(kept));
+        if (opening == 0)
+            store.putAnalysis("d1", "s2", full);
+        expectSame(*store.find("d1")->analysis, full);
+    }
+    Peek peek(file);
+    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(peek.rows("SELECT count(*) FROM pragma_table_info('analyses')"), Rows {"39"});
+}
+
+// Elevations of ±1e308 once made the index NaN, which SQLite keeps as NULL and reads back as
+// 0. The readers keep them as missing: every figure of such a track is a number, also in the
+// file.
+TEST(AnalysisStore, KeepsNoFigureThatIsNotANumber)
+{
+    test::ScratchDir dir;
+    const Analysis a = detailed(dir, true);
+    EXPECT_TRUE(std::isfinite(a.index));
+    const auto file = dir.path() / "a.sqlite3";
+    AnalysisStore(file).putAnalysis("n1", "s1", a);
+    EXPECT_EQ(Peek(file).rows("SELECT typeof(torvel_index), typeof(distance_m), "
+                              "typeof(estimated_time_s), typeof(reverse_index), "
+                              "typeof(reverse_estimated_time_s), typeof(map_mean_latitude) "
+                              "FROM analyses"),
+              Rows {"real|real|real|real|real|real"});
+    expectSame(*AnalysisStore(file).find("n1")->analysis, a);
 }
 
 // The upgrade is one transaction: when a step fails, the file stays as it was.
@@ -222,13 +364,13 @@ TEST(AnalysisStore, RefusesAFileOfANewerLayout)
     test::ScratchDir dir;
     const auto file = dir.path() / "a.sqlite3";
     AnalysisStore(file).putError("e1", "s1", {ReadError::Kind::Io, "x", 0});
-    Peek(file).run("UPDATE schema_version SET version = 4");
+    Peek(file).run("UPDATE schema_version SET version = 5");
     EXPECT_THROW(AnalysisStore {file}, std::runtime_error);
-    EXPECT_EQ(Peek(file).rows("SELECT version FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(Peek(file).rows("SELECT version FROM schema_version"), Rows {"5"});
 }
 
 // Only the tokens the service issued are known, across a reopening, and a file of version 2
-// (before the sessions table) gets the table and keeps its analyses.
+// (before the sessions table and the details) gets both and keeps its analyses.
 TEST(AnalysisStore, KnowsTheSessionsItIssued)
 {
     test::ScratchDir dir;
@@ -247,14 +389,13 @@ TEST(AnalysisStore, KnowsTheSessionsItIssued)
     EXPECT_EQ(Peek(file).rows("SELECT count(*) FROM sessions WHERE created_unix > 1700000000"),
               Rows {"1"});
 
-    Peek(file).run("DROP TABLE sessions");
-    Peek(file).run("UPDATE schema_version SET version = 2");
+    cutBackToLayout(file, 2);
     AnalysisStore upgraded(file);
     EXPECT_FALSE(upgraded.hasSession(issued));
     EXPECT_TRUE(upgraded.find("a1"));
     upgraded.putSession(issued);
     EXPECT_TRUE(upgraded.hasSession(issued));
-    EXPECT_EQ(Peek(file).rows("SELECT version FROM schema_version"), Rows {"3"});
+    EXPECT_EQ(Peek(file).rows("SELECT version FROM schema_version"), Rows {"4"});
 }
 
 TEST(AnalysisStore, RefusesAFolderItCannotWrite)
