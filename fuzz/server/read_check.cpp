@@ -25,7 +25,7 @@ void checkReadResult(const ReadResult &result, const ReadLimits &limits, bool po
         FUZZ_CHECK(!segment.points.empty());
         for (const TrackPoint &p : segment.points) {
             FUZZ_CHECK(isValidPosition(p.latitude, p.longitude));
-            FUZZ_CHECK(!p.elevation || std::isfinite(*p.elevation));
+            FUZZ_CHECK(!p.elevation || isPlausibleElevation(*p.elevation));
             FUZZ_CHECK(!p.time || std::isfinite(*p.time));
         }
         points += segment.points.size();

@@ -16,7 +16,7 @@ void fuzzReader(FormatReader &reader, const std::string &fileName, std::string_v
     // 10 m, and a few points across the globe would cost seconds under the sanitizers.
     ReadLimits limits;
     limits.maxLengthKm = 1000;
-    const ReadContext context {fileName, limits};
+    const ReadContext context {fileName, limits, input.size()};
     const ReadResult result = reader.read(in, context);
     checkReadResult(result, context.limits, false);
     if (!result.track)

@@ -8,9 +8,12 @@
 #include "pages.h"
 #include "pdf_report.h"
 #include "text_fields.h"
+#include "track_builder.h"
+#include "walking_time.h"
 #include "xml_check.h"
 
 #include <cmath>
+#include <limits>
 
 namespace torvel::fuzzing {
 namespace {
@@ -61,13 +64,83 @@ void checkAnalysis(const Track &track, const ReadLimits &limits, const Analysis 
     }
 }
 
-std::string svgOf(const std::string &page)
+// Within a millimetre, or a part in a million of the route.
+bool atMost(double value, double bound)
 {
-    const auto start = page.find("<svg");
-    const auto end = page.find("</svg>");
-    if (start == std::string::npos || end == std::string::npos || end < start)
-        return {};
-    return page.substr(start, end + 6 - start);
+    return value <= bound + 1e-3 + 1e-6 * std::abs(bound);
+}
+
+bool finiteAtLeast(double value, double low)
+{
+    return std::isfinite(value) && value >= low;
+}
+
+void checkDetails(const Track &track, const Analysis &a)
+{
+    FUZZ_CHECK(a.details.has_value());
+    const RouteDetails &d = *a.details;
+    FUZZ_CHECK(finiteAtLeast(d.estimatedTimeS, 0));
+    FUZZ_CHECK(d.effortLevel == effortLevel(d.estimatedTimeS));
+    FUZZ_CHECK(d.effortLevel >= 1 && d.effortLevel <= 5);
+
+    double before = 0;
+    for (const Climb &c : d.climbs) {
+        FUZZ_CHECK(finiteAtLeast(c.startM, before) && finiteAtLeast(c.lengthM, 0));
+        FUZZ_CHECK(atMost(c.startM + c.lengthM, a.distanceM));
+        FUZZ_CHECK(finiteAtLeast(c.gainM, 30) && finiteAtLeast(c.meanGrade, 0.03 - 1e-12));
+        // The gain is what the bins climb less what they descend: never steeper on average
+        // than the steepest bin.
+        FUZZ_CHECK(std::isfinite(c.maxGrade) && c.maxGrade >= c.meanGrade - 1e-9);
+        before = c.startM;
+    }
+    before = 0;
+    for (const Split &split : d.splits) {
+        FUZZ_CHECK(finiteAtLeast(split.endM, before) && atMost(split.endM, a.distanceM));
+        FUZZ_CHECK(finiteAtLeast(split.gainM, 0) && finiteAtLeast(split.lossM, 0));
+        FUZZ_CHECK(finiteAtLeast(split.estimatedS, 0) && isFinite(split.elapsedS));
+        before = split.endM;
+    }
+    FUZZ_CHECK(d.splits.empty() || !a.gradeBands.empty());
+
+    const BoundingBox &box = d.bbox;
+    auto inBox = [&box](double latitude, double longitude) {
+        return latitude >= box.minLatitude && latitude <= box.maxLatitude
+            && longitude >= box.minLongitude && longitude <= box.maxLongitude;
+    };
+    for (const TrackSegment &segment : track.segments)
+        for (const TrackPoint &p : segment.points)
+            FUZZ_CHECK(inBox(p.latitude, p.longitude));
+    FUZZ_CHECK(std::isfinite(d.map.meanLatitude) && std::abs(d.map.meanLatitude) <= 90);
+    for (const auto &line : d.map.segments) {
+        FUZZ_CHECK(!line.empty());
+        for (const MapVertex &v : line) {
+            FUZZ_CHECK(inBox(v.latitude, v.longitude));
+            FUZZ_CHECK(finiteAtLeast(v.routeM, 0) && atMost(v.routeM, a.distanceM));
+            FUZZ_CHECK(v.band >= kNoGradeBand && v.band <= 8);
+        }
+    }
+
+    const ReverseFigures &r = d.reverse;
+    FUZZ_CHECK(finiteAtLeast(r.index, 0) && finiteAtLeast(r.estimatedTimeS, 0));
+    FUZZ_CHECK(r.effortLevel == effortLevel(r.estimatedTimeS));
+    FUZZ_CHECK(r.ascentM.has_value() == a.ascentM.has_value());
+    for (const auto &figure : {r.ascentM, r.descentM})
+        FUZZ_CHECK(isFinite(figure) && (!figure || *figure >= 0));
+    FUZZ_CHECK(!d.paceVsEstimate || finiteAtLeast(*d.paceVsEstimate, 0));
+    FUZZ_CHECK(!d.paceVsEstimate || a.movingS);
+}
+
+// Every inline SVG picture of a page (the profile chart, the route map).
+std::vector<std::string> svgsOf(const std::string &page)
+{
+    std::vector<std::string> svgs;
+    for (auto start = page.find("<svg"); start != std::string::npos;
+         start = page.find("<svg", start + 1)) {
+        const auto end = page.find("</svg>", start);
+        FUZZ_CHECK(end != std::string::npos);
+        svgs.push_back(page.substr(start, end + 6 - start));
+    }
+    return svgs;
 }
 
 void checkPages(const Analysis &a)
@@ -83,9 +156,10 @@ void checkPages(const Analysis &a)
 
     const std::string result = resultPage(kId, a);
     FUZZ_CHECK(isValidUtf8(result));
-    const std::string svg = svgOf(result);
-    FUZZ_CHECK(!svg.empty());
-    FUZZ_CHECK(testing::xmlWellFormedError(svg).empty());
+    const std::vector<std::string> svgs = svgsOf(result);
+    FUZZ_CHECK(!svgs.empty() && svgs.size() <= 2); // the chart, and the map when it can be drawn
+    for (const std::string &svg : svgs)
+        FUZZ_CHECK(testing::xmlWellFormedError(svg).empty());
 
     const std::string json = analysisJson(a);
     FUZZ_CHECK(isValidUtf8(json));
@@ -111,6 +185,7 @@ void checkReport(const Track &track, const ReadLimits &limits, bool withPdf)
 {
     const Analysis analysis = analyseTrack(track);
     checkAnalysis(track, limits, analysis);
+    checkDetails(track, analysis);
     checkPages(analysis);
     if (withPdf)
         checkPdf(analysis);

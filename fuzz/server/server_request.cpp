@@ -182,17 +182,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Reading whole = readRequest(input, {size});
     const Reading split = readRequest(input, fuzz::pieceSizes(size, 4096, fuzz::seedOf(input)));
 
-    // Beast parses the request line at once when it comes whole in one read, else only once the
-    // head's end has come: a bad line comes out as 400 or 431, or as a head still incomplete.
-    if (whole.headEnded != split.headEnded) {
-        const Reading &ended = whole.headEnded ? whole : split;
-        FUZZ_CHECK(!ended.headRead && (ended.refusal == 400 || ended.refusal == 431));
+    // Beast parses what comes in the first read at once, and after that only once the head's
+    // end has come: a head that is bad before its end, or has none, comes out as 400 or 431,
+    // or as still incomplete, by how it was cut.
+    if (!whole.headRead || !split.headRead) {
+        for (const Reading *r : {&whole, &split})
+            FUZZ_CHECK(!r->headRead && (r->refusal == 400 || r->refusal == 431 || !r->headEnded));
         return 0;
     }
-    FUZZ_CHECK(whole.headRead == split.headRead);
     FUZZ_CHECK(whole.refusal == split.refusal);
-    if (!whole.headRead)
-        return 0;
     FUZZ_CHECK(whole.request.method == split.request.method);
     FUZZ_CHECK(whole.request.path == split.request.path);
     FUZZ_CHECK(whole.request.version == split.request.version);
