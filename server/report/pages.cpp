@@ -275,7 +275,8 @@ std::string homePage()
           "un informe en PDF.</p>\n"
           "<section>\n<h2>Analizar una ruta</h2>\n"
         + uploadForm()
-        + "<p>Formatos que lee (los reconoce por su contenido, no por el nombre):</p>\n"
+        + "<p>Formatos que lee (los reconoce por su contenido; el nombre del fichero solo "
+          "distingue TCX de CRS, que comparten esquema):</p>\n"
         + formatsList
         + "</section>\n"
           "<section>\n<h2>Qué mide el índice</h2>\n"
