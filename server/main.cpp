@@ -73,6 +73,9 @@ int main(int argc, char **argv)
         const bool v6 = options.host.find(':') != std::string::npos;
         std::cout << "listening on http://" << (v6 ? "[" : "") << options.host << (v6 ? "]" : "")
                   << ":" << port << "/" << std::endl;
+        config.log(
+            "analyses in "
+            + torvel::describe(options.db.value_or(torvel::defaultStoreLocation(options.dataDir))));
 
         // SIGTERM and SIGINT: no new connections, the requests in progress finish (within
         // --drain), then the store closes as the service ends. SIGUSR1: run() failed.
