@@ -60,7 +60,9 @@ RouteDetails routeDetails(const Track &track, const IndexRating &rating, const A
     const IndexRating back = rateTrackReversed(track, rating);
     const double backTime = estimatedTimeS(back);
     d.reverse = {back.index, back.ascentM, back.descentM, backTime, effortLevel(backTime)};
-    if (a.movingS && d.estimatedTimeS > 0)
+    // A track that never moved at walking speed has no pace: a ratio of 0 would read as
+    // "un 100 % más rápido".
+    if (a.movingS && *a.movingS > 0 && d.estimatedTimeS > 0)
         d.paceVsEstimate = *a.movingS / d.estimatedTimeS;
     return d;
 }

@@ -98,7 +98,7 @@ struct RouteDetails
     BoundingBox bbox; // of every point
     MapPath map;
     ReverseFigures reverse;
-    // Moving time / estimated time; empty without times.
+    // Moving time / estimated time; empty without times or without any moving time.
     std::optional<double> paceVsEstimate;
 };
 

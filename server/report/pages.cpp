@@ -10,6 +10,8 @@
 #include "report_view.h"
 #include "route_map.h"
 
+#include <algorithm>
+
 namespace torvel {
 
 namespace {
@@ -56,12 +58,21 @@ std::string uploadForm()
            "</form>\n";
 }
 
-// A narrow screen must not break a line between a figure and its "%".
-std::string keepPercentSign(std::string html)
+// A narrow screen must not break a line between a figure and its "%": the two are kept
+// together by markup (iestilos.css, .sin-corte), so that the text itself, spaces included,
+// stays as it is said.
+std::string keepPercentSign(const std::string &html)
 {
-    for (auto at = html.find(" %"); at != std::string::npos; at = html.find(" %", at))
-        html.replace(at, 1, "&#160;");
-    return html;
+    std::string out;
+    std::size_t copied = 0;
+    for (auto at = html.find(" %"); at != std::string::npos; at = html.find(" %", at + 2)) {
+        const auto before = at == 0 ? std::string::npos : html.find_last_of(" (>", at - 1);
+        const std::size_t figure = std::max(before == std::string::npos ? 0 : before + 1, copied);
+        out.append(html, copied, figure - copied);
+        out += "<span class=\"sin-corte\">" + html.substr(figure, at + 2 - figure) + "</span>";
+        copied = at + 2;
+    }
+    return out.append(html, copied);
 }
 
 std::string figureRows(const std::vector<Figure> &figures)
@@ -264,7 +275,8 @@ std::string homePage()
           "un informe en PDF.</p>\n"
           "<section>\n<h2>Analizar una ruta</h2>\n"
         + uploadForm()
-        + "<p>Formatos que lee (los reconoce por su contenido, no por el nombre):</p>\n"
+        + "<p>Formatos que lee (los reconoce por su contenido; el nombre del fichero solo "
+          "distingue TCX de CRS, que comparten esquema):</p>\n"
         + formatsList
         + "</section>\n"
           "<section>\n<h2>Qué mide el índice</h2>\n"

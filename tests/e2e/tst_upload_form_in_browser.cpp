@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRect>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -130,12 +131,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("climbs");
         QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("splits");
         QTest::newRow("a loop over three passes")
             << QStringLiteral("tres-collados.gpx") << QStringLiteral("Vuelta de los Tres Collados")
-            << 3 << QStringLiteral("7 h 35 min");
+            << 3 << QStringLiteral("7 h 35 min") << 20;
         QTest::newRow("a walk without altitudes or name")
             << QStringLiteral("paseo-sin-altitud.plt") << QStringLiteral("paseo-sin-altitud") << 0
-            << QStringLiteral("al menos 1 h 50 min");
+            << QStringLiteral("al menos 1 h 50 min") << 0;
     }
 
     void sendsATrackAndShowsItsResult()
@@ -144,6 +146,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, climbs);
         QFETCH(QString, time);
+        QFETCH(int, splits);
         FPage->FTrack = QStringLiteral(TORVEL_SAMPLES "/") + track;
         QSignalSpy loads(FPage, &QWebEnginePage::loadFinished);
 
@@ -194,6 +197,18 @@ private slots:
         QCOMPARE(Count(QStringLiteral("svg#mapa")), 1);
         QCOMPARE(Count(QStringLiteral(".subidas tbody tr")), climbs);
         QCOMPARE(Count(QStringLiteral(".subidas tr.mas-empinada")), climbs > 0 ? 1 : 0);
+        // One row a kilometre, with the time on the track's clock; none without altitudes.
+        QCOMPARE(Count(QStringLiteral(".parciales tbody tr")), splits);
+        QCOMPARE(Text(QStringLiteral(".parciales thead")).contains(QStringLiteral("transcurrido")),
+                 splits > 0);
+        // Both tracks have times: the walker's own pace, in its words as said.
+        const QString pace = Text(QStringLiteral(".ritmo"));
+        QVERIFY2(QRegularExpression(
+                     QString::fromUtf8("^Tu ritmo: un [0-9]+ % más (rápido|lento) que el tiempo "
+                                       "estimado$"))
+                     .match(pace)
+                     .hasMatch(),
+                 qPrintable(pace));
         // At the program's width nothing runs off the side, and the map stands beside the
         // profile.
         QVERIFY(Evaluate(FPage,

@@ -56,6 +56,20 @@ std::vector<std::string> svgsOf(const std::string &page)
     return svgs;
 }
 
+// A page's text as a reader gets it: the markup left out.
+std::string textOf(const std::string &html)
+{
+    std::string text;
+    bool inTag = false;
+    for (char c : html) {
+        if (c == '<' || c == '>')
+            inTag = c == '<';
+        else if (!inTag)
+            text += c;
+    }
+    return text;
+}
+
 class AnswerPageNames : public ::testing::TestWithParam<std::string>
 {
 };
@@ -167,8 +181,10 @@ TEST(ResultPage, ShowsEveryFigureOfATrackWithElevationAndTimes)
     for (const char *text :
          {"<meta charset=\"utf-8\">", "Subida al Montcau", "Formato GPX", "23.5", "Difícil",
           "12.40 km", "812 m", "790 m", "402 m", "1188 m", "4 h 12 min 07 s", "3 h 40 min 00 s",
-          "Llano (menos del 2&#160;%)", "Subida del 5 al 10&#160;%", "Subida del 20&#160;% o más",
-          "Bajada del 10 al 20&#160;%", "12.0 %",
+          "Llano (menos del <span class=\"sin-corte\">2 %</span>)",
+          "Subida del 5 al <span class=\"sin-corte\">10 %</span>",
+          "Subida del <span class=\"sin-corte\">20 %</span> o más",
+          "Bajada del 10 al <span class=\"sin-corte\">20 %</span>", "12.0 %",
           "<title>Perfil de altitud: altitud (m) frente a distancia (km). Índice Torvel: "
           "23.5</title>",
           "@media print"})
@@ -245,12 +261,13 @@ TEST(ResultPage, ShowsWhatAWalkerAsks)
     for (const char *text :
          {"<section class=\"tiempo\">", "Tiempo estimado (DIN 33466)", "5 h 35 min",
           "Esfuerzo: 3 de 5", "(de 3 a 6 h de marcha)",
-          "Tu ritmo: <strong>un 12&#160;% más rápido que el tiempo estimado</strong>",
+          "Tu ritmo: <strong>un <span class=\"sin-corte\">12 %</span> más rápido que el tiempo "
+          "estimado</strong>",
           "<h2>En sentido contrario</h2>", "5 h 10 min", "<svg id=\"mapa\"", "<h2>Subidas</h2>",
           "<tr class=\"mas-empinada\"><th scope=\"row\">2 <span class=\"marca-empinada\">",
-          "<td class=\"num\">15.1&#160;%</td>", "<h2>Parciales por kilómetro</h2>",
-          "<th class=\"num\">Tiempo transcurrido</th>", "<th scope=\"row\">12–12.4</th>",
-          "3 h 58 min 20 s", "DIN 33466 de los clubes alpinos"})
+          "<td class=\"num\"><span class=\"sin-corte\">15.1 %</span></td>",
+          "<h2>Parciales por kilómetro</h2>", "<th class=\"num\">Tiempo transcurrido</th>",
+          "<th scope=\"row\">12–12.4</th>", "3 h 58 min 20 s", "DIN 33466 de los clubes alpinos"})
         EXPECT_TRUE(contains(page, text)) << text;
     // The time beside the index; the profile with the climbs under it, the map beside them
     // (all three in one row that wraps on a narrow screen); then the other tables.
@@ -261,6 +278,17 @@ TEST(ResultPage, ShowsWhatAWalkerAsks)
     EXPECT_LT(page.find("class=\"subidas\""), page.find("id=\"mapa\""));
     EXPECT_LT(page.find("id=\"mapa\""), page.find("class=\"cifras\""));
     EXPECT_LT(page.find("class=\"cifras\""), page.find("class=\"parciales\""));
+}
+
+TEST(ResultPage, SaysItsTextsByteForByteWithEachFigureKeptBesideItsPercentSign)
+{
+    const std::string page = resultPage(kId, mountainRoute());
+    const std::string text = textOf(page);
+    for (const char *said : {"Tu ritmo: un 12 % más rápido que el tiempo estimado",
+                             "Llano (menos del 2 %)", "Subida del 20 % o más", "15.1 %"})
+        EXPECT_TRUE(contains(text, said)) << said;
+    EXPECT_FALSE(contains(page, "&#160;")) << "a no-break space is not the text's own space";
+    EXPECT_TRUE(contains(page, "un <span class=\"sin-corte\">12 %</span> más rápido"));
 }
 
 TEST(ResultPage, SaysWhyATrackOfOnePlaceHasNoMap)

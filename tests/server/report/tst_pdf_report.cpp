@@ -3,20 +3,24 @@
 
 #include "pdf_report.h"
 #include "profile_chart.h"
+#include "route_map.h"
 #include "sample_analyses.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cairo-pdf.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
 #include <ostream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,8 +49,8 @@ public:
     // The standard output of a poppler tool run on the file.
     std::string run(const std::string &tool) const
     {
-        const std::string command
-            = tool + " '" + m_path.string() + "' " + (tool == "pdfinfo" ? "" : "-") + " 2>&1";
+        const std::string command = tool + " '" + m_path.string() + "' "
+            + (tool.rfind("pdftotext", 0) == 0 ? "-" : "") + " 2>&1";
         std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), &pclose);
         std::string out;
         char buffer[4096];
@@ -261,26 +265,64 @@ TEST(PdfReport, RepeatsATablesHeaderOnEachSheetItRunsOnto)
     EXPECT_EQ(sheetsWithHeader, sheetsWithClimbRows);
 }
 
-TEST(ProfileChart, DrawsTheAxesAndTheIndexAsVectors)
+// A drawing alone on a PDF page of its size, drawn by the function the page's SVG uses too.
+std::string pdfOfDrawing(double width, double height, const std::function<void(cairo_t *)> &draw)
 {
-    // The chart alone, through the same function the page's SVG uses.
     std::string pdf;
+    auto append = [](void *closure, const unsigned char *data, unsigned length) {
+        static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+        cairo_pdf_surface_create_for_stream(append, &pdf, width, height), &cairo_surface_destroy);
     {
-        auto append = [](void *closure, const unsigned char *data, unsigned length) {
-            static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data),
-                                                        length);
-            return CAIRO_STATUS_SUCCESS;
-        };
-        std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-            cairo_pdf_surface_create_for_stream(append, &pdf, 500, 250), &cairo_surface_destroy);
         std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()),
                                                               &cairo_destroy);
-        drawProfileChart(cr.get(), mountainRoute(), 500, 250);
+        draw(cr.get());
         EXPECT_EQ(cairo_status(cr.get()), CAIRO_STATUS_SUCCESS);
     }
+    surface.reset(); // finishes the document
+    return pdf;
+}
+
+TEST(ProfileChart, DrawsTheAxesAndTheIndexAsVectors)
+{
+    const std::string pdf = pdfOfDrawing(
+        500, 250, [](cairo_t *cr) { drawProfileChart(cr, mountainRoute(), 500, 250); });
     const std::string text = flattened(PdfFile(pdf).run("pdftotext -enc UTF-8"));
     for (const char *part : {"Distancia (km)", "Altitud (m)", "Índice Torvel: 23.5", "1200"})
         EXPECT_TRUE(contains(text, part)) << part << "\nin: " << text;
+}
+
+TEST(RouteMap, InAPdfWritesItsMarksTheNorthAndTheScaleAsText)
+{
+    const Analysis a = mountainRoute();
+    const double width = 495, height = routeMapHeight(a, width);
+    const PdfFile file(
+        pdfOfDrawing(width, height, [&](cairo_t *cr) { drawRouteMap(cr, a, width, height); }));
+    const auto sheets = wordsBySheet(file);
+    ASSERT_EQ(sheets.size(), 1u);
+    std::set<std::string> words;
+    for (const Word &w : sheets[0])
+        words.insert(w.text);
+    EXPECT_TRUE(words.count("N")) << "the north arrow";
+    // 12.4 km: a mark at every kilometre short of the finish.
+    for (int km = 1; km <= 12; ++km)
+        EXPECT_TRUE(words.count(std::to_string(km))) << km;
+    EXPECT_FALSE(words.count("13"));
+    const ScaleBar bar
+        = scaleBarFor(MapFrame(a.details->map, width, height).metresPerUnit(), width / 4);
+    EXPECT_TRUE(contains(flattened(file.run("pdftotext -enc UTF-8")), bar.label)) << bar.label;
+}
+
+TEST(PdfReport, DrawsTheMapAndTheProfileAsVectorsWithNoPicture)
+{
+    for (const Analysis &a : {mountainRoute(), flatRouteWithoutElevation(), longRoute()}) {
+        const std::string images = PdfFile(pdfReport(a)).run("pdfimages -list");
+        // The listing's heading and its rule, and no line for an image.
+        EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2) << images;
+        EXPECT_TRUE(contains(images, "page   num  type")) << images;
+    }
 }
 
 TEST(PdfReport, IsBuiltSafelyFromSeveralThreadsAtOnce)

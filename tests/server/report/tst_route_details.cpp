@@ -170,6 +170,21 @@ TEST(RouteDetails, comparePaceWithTheEstimateWhereTheTrackHasTimes)
     EXPECT_FALSE(analyseTrack(steadyRoute(3000, 0.02)).details->paceVsEstimate);
 }
 
+TEST(RouteDetails, giveNoPaceWhereTheTrackNeverMoved)
+{
+    // 10 m every 30 s throughout, below the moving speed: times, but no moving time to set
+    // against the estimate (a ratio of 0 would read "un 100 % más rápido").
+    Track track;
+    track.segments.push_back(northward(
+        301, 10.0, [](double) { return 900.0; }, true));
+    for (std::size_t i = 0; i < track.segments[0].points.size(); ++i)
+        track.segments[0].points[i].time = 1781422200.0 + 30.0 * double(i);
+    const Analysis a = analyseTrack(track);
+    ASSERT_TRUE(a.movingS);
+    EXPECT_EQ(*a.movingS, 0);
+    EXPECT_FALSE(a.details->paceVsEstimate);
+}
+
 TEST(RouteDetails, boxTheRouteAndDrawEverySegmentApart)
 {
     Track track = steadyRoute(2000, 0.05);

@@ -130,6 +130,12 @@ TEST(WebService, AnswersTheProgramsUploadAsItExpects)
     EXPECT_TRUE(contains(json.body, "\"format\":\"gpx\""));
     EXPECT_TRUE(contains(json.body, "\"points\":200"));
     EXPECT_TRUE(contains(json.body, "\"name\":\"Subida de prueba\""));
+    // The route's details beside them, kept by the store and read back: none left null.
+    for (const char *part : {"\"estimated_time_is_lower_bound\":false", "\"climbs\":[{",
+                             "\"splits\":[{", "\"bbox\":[", "\"reverse\":{\"index\":"})
+        EXPECT_TRUE(contains(json.body, part)) << part;
+    for (const char *key : {"estimated_time_s", "effort_level", "pace_vs_estimate"})
+        EXPECT_GT(jsonNumberField(json.body, key), 0) << key;
 
     const HttpAnswer pdf = roundTrip(service.port(), programGet("/analizado_pdf.asp?id=" + u.id));
     ASSERT_EQ(pdf.status, 200);
