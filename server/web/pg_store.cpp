@@ -83,10 +83,21 @@ const PgStatement kHasTable {"torvel_has_table",
                              {PgType::Text}};
 const PgStatement kReadVersion {"torvel_read_version", "SELECT version FROM schema_version", {}};
 
+// PostgreSQL's text holds no NUL byte, which a track's name in an old format may (SQLite keeps
+// it): it is kept as U+FFFD, the replacement character, rather than refusing the upload.
+std::string withoutNul(const std::string &text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    for (const char c : text)
+        kept += c == '\0' ? std::string("\xEF\xBF\xBD") : std::string(1, c);
+    return kept;
+}
+
 PgParam paramOf(const Cell &cell, ColumnType type)
 {
     if (const auto *text = std::get_if<std::string>(&cell))
-        return PgParam::text(*text);
+        return PgParam::text(withoutNul(*text));
     if (const auto *integer = std::get_if<long long>(&cell))
         return PgParam::int8(*integer);
     if (const auto *real = std::get_if<double>(&cell))

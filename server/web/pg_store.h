@@ -14,7 +14,8 @@ namespace torvel {
 // connections that reopens them by itself once the server is back. The column types are
 // PostgreSQL's own (double precision, bigint, bytea). The schema is brought up to date in a
 // transaction under an advisory lock, so two instances starting together upgrade it once;
-// when the server cannot be reached at start, on the first call that reaches it.
+// when the server cannot be reached at start, on the first call that reaches it. A NUL byte
+// in a text, which PostgreSQL cannot hold, is kept as U+FFFD.
 class PgStore final : public AnalysisStore
 {
 public:

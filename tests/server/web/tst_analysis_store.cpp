@@ -539,6 +539,21 @@ TEST(PgStore, TypesTheColumnsAsPostgresql)
               (Rows {"distance_m double precision", "id text", "map_path bytea", "points bigint"}));
 }
 
+// A NUL byte, which PostgreSQL's text cannot hold, is kept as U+FFFD: the upload is stored.
+TEST(PgStore, KeepsATextWithANulByte)
+{
+    PgDatabase db;
+    const auto store = db.open();
+    store->putAnalysis("a1", "s1", sample(std::string("Ruta\0de antes", 13)));
+    store->putError("e1", "s1", {ReadError::Kind::MalformedText, std::string("l\0nea", 5), 2});
+    EXPECT_EQ(store->find("a1")->analysis->name,
+              "Ruta\xEF\xBF\xBD"
+              "de antes");
+    EXPECT_EQ(store->find("e1")->error.message,
+              "l\xEF\xBF\xBD"
+              "nea");
+}
+
 // The upgrade is one transaction: a column in the way of the fourth layout's leaves the
 // database at the third, none of its other columns added.
 TEST(PgStore, LeavesADatabaseItCannotUpgradeAsItWas)
