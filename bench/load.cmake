@@ -6,7 +6,7 @@ find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BENCH_BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
-add_executable(bench_load load/bench_load.cpp
+add_executable(bench_load load/bench_load.cpp load/load_client.h load/load_client.cpp
                           concurrency/local_service.h concurrency/local_service.cpp)
 torvel_target_defaults(bench_load)
 target_include_directories(bench_load PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/concurrency)

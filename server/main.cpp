@@ -55,6 +55,7 @@ int main(int argc, char **argv)
     std::mutex logMutex;
     torvel::ServiceConfig config;
     config.dataDir = options.dataDir;
+    config.store = options.db;
     config.maxUploadBytes = options.maxUploadMiB << 20;
     config.log = [&logMutex](const std::string &line) {
         std::lock_guard lock(logMutex);
@@ -72,11 +73,19 @@ int main(int argc, char **argv)
         const bool v6 = options.host.find(':') != std::string::npos;
         std::cout << "listening on http://" << (v6 ? "[" : "") << options.host << (v6 ? "]" : "")
                   << ":" << port << "/" << std::endl;
+        config.log(
+            "analyses in "
+            + torvel::describe(options.db.value_or(torvel::defaultStoreLocation(options.dataDir))));
 
-        std::thread waiter([&service, &signals] {
+        // SIGTERM and SIGINT: no new connections, the requests in progress finish (within
+        // --drain), then the store closes as the service ends. SIGUSR1: run() failed.
+        std::thread waiter([&service, &signals, &options] {
             int received = 0;
             sigwait(&signals, &received);
-            service.stop();
+            if (received == SIGUSR1)
+                service.stop();
+            else
+                service.drain(options.drain);
         });
         const bool served = service.run();
         pthread_kill(waiter.native_handle(), SIGUSR1); // lets the waiter end if run() failed

@@ -3,6 +3,7 @@
 // uploads per second and their latency at 32 and 128 clients, alone and beside 8 and 64
 // connections that send a request head one byte every 2 s (slowloris); then the peak memory
 // of a fresh server fed the hostile inputs it must bound. Every loop is bounded in time.
+#include "load_client.h"
 #include "local_service.h"
 
 #include <brotli/encode.h>
@@ -92,53 +93,8 @@ private:
     std::thread m_thread;
 };
 
-struct PhaseResult
-{
-    int uploads = 0;
-    int failed = 0; // no answer: reset, refused, cut off
-    int refused = 0; // an answer other than 302 (503 under overload)
-    double seconds = 0;
-    double p50 = 0, p99 = 0; // ms
-};
-
-// `clients` threads uploading the program's exact request one after the other for `length`.
-PhaseResult loadPhase(int port, int clients, const std::string &upload,
-                      std::chrono::seconds length = kPhase)
-{
-    std::mutex mutex;
-    std::vector<double> latencies;
-    PhaseResult result;
-    const auto start = Clock::now(), end = start + length;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < clients; ++i) {
-        threads.emplace_back([&] {
-            while (Clock::now() < end) {
-                const auto sent = Clock::now();
-                const bench::Answer a = bench::exchange(port, upload);
-                const double ms
-                    = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
-                std::lock_guard lock(mutex);
-                if (a.status == 302) {
-                    ++result.uploads;
-                    latencies.push_back(ms);
-                } else if (a.status == 0) {
-                    ++result.failed;
-                } else {
-                    ++result.refused;
-                }
-            }
-        });
-    }
-    for (auto &t : threads)
-        t.join();
-    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::sort(latencies.begin(), latencies.end());
-    if (!latencies.empty()) {
-        result.p50 = latencies[latencies.size() / 2];
-        result.p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
-    }
-    return result;
-}
+using bench::loadPhase;
+using bench::PhaseResult;
 
 std::string brotli(const std::string &bytes)
 {
@@ -231,7 +187,7 @@ int main()
                 const Slowloris attackers(service.port(), slow);
                 if (slow > 0)
                     std::this_thread::sleep_for(std::chrono::seconds(1));
-                const PhaseResult r = loadPhase(service.port(), clients, upload);
+                const PhaseResult r = loadPhase(service.port(), clients, upload, kPhase);
                 printPhase(slow == 0 ? "uploads" : "uploads beside slowloris", clients, slow, r,
                            base);
                 if (slow == 0)

@@ -4,13 +4,10 @@
 #include "analysis.h"
 #include "track.h"
 
-#include <filesystem>
-#include <mutex>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
-
-struct sqlite3;
 
 namespace torvel {
 
@@ -23,53 +20,62 @@ struct StoredAnalysis
     ReadError error; // kind None exactly when analysis is set
 };
 
-// A write refused because the disk (or the user's quota) has no room left.
+// A write refused because the disk (or the user's quota, or the database server's disk) has
+// no room left.
 class StoreFull : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// The analyses and the session tokens the service issued, in one SQLite database file, so
-// that result addresses stay valid across restarts. Safe to use from several threads at once
-// (one connection behind a mutex, the file in WAL mode); prepared statements with named
-// parameters only. The file says its layout's version (table schema_version); a file of an
-// older layout is upgraded when opened. The file and its -wal and -shm files are readable by
-// the service's user only (0600), also one that was wider before.
-// Throws std::runtime_error when the file cannot be opened, upgraded or written, StoreFull
-// when a write finds no room.
+// The store cannot be reached now (its database server is down, restarting or cut off);
+// the request may succeed later. Whether a write in flight took effect is unknown, so its
+// caller reports failure.
+class StoreUnavailable : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a health check found: the store answered, or why not (no password in it).
+struct StoreHealth
+{
+    bool ok = false;
+    std::string detail;
+};
+
+// The analyses and the session tokens the service issued, so that result addresses stay
+// valid across restarts and across the instances that share the store. Every
+// implementation keeps the layout of store_schema.h, says its version and upgrades an older
+// one when opened, refuses a newer one, uses prepared statements only, keeps every figure bit
+// for bit and is safe to use from several threads at once. A write has been made durable
+// (committed) when it returns.
+// Every call throws StoreUnavailable when the store cannot be reached, StoreFull when a write
+// finds no room, std::runtime_error for any other failure (a repeated id among them).
 class AnalysisStore
 {
 public:
-    // Opens or creates the database at `file`; its folder must exist. Refuses a file of a
-    // newer layout than this program's.
-    explicit AnalysisStore(const std::filesystem::path &file);
-    ~AnalysisStore();
-    AnalysisStore(const AnalysisStore &) = delete;
-    AnalysisStore &operator=(const AnalysisStore &) = delete;
+    virtual ~AnalysisStore() = default;
 
     // Expects a new id; every figure is kept bit for bit.
     void putAnalysis(const std::string &id, const std::string &session, const Analysis &a);
     void putError(const std::string &id, const std::string &session, const ReadError &error);
 
-    std::optional<StoredAnalysis> find(const std::string &id) const;
+    virtual std::optional<StoredAnalysis> find(const std::string &id) const = 0;
 
     // A session token just issued, with the time it was made. Expects a new token.
-    void putSession(const std::string &token);
+    virtual void putSession(const std::string &token) = 0;
     // True only for a token that putSession() stored.
-    bool hasSession(const std::string &token) const;
+    virtual bool hasSession(const std::string &token) const = 0;
 
-private:
-    void execute(const std::string &sql);
-    // 0 for a new file, 1 for the first layout (no version table), else the table's.
-    int schemaVersion();
-    void upgradeSchema();
-    // analysis null: the row of an error.
-    void insert(const std::string &id, const std::string &session, const ReadError &error,
-                const Analysis *analysis);
+    // A trivial query, answered within `timeout` or taken as a failure. Never throws.
+    virtual StoreHealth check(std::chrono::milliseconds timeout) const = 0;
 
-    sqlite3 *m_db = nullptr;
-    mutable std::mutex m_mutex;
+protected:
+    // analysis null: the row of an error, whose kind is never None.
+    virtual void insert(const std::string &id, const std::string &session, const ReadError &error,
+                        const Analysis *analysis)
+        = 0;
 };
 
 } // namespace torvel

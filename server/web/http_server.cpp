@@ -68,11 +68,18 @@ struct Engine
     // The handler's answer, or the failure page when it threw.
     Response guarded(const Request &req, const std::function<Response()> &work) const;
     void accept();
+    void beginDrain(Clock::time_point deadline);
+    void awaitDrained(Clock::time_point deadline);
 
     HttpLimits limits;
     net::io_context io {1};
     tcp::acceptor acceptor {io};
     net::steady_timer acceptPause {io};
+    net::steady_timer drainTimer {io};
+    // Requests from their head's arrival until their answer is written or their connection
+    // is dropped; and whether a drain has begun. Both changed on the engine's thread.
+    std::atomic<std::size_t> inFlight {0};
+    bool draining = false;
     std::vector<Route> routes;
     HttpServer::Admission admission;
     HttpServer::StatusPage statusPage;
@@ -89,11 +96,18 @@ class Connection : public std::enable_shared_from_this<Connection>
 public:
     Connection(tcp::socket socket, Engine &server) : m_stream(std::move(socket)), m_server(server)
     { }
+    ~Connection() { setInFlight(false); }
 
     void start() { readHead(); }
 
 private:
     const HttpLimits &limits() const { return m_server.limits; }
+    void setInFlight(bool inFlight)
+    {
+        if (inFlight != m_inFlight)
+            inFlight ? ++m_server.inFlight : --m_server.inFlight;
+        m_inFlight = inFlight;
+    }
 
     void readHead();
     void onHead(const beast::error_code &ec, std::size_t bytes);
@@ -123,6 +137,7 @@ private:
     std::unique_ptr<FormBody> m_form;
     std::unique_ptr<http::response<http::string_body>> m_response;
     std::size_t m_lingered = 0;
+    bool m_inFlight = false;
 };
 
 void Connection::readHead()
@@ -149,10 +164,11 @@ void Connection::onHead(const beast::error_code &ec, std::size_t bytes)
     if (ec)
         return;
     m_stream.expires_never();
+    setInFlight(true);
 
     ++m_requests;
     m_keepOpen = asksToKeepOpen(m_request.version, m_request.header("Connection"))
-        && m_requests < limits().keepAliveRequests;
+        && m_requests < limits().keepAliveRequests && !m_server.draining;
     if (m_server.admission) {
         if (auto refusal = m_server.admission(m_request))
             return answer(std::move(*refusal), true);
@@ -285,6 +301,7 @@ void Connection::answer(Response res, bool closeAfter)
 void Connection::onWritten(const beast::error_code &ec)
 {
     m_response.reset();
+    setInFlight(false);
     if (ec)
         return;
     if (m_keepOpen)
@@ -368,6 +385,25 @@ void Engine::accept()
         std::make_shared<Connection>(std::move(socket), *this)->start();
         accept();
     });
+}
+
+void Engine::beginDrain(Clock::time_point deadline)
+{
+    draining = true;
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    acceptPause.cancel();
+    awaitDrained(deadline);
+}
+
+void Engine::awaitDrained(Clock::time_point deadline)
+{
+    if (inFlight == 0 || Clock::now() >= deadline) {
+        io.stop();
+        return;
+    }
+    drainTimer.expires_after(std::chrono::milliseconds(20));
+    drainTimer.async_wait([this, deadline](beast::error_code) { awaitDrained(deadline); });
 }
 
 } // namespace
@@ -463,6 +499,17 @@ bool HttpServer::run()
 void HttpServer::stop()
 {
     m_impl->io.stop();
+}
+
+void HttpServer::drain(std::chrono::milliseconds limit)
+{
+    const Clock::time_point deadline = Clock::now() + limit;
+    net::post(m_impl->io, [engine = m_impl.get(), deadline] { engine->beginDrain(deadline); });
+}
+
+std::size_t HttpServer::workers() const
+{
+    return workPoolThreads(m_impl->limits.workers);
 }
 
 bool HttpServer::isRunning() const

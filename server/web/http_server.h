@@ -94,6 +94,13 @@ public:
     bool run();
     // Safe from any thread, also before run() has begun; run() returns soon after.
     void stop();
+    // Safe from any thread: stops accepting connections at once and lets the requests in
+    // progress finish (a request whose head arrives meanwhile is served, its connection then
+    // closed); run() returns once none is left, or after `limit` at the latest, when the
+    // answers still missing are dropped with their connections.
+    void drain(std::chrono::milliseconds limit);
+    // The work pool's threads that run() starts: HttpLimits::workers, 0 made one per core.
+    std::size_t workers() const;
     // True while run() is serving.
     bool isRunning() const;
 

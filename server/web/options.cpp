@@ -44,11 +44,17 @@ std::filesystem::path defaultDataDir()
 
 const char *usageText()
 {
-    return "usage: torvel-server [--listen ADDR:PORT] [--data DIR] [--max-upload MIB]\n"
+    return "usage: torvel-server [--listen ADDR:PORT] [--data DIR] [--db DATABASE]\n"
+           "                     [--max-upload MIB] [--drain SECONDS]\n"
            "  --listen ADDR:PORT  address to serve on (default 127.0.0.1:8642; port 0: any)\n"
-           "  --data DIR          folder of the analyses database\n"
+           "  --data DIR          folder of uploads being received and of the SQLite database\n"
            "                      (default $XDG_DATA_HOME/torvel-server)\n"
+           "  --db DATABASE       sqlite:PATH (default sqlite:DIR/analyses.sqlite3) or\n"
+           "                      postgresql://USER@HOST:PORT/DBNAME, the password in\n"
+           "                      ~/.pgpass or the file PGPASSFILE names\n"
            "  --max-upload MIB    largest upload accepted, in MiB (default 64)\n"
+           "  --drain SECONDS     after SIGTERM, time for requests in progress to finish\n"
+           "                      (default 10, at most 3600)\n"
            "  --help              print this text and exit\n"
            "  --version           print the version and exit\n";
 }
@@ -73,7 +79,8 @@ OptionsResult parseOptions(const std::vector<std::string> &args)
             result.versionRequested = true;
             return result;
         }
-        if (name != "--listen" && name != "--data" && name != "--max-upload") {
+        if (name != "--listen" && name != "--data" && name != "--max-upload" && name != "--db"
+            && name != "--drain") {
             result.error = "unknown option: " + name;
             return result;
         }
@@ -95,6 +102,21 @@ OptionsResult parseOptions(const std::vector<std::string> &args)
                 return result;
             }
             options.dataDir = *value;
+        } else if (name == "--db") {
+            options.db = parseStoreLocation(*value);
+            if (!options.db) {
+                // The value is not repeated: a mistyped URI may hold a password.
+                result.error = "--db expects sqlite:PATH or postgresql://USER@HOST:PORT/DBNAME";
+                return result;
+            }
+        } else if (name == "--drain") {
+            long long seconds = -1;
+            if (!parseNumber(*value, seconds) || seconds < 0 || seconds > kMaxDrain.count()) {
+                result.error = "--drain expects a whole number of seconds (0 to "
+                    + std::to_string(kMaxDrain.count()) + "), got: " + *value;
+                return result;
+            }
+            options.drain = std::chrono::seconds(seconds);
         } else {
             std::size_t mib = 0;
             // The limit is compared with Content-Length in bytes: keep MiB * 2^20 in range.

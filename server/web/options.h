@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "store_location.h"
+
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -15,7 +18,12 @@ struct ServerOptions
     int port = 8642; // 0: any free port, printed at start-up
     std::filesystem::path dataDir;
     std::size_t maxUploadMiB = 64;
+    std::optional<StoreLocation> db; // none: SQLite in dataDir
+    // After SIGTERM, how long requests in progress may take to finish; at most kMaxDrain.
+    std::chrono::seconds drain {10};
 };
+
+inline constexpr std::chrono::seconds kMaxDrain {3600};
 
 struct OptionsResult
 {
@@ -28,8 +36,8 @@ struct OptionsResult
 // $XDG_DATA_HOME/torvel-server, else $HOME/.local/share/torvel-server.
 std::filesystem::path defaultDataDir();
 
-// Reads --listen ADDR:PORT, --data DIR, --max-upload MIB (also as --name=value), --help and
-// --version.
+// Reads --listen ADDR:PORT, --data DIR, --db sqlite:PATH|postgresql://..., --max-upload MIB,
+// --drain SECONDS (also as --name=value), --help and --version.
 // Expects the arguments after the program name.
 OptionsResult parseOptions(const std::vector<std::string> &args);
 

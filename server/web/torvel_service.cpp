@@ -12,8 +12,10 @@
 #include "request_log.h"
 #include "request_rules.h"
 #include "upload_receiver.h"
+#include "work_pool.h"
 
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -24,6 +26,9 @@ namespace {
 constexpr const char *kHtmlType = "text/html; charset=utf-8";
 constexpr const char *kSessionCookie = "torvel_session";
 constexpr const char *kUploadField = "fichero";
+constexpr const char *kHealthPath = "/healthz";
+// How long the health check's trivial query may take before the store counts as down.
+constexpr std::chrono::milliseconds kHealthTimeout {1000};
 
 Response htmlResponse(int status, std::string html)
 {
@@ -51,6 +56,25 @@ Response noRoom()
                            "El servicio no tiene espacio en disco para guardar más análisis. "
                            "Inténtelo de nuevo más tarde; los análisis ya hechos siguen "
                            "disponibles.");
+}
+
+HttpLimits limitsOf(const ServiceConfig &config)
+{
+    HttpLimits limits;
+    limits.maxBodyBytes = config.maxUploadBytes;
+    limits.workers = config.workers;
+    return limits;
+}
+
+// The answer while the store cannot be reached: nothing was stored, the request may be sent
+// again. nginx then tries another instance for a request that it may send twice.
+Response storeDown()
+{
+    Response res = messageResponse(503, "Servicio no disponible",
+                                   "El servicio no puede consultar su base de datos en este "
+                                   "momento. Inténtelo de nuevo en unos segundos.");
+    res.addHeader("Retry-After", "5");
+    return res;
 }
 
 // A folder for the service's user alone, also when it was there before with a wider mode.
@@ -113,14 +137,19 @@ struct TorvelService::Impl
     Response servePdf(const Request &req);
     Response serveJson(const Request &req);
     Response serveAsset(const Request &req);
+    Response serveHealth(const Request &req);
+    // Logs a change of the store's health; the first report is logged when it is bad.
+    void noteHealth(const StoreHealth &health);
 
     // The stored good analysis for the request's id, if there is one.
     std::optional<Analysis> analysisFor(const Request &req) const;
 
     ServiceConfig config;
     std::filesystem::path uploadDir;
-    std::unique_ptr<AnalysisStore> store;
+    std::unique_ptr<AnalysisStore> store; // outlives the engine, whose threads use it
     HttpServer http;
+    std::mutex healthMutex;
+    std::optional<bool> healthy; // as last logged
 };
 
 // The program's upload route: the field's bytes go to a temporary file as they arrive.
@@ -139,15 +168,18 @@ private:
     UploadReceiver m_receiver;
 };
 
-TorvelService::Impl::Impl(ServiceConfig c)
-    : config(std::move(c)), http(HttpLimits {config.maxUploadBytes})
+TorvelService::Impl::Impl(ServiceConfig c) : config(std::move(c)), http(limitsOf(config))
 {
     // Analyses and session tokens are for the service's own user only.
     makePrivateFolder(config.dataDir);
     uploadDir = config.dataDir / "uploads";
     makePrivateFolder(uploadDir);
     removeStaleUploads();
-    store = std::make_unique<AnalysisStore>(config.dataDir / "analyses.sqlite3");
+    // Every handler runs on one of the work pool's threads and holds one connection at a
+    // time; the engine's own thread never uses the store.
+    store = openStore(config.store.value_or(defaultStoreLocation(config.dataDir)),
+                      workPoolThreads(config.workers));
+    noteHealth(store->check(kHealthTimeout));
     routes();
 }
 
@@ -167,7 +199,14 @@ void TorvelService::Impl::removeStaleUploads() const
 
 HttpServer::Handler TorvelService::Impl::on(Response (Impl::*method)(const Request &))
 {
-    return [this, method](const Request &req) { return (this->*method)(req); };
+    return [this, method](const Request &req) {
+        try {
+            return (this->*method)(req);
+        } catch (const StoreUnavailable &e) {
+            noteHealth({false, e.what()});
+            return storeDown();
+        }
+    };
 }
 
 void TorvelService::Impl::routes()
@@ -186,6 +225,7 @@ void TorvelService::Impl::routes()
     http.get("/analizado_ifr.asp", on(&Impl::serveResult));
     http.get("/analizado_pdf.asp", on(&Impl::servePdf));
     http.get("/analizado.json", on(&Impl::serveJson));
+    http.get(kHealthPath, on(&Impl::serveHealth));
     http.get(R"(/iestilos\.css|/jom_e/[a-z_-]+\.gif)", on(&Impl::serveAsset));
 }
 
@@ -246,6 +286,10 @@ Response TorvelService::Impl::failurePage(const Request &req, const std::string 
 void TorvelService::Impl::log(const std::string &method, const std::string &path, int status,
                               double ms) const
 {
+    // A balancer asks every few seconds: a healthy answer is not worth a line; a change of
+    // the store's health is logged by noteHealth.
+    if (path == kHealthPath && status == 200)
+        return;
     if (config.log)
         config.log(requestLogLine(method, path, status, ms));
 }
@@ -281,6 +325,9 @@ Response TorvelService::Impl::receiveUpload(const Request &req, const FormRead &
         if (config.log)
             config.log("no room to store an upload: " + std::string(e.what()));
         return noRoom();
+    } catch (const StoreUnavailable &e) {
+        noteHealth({false, e.what()});
+        return storeDown();
     }
 
     const std::string location = "jom_e/resultado_e.asp?id=" + id;
@@ -363,6 +410,30 @@ Response TorvelService::Impl::serveAsset(const Request &req)
     return res;
 }
 
+Response TorvelService::Impl::serveHealth(const Request &)
+{
+    const StoreHealth health = store->check(kHealthTimeout);
+    noteHealth(health);
+    Response res = health.ok ? Response(200) : Response(storeDown());
+    if (health.ok)
+        res.setContent("ok", "text/plain; charset=utf-8");
+    res.addHeader("Cache-Control", "no-store");
+    return res;
+}
+
+void TorvelService::Impl::noteHealth(const StoreHealth &health)
+{
+    std::lock_guard lock(healthMutex);
+    if (healthy == health.ok || (!healthy && health.ok)) {
+        healthy = health.ok;
+        return;
+    }
+    healthy = health.ok;
+    if (config.log)
+        config.log(health.ok ? std::string("store answers again")
+                             : "store unavailable: " + health.detail);
+}
+
 std::optional<Analysis> TorvelService::Impl::analysisFor(const Request &req) const
 {
     const std::string id = idOf(req);
@@ -394,6 +465,11 @@ bool TorvelService::run()
 void TorvelService::stop()
 {
     m_impl->http.stop();
+}
+
+void TorvelService::drain(std::chrono::milliseconds limit)
+{
+    m_impl->http.drain(limit);
 }
 
 bool TorvelService::isRunning() const

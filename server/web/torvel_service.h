@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "store_location.h"
+
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace torvel {
 
 struct ServiceConfig
 {
-    std::filesystem::path dataDir; // created if missing; holds the database and uploads
+    std::filesystem::path dataDir; // created if missing; holds uploads being received
+    std::optional<StoreLocation> store; // none: SQLite in dataDir
     std::size_t maxUploadBytes = 64u << 20;
+    std::size_t workers = 0; // threads that answer requests (0: one per core)
     std::function<void(const std::string &line)> log; // one line per request; none if empty
 };
 
@@ -22,7 +28,9 @@ struct ServiceConfig
 class TorvelService
 {
 public:
-    // Opens the store in config.dataDir; throws std::runtime_error when it cannot.
+    // Opens the store (config.store, or SQLite in config.dataDir); throws std::runtime_error
+    // when it cannot. A PostgreSQL server that does not answer yet is no reason to fail: the
+    // service answers 503 until it does.
     explicit TorvelService(ServiceConfig config);
     ~TorvelService();
     TorvelService(const TorvelService &) = delete;
@@ -34,6 +42,8 @@ public:
     bool run();
     // Safe from any thread, also before run() has begun; run() returns soon after.
     void stop();
+    // Stops accepting and lets requests in progress finish for up to `limit` (HttpServer).
+    void drain(std::chrono::milliseconds limit);
     // True while run() is accepting connections.
     bool isRunning() const;
 

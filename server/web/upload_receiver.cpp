@@ -78,6 +78,13 @@ void UploadReceiver::write(const char *data, std::size_t size)
 
 ReadResult UploadReceiver::finish(const FormRead &form, const ReadLimits &limits)
 {
+    ReadResult result = readKept(form, limits);
+    m_file.reset();
+    return result;
+}
+
+ReadResult UploadReceiver::readKept(const FormRead &form, const ReadLimits &limits)
+{
     if (form.outcome == FormOutcome::NotAForm)
         return failedRead(uploadError(*formFault(form)));
     if (!m_file || m_writeFailed)

@@ -18,7 +18,7 @@ namespace torvel {
 class UploadReceiver
 {
 public:
-    // The file goes into uploadDir and is removed with the receiver.
+    // The file goes into uploadDir and is removed by finish(), or else with the receiver.
     explicit UploadReceiver(const std::filesystem::path &uploadDir);
     ~UploadReceiver();
     UploadReceiver(const UploadReceiver &) = delete;
@@ -30,11 +30,13 @@ public:
     // True when the disk had no room for the file (ENOSPC, or the user's quota).
     bool diskFull() const { return m_diskFull; }
 
-    // Reads the kept file by its content (the file name is only a hint); expects form to be
-    // the outcome of reading the body into write().
+    // Reads the kept file by its content (the file name is only a hint) and removes it, so
+    // that it is gone before the upload is answered; expects form to be the outcome of
+    // reading the body into write(). Once only.
     ReadResult finish(const FormRead &form, const ReadLimits &limits = {});
 
 private:
+    ReadResult readKept(const FormRead &form, const ReadLimits &limits);
     void noteFailure(int error);
 
     std::unique_ptr<TempFile> m_file; // none when it could not be created

@@ -3,12 +3,16 @@
 
 namespace torvel {
 
+std::size_t workPoolThreads(std::size_t requested)
+{
+    if (requested == 0)
+        requested = std::thread::hardware_concurrency();
+    return requested == 0 ? 1 : requested;
+}
+
 WorkPool::WorkPool(std::size_t threads, std::size_t maxQueued) : m_maxQueued(maxQueued)
 {
-    if (threads == 0)
-        threads = std::thread::hardware_concurrency();
-    if (threads == 0)
-        threads = 1;
+    threads = workPoolThreads(threads);
     for (std::size_t i = 0; i < threads; ++i)
         m_threads.emplace_back([this] { work(); });
 }

@@ -11,6 +11,9 @@
 
 namespace torvel {
 
+// The threads a pool asked for `requested` threads starts: 0 means one per core, at least one.
+std::size_t workPoolThreads(std::size_t requested);
+
 // A fixed number of threads taking jobs from a queue of bounded length, so that analysing
 // tracks and drawing pages never waits on a connection, and an overload is refused rather
 // than queued without limit.

@@ -4,9 +4,10 @@
 # on SIGTERM, on SIGINT, and when a start fails half way.
 #   tst_cluster.sh TORVEL_SERVER sqlite      instances on SQLite (TORVEL_CLUSTER_NO_DB=1):
 #                                             nginx balances them, nothing is left running
-#   tst_cluster.sh TORVEL_SERVER postgresql  instances sharing PostgreSQL: a result made
-#                                             by one is served by both; skipped (77) while
-#                                             torvel-server has no --db
+#   tst_cluster.sh TORVEL_SERVER postgresql [TORVEL_ANALYZE]
+#                                             instances sharing PostgreSQL: a result made
+#                                             by one is served by both; then the faults of
+#                                             cluster_faults.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -53,10 +54,6 @@ run_cluster() {
 }
 
 if [ "$mode" = postgresql ]; then
-  if ! "$server" --help | grep -q -- '--db'; then
-    echo "torvel-server has no --db yet: skipped"
-    exit 77
-  fi
   echo "one upload through nginx, its result page from both instances"
   run_cluster postgresql 0 bash -c '
     set -e
@@ -69,6 +66,9 @@ if [ "$mode" = postgresql ]; then
       grep -q "^GET /jom_e/resultado_e.asp 200" "$log"
     done
     rm -f "$jar"' upload "$root/samples/vuelta.gpx"
+  echo "faults: an instance killed, the database stopped and started"
+  run_cluster faults 0 "$here/cluster_faults.sh" "$root/samples/vuelta.gpx" "${3:-}"
+  cat "$work/faults.out"
   echo "passed"
   exit 0
 fi

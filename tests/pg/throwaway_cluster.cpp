@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "throwaway_cluster.h"
 
+#include "pg_connection.h"
+
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -121,6 +124,20 @@ std::string ThrowawayCluster::uriWithPassword(const std::string &password) const
     std::string out = m_uri;
     out.replace(out.find(user), user.size(), "torvel:" + password + "@");
     return out;
+}
+
+std::string ThrowawayCluster::createDatabase(const std::string &name) const
+{
+    for (const char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            throw std::logic_error("not a plain database name: " + name);
+    PgSettings settings;
+    settings.uri = uri();
+    PgConnection(settings).execute({"create_database", "CREATE DATABASE " + name, {}});
+    std::string made = uri();
+    const std::string database = "/torvel?";
+    made.replace(made.find(database), database.size(), "/" + name + "?");
+    return made;
 }
 
 void ThrowawayCluster::halt()

@@ -22,6 +22,8 @@ public:
     std::string uri() const;
     // The same server with `password` in the URI and no password file.
     std::string uriWithPassword(const std::string &password) const;
+    // A new empty database `name` (letters, digits and _) of user torvel; its URI as uri()'s.
+    std::string createDatabase(const std::string &name) const;
     // pg_ctl stop -m fast: every session ends, the cluster stays.
     void halt();
     // The server again, on the same port.

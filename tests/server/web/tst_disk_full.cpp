@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The service on a disk that fills up: a real one, a small tmpfs mounted in a mount namespace
 // of this test process's own (it needs root, as the tests run), filled to its last byte.
-#include "analysis_store.h"
 #include "random_token.h"
+#include "sqlite_store.h"
 #include "web_test_support.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +133,7 @@ TEST(DiskFull, StoreSaysItIsFull)
         GTEST_SKIP() << namespaceProblem();
     SmallDisk disk("2m");
     ASSERT_TRUE(disk.problem().empty()) << disk.problem();
-    AnalysisStore store(disk.path() / "a.sqlite3");
+    SqliteStore store(disk.path() / "a.sqlite3");
     store.putError("e1", "s1", {ReadError::Kind::Io, "x", 0});
     ASSERT_TRUE(disk.fill());
     const std::string big(64 * 1024, 'm'); // more pages than any slack the files keep

@@ -61,6 +61,69 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase {"unknown", {"--verbose"}, false, "", 0, "", 0}),
     [](const auto &info) { return std::string(info.param.label); });
 
+struct StoreCase
+{
+    const char *label;
+    std::string value;
+    bool valid;
+    StoreLocation::Engine engine;
+    std::string target;
+};
+
+class StoreOption : public testing::TestWithParam<StoreCase>
+{
+};
+
+TEST_P(StoreOption, ChoosesTheStore)
+{
+    const StoreCase &c = GetParam();
+    const OptionsResult r = parseOptions({"--db", c.value});
+    ASSERT_EQ(r.options.has_value(), c.valid) << r.error;
+    if (!c.valid) {
+        EXPECT_EQ(r.error.find("secreto"), std::string::npos) << "a URI may hold a password";
+        return;
+    }
+    ASSERT_TRUE(r.options->db);
+    EXPECT_EQ(r.options->db->engine, c.engine);
+    EXPECT_EQ(r.options->db->target, c.target);
+}
+
+using Engine = StoreLocation::Engine;
+INSTANTIATE_TEST_SUITE_P(
+    Values, StoreOption,
+    testing::Values(StoreCase {"sqlite_file", "sqlite:/srv/a.sqlite3", true, Engine::Sqlite,
+                               "/srv/a.sqlite3"},
+                    StoreCase {"sqlite_relative", "sqlite:a.db", true, Engine::Sqlite, "a.db"},
+                    StoreCase {"postgresql", "postgresql://torvel@db:5432/torvel", true,
+                               Engine::Postgresql, "postgresql://torvel@db:5432/torvel"},
+                    StoreCase {"postgres_short", "postgres://t@h/d", true, Engine::Postgresql,
+                               "postgres://t@h/d"},
+                    StoreCase {"sqlite_without_path", "sqlite:", false, Engine::Sqlite, ""},
+                    StoreCase {"bare_path", "/srv/a.sqlite3", false, Engine::Sqlite, ""},
+                    StoreCase {"mysql", "mysql://u:secreto@h/d", false, Engine::Sqlite, ""},
+                    StoreCase {"empty", "", false, Engine::Sqlite, ""}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(Options, StoreDefaultsToSqliteInTheDataFolder)
+{
+    const OptionsResult r = parseOptions({"--data", "/srv/t"});
+    ASSERT_TRUE(r.options);
+    EXPECT_FALSE(r.options->db);
+    const StoreLocation location = defaultStoreLocation(r.options->dataDir);
+    EXPECT_EQ(location.engine, Engine::Sqlite);
+    EXPECT_EQ(location.target, "/srv/t/analyses.sqlite3");
+}
+
+// The drain time: 10 s by default, whole seconds from 0 to 3600.
+TEST(Options, DrainIsBounded)
+{
+    EXPECT_EQ(parseOptions({}).options->drain, std::chrono::seconds(10));
+    EXPECT_EQ(parseOptions({"--drain", "0"}).options->drain, std::chrono::seconds(0));
+    EXPECT_EQ(parseOptions({"--drain=3600"}).options->drain, std::chrono::seconds(3600));
+    for (const char *bad : {"3601", "-1", "1.5", "", "10s"})
+        EXPECT_FALSE(parseOptions({"--drain", bad}).options) << bad;
+}
+
 TEST(Options, DefaultDataFolderFollowsXdg)
 {
     const char *saved = std::getenv("XDG_DATA_HOME");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/prctl.h>
@@ -62,10 +64,12 @@ public:
             waitpid(m_pid, nullptr, 0);
         }
     }
-    // Sends the signal and waits for the exit; the exit status, or -1 after a crash.
+    void signal(int signal) { kill(m_pid, signal); }
+    // Sends the signal (none: 0) and waits for the exit; the exit status, or -1 after a crash.
     int stopWith(int signal)
     {
-        kill(m_pid, signal);
+        if (signal)
+            kill(m_pid, signal);
         int status = 0;
         waitpid(m_pid, &status, 0);
         m_reaped = true;
@@ -103,6 +107,83 @@ TEST(ServerProcess, KeepsAnalysesAcrossARestart)
     EXPECT_EQ(test::roundTrip(again.port(), test::programGet("/analizado.json?id=" + id)).body,
               json);
     EXPECT_EQ(again.stopWith(SIGINT), 0);
+}
+
+// True while 127.0.0.1:port takes connections.
+bool accepts(int port)
+{
+    try {
+        test::Connection probe(port);
+        return true;
+    } catch (const std::runtime_error &) {
+        return false;
+    }
+}
+
+// Waits up to 30 s (a loaded machine) for `condition`.
+template<typename Condition> bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The first half of an upload sent, then its head known to be read: a request that the
+// service answered on another connection came after it.
+std::string beginUpload(test::Connection &upload, int port, std::string &rest)
+{
+    const std::string bytes = test::programUpload("C:\\r.gpx", test::hillGpx(400));
+    const std::size_t half = bytes.size() / 2;
+    rest = bytes.substr(half);
+    upload.send(bytes.substr(0, half));
+    return test::roundTrip(port, test::programGet("/")).body;
+}
+
+// SIGTERM: no new connections, the upload in progress is answered and stored, exit 0.
+TEST(ServerProcess, FinishesTheRequestsInProgressOnSigterm)
+{
+    test::ScratchDir data;
+    const std::vector<std::string> args {"--listen",           "127.0.0.1:0", "--data",
+                                         data.path().string(), "--drain",     "60"};
+    std::string id;
+    {
+        ServerProcess server(args);
+        ASSERT_GT(server.port(), 0) << server.firstLine();
+        test::Connection upload(server.port());
+        std::string rest;
+        ASSERT_FALSE(beginUpload(upload, server.port(), rest).empty());
+        server.signal(SIGTERM);
+        ASSERT_TRUE(eventually([&] { return !accepts(server.port()); }));
+        ASSERT_TRUE(upload.send(rest));
+        const test::HttpAnswer answer = upload.readAnswer();
+        ASSERT_EQ(answer.status, 302) << answer.raw;
+        id = answer.header("location").substr(25);
+        EXPECT_EQ(server.stopWith(0), 0);
+    }
+    ServerProcess again(args);
+    EXPECT_EQ(test::roundTrip(again.port(), test::programGet("/analizado.json?id=" + id)).status,
+              200);
+}
+
+// An upload that never ends holds the exit back for the drain time only.
+TEST(ServerProcess, DrainsForItsTimeAtMost)
+{
+    test::ScratchDir data;
+    ServerProcess server(
+        {"--listen", "127.0.0.1:0", "--data", data.path().string(), "--drain", "1"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    test::Connection upload(server.port());
+    std::string rest;
+    ASSERT_FALSE(beginUpload(upload, server.port(), rest).empty());
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.stopWith(SIGTERM), 0);
+    const auto took = std::chrono::steady_clock::now() - begun;
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::seconds(20));
 }
 
 TEST(ServerProcess, RefusesBadOptions)
@@ -159,8 +240,12 @@ TEST(ServerProcess, PrintsUsageAndVersionOnStandardOutput)
 // A mistake on the command line: one line on standard error that names it, exit code 2.
 TEST(ServerProcess, NamesAWrongOptionInOneLine)
 {
-    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>> {
-             {"--verbose"}, {"--data"}, {"--max-upload", "lots"}}) {
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>> {{"--verbose"},
+                                                {"--data"},
+                                                {"--max-upload", "lots"},
+                                                {"--db", "mysql://u@h/d"},
+                                                {"--drain", "3601"}}) {
         const Ran ran = runServer(args);
         EXPECT_EQ(ran.exitCode, 2) << args[0];
         EXPECT_EQ(ran.out, "");

@@ -652,5 +652,18 @@ TEST(WebService, LogsOneLinePerRequestWithoutIdsOrCookies)
     }
 }
 
+// The health check of a balancer: 200 "ok" while the store answers, never a log line then.
+TEST(WebService, AnswersItsHealthCheckWithoutLoggingIt)
+{
+    RunningService service;
+    for (int i = 0; i < 3; ++i) {
+        const HttpAnswer health = roundTrip(service.port(), programGet("/healthz"));
+        EXPECT_EQ(health.status, 200);
+        EXPECT_EQ(health.body, "ok");
+        EXPECT_EQ(health.header("cache-control"), "no-store");
+    }
+    EXPECT_TRUE(service.logLines().empty()) << service.logLines().front();
+}
+
 } // namespace
 } // namespace torvel

@@ -253,11 +253,13 @@ std::string hillGpx(int points, const std::string &name)
     return gpx + "</trkseg></trk>\n</gpx>\n";
 }
 
-RunningService::RunningService(std::size_t maxUploadBytes, const std::filesystem::path &dataDir)
+RunningService::RunningService(std::size_t maxUploadBytes, const std::filesystem::path &dataDir,
+                               std::optional<StoreLocation> store)
     : m_dataDir(dataDir.empty() ? m_dir.path() : dataDir)
 {
     ServiceConfig config;
     config.dataDir = m_dataDir;
+    config.store = std::move(store);
     config.maxUploadBytes = maxUploadBytes;
     config.log = [this](const std::string &line) {
         std::lock_guard lock(m_logMutex);

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,9 +88,11 @@ std::string hillGpx(int points = 200, const std::string &name = "Subida de prueb
 class RunningService
 {
 public:
-    // dataDir empty: a scratch folder of its own, removed at the end.
+    // dataDir empty: a scratch folder of its own, removed at the end. store none: SQLite in
+    // the data folder.
     explicit RunningService(std::size_t maxUploadBytes = 64u << 20,
-                            const std::filesystem::path &dataDir = {});
+                            const std::filesystem::path &dataDir = {},
+                            std::optional<StoreLocation> store = {});
     ~RunningService();
     int port() const { return m_port; }
     const std::filesystem::path &dataDir() const { return m_dataDir; }

@@ -1,0 +1,12 @@
+# SPDX-License-Identifier: MIT
+# One instance on SQLite, one on PostgreSQL, two on PostgreSQL behind nginx, side by side:
+# bench/cluster/run-cluster starts each and runs cluster_load (the load client of bench/load)
+# against it.
+find_package(Threads REQUIRED)
+add_executable(cluster_load cluster/cluster_load.cpp load/load_client.h load/load_client.cpp
+                            concurrency/local_service.h concurrency/local_service.cpp)
+torvel_target_defaults(cluster_load)
+target_include_directories(cluster_load PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/concurrency
+                                                ${CMAKE_CURRENT_SOURCE_DIR}/load)
+target_link_libraries(cluster_load PRIVATE Threads::Threads)
+add_dependencies(cluster_load torvel-server)
