@@ -6,7 +6,8 @@
 // Checked: the field's bytes are the same however the body is cut (against one
 // MultipartReader fed the body whole), they are bytes of the body in one run that holds no
 // delimiter; the form stops past its limit (32 KiB here) with TooLarge; the upload's
-// result keeps readTrack's promises (read_check.h), and its file is gone with the receiver.
+// result keeps readTrack's promises (read_check.h), and its file is gone once it has been
+// read, or else with the receiver.
 #include "form_body.h"
 #include "fuzz_support.h"
 #include "multipart_reader.h"
@@ -77,8 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         form = formBody.finish(!stopped);
         FUZZ_CHECK(stopped == (body.size() > kMaxFormBytes));
         FUZZ_CHECK(!stopped || form.outcome == FormOutcome::TooLarge);
-        if (!stopped)
+        if (!stopped) {
             result = upload.finish(form);
+            FUZZ_CHECK(emptyFolder(folder)); // gone before the answer is made
+        }
     }
     FUZZ_CHECK(emptyFolder(folder));
 
