@@ -304,12 +304,13 @@ Response TorvelService::Impl::serveHome(const Request &)
 Response TorvelService::Impl::receiveUpload(const Request &req, const FormRead &form,
                                             UploadReceiver &receiver)
 {
+    // Finished first in every case, so that the kept file is gone before any answer goes out.
+    const ReadResult read = receiver.finish(form);
     if (form.outcome == FormOutcome::TooLarge)
         return messageResponse(413, "Fichero demasiado grande",
                                "El fichero supera el tamaño máximo que admite este servicio.");
     if (form.outcome == FormOutcome::Lost)
         return Response(400); // the client went away or stopped sending
-    const ReadResult read = receiver.finish(form);
     if (receiver.diskFull())
         return noRoom();
 
