@@ -19,13 +19,13 @@ void prefixAll(std::string &svg, std::string_view mark, const std::string &prefi
 
 } // namespace
 
-std::string inlineSvg(const InlineSvg &spec, const std::function<void(cairo_t *)> &draw,
+std::string inlineSvg(const InlineSvg &picture, const std::function<void(cairo_t *)> &draw,
                       const char *what)
 {
     std::string svg;
     {
-        SurfacePtr surface(
-            cairo_svg_surface_create_for_stream(appendToString, &svg, spec.width, spec.height));
+        SurfacePtr surface(cairo_svg_surface_create_for_stream(appendToString, &svg, picture.width,
+                                                               picture.height));
         cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
         ContextPtr cr(cairo_create(surface.get()));
         draw(cr.get());
@@ -36,12 +36,12 @@ std::string inlineSvg(const InlineSvg &spec, const std::function<void(cairo_t *)
         return {};
     svg.erase(0, start);
     for (std::string_view mark : {"id=\"", "href=\"#", "url(#"})
-        prefixAll(svg, mark, spec.idPrefix);
+        prefixAll(svg, mark, picture.idPrefix);
     const auto tagEnd = svg.find('>');
     if (tagEnd != std::string::npos) {
-        svg.insert(tagEnd + 1, "\n<title>" + htmlEscape(spec.title) + "</title>");
-        if (!spec.attributes.empty())
-            svg.insert(4, " " + spec.attributes);
+        svg.insert(tagEnd + 1, "\n<title>" + htmlEscape(picture.title) + "</title>");
+        if (!picture.attributes.empty())
+            svg.insert(4, " " + picture.attributes);
     }
     return svg;
 }
