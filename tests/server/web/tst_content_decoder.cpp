@@ -3,39 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <brotli/encode.h>
-#include <zlib.h>
+#include "compressed_bodies.h"
 
 #include <string>
 
 namespace torvel {
 namespace {
-
-std::string deflated(const std::string &bytes, int windowBits)
-{
-    z_stream z {};
-    deflateInit2(&z, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, bytes.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-std::string brotli(const std::string &bytes)
-{
-    std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16, '\0');
-    std::size_t size = out.size();
-    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
-                          reinterpret_cast<const uint8_t *>(bytes.data()), &size,
-                          reinterpret_cast<uint8_t *>(out.data()));
-    out.resize(size);
-    return out;
-}
 
 struct CodingCase
 {
@@ -46,10 +19,10 @@ struct CodingCase
 std::string encode(const CodingCase &c, const std::string &bytes)
 {
     if (c.windowBits == 0)
-        return brotli(bytes);
+        return test::brotli(bytes, 5);
     if (c.windowBits == 1)
         return bytes;
-    return deflated(bytes, c.windowBits);
+    return test::deflated(bytes, c.windowBits);
 }
 
 class Codings : public testing::TestWithParam<CodingCase>

@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <brotli/encode.h>
-#include <zlib.h>
+#include "compressed_bodies.h"
 
 #include <atomic>
 #include <chrono>
@@ -88,17 +87,6 @@ TEST(HostilePeers, ClosesAConnectionWhoseHeadNeverEnds)
     EXPECT_EQ(roundTrip(service.port(), programGet("/")).status, 200);
 }
 
-std::string brotli(const std::string &bytes)
-{
-    std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
-    std::size_t size = out.size();
-    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                          bytes.size(), reinterpret_cast<const uint8_t *>(bytes.data()), &size,
-                          reinterpret_cast<uint8_t *>(out.data()));
-    out.resize(size);
-    return out;
-}
-
 struct BodyCase
 {
     const char *label;
@@ -115,7 +103,7 @@ class BodiesWhereNoneIsTaken : public testing::TestWithParam<BodyCase>
 TEST_P(BodiesWhereNoneIsTaken, AreRefusedUnread)
 {
     RunningService service(1u << 20);
-    const std::string body = brotli(std::string(64u << 20, 'x'));
+    const std::string body = test::brotli(std::string(64u << 20, 'x'));
     ASSERT_LT(body.size(), 4096u);
     const HttpAnswer a = roundTrip(service.port(),
                                    GetParam().requestLine

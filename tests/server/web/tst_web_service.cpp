@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <brotli/encode.h>
-#include <zlib.h>
+#include "compressed_bodies.h"
 
 #include <cstdio>
 #include <fstream>
@@ -428,33 +427,6 @@ INSTANTIATE_TEST_SUITE_P(
                        ""}),
     [](const auto &info) { return std::string(info.param.label); });
 
-// windowBits as zlib takes them: 31 gzip, 15 zlib-wrapped deflate, -15 raw deflate.
-std::string deflated(const std::string &bytes, int windowBits)
-{
-    z_stream z {};
-    deflateInit2(&z, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, bytes.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-std::string brotli(const std::string &bytes)
-{
-    std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
-    std::size_t size = out.size();
-    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                          bytes.size(), reinterpret_cast<const uint8_t *>(bytes.data()), &size,
-                          reinterpret_cast<uint8_t *>(out.data()));
-    out.resize(size);
-    return out;
-}
-
 struct EncodingCase
 {
     const char *name; // as the Content-Encoding header says it
@@ -502,21 +474,25 @@ TEST_P(CompressedUploads, AreDecodedUpToTheLimitOnly)
 
 std::string gzipped(const std::string &bytes)
 {
-    return deflated(bytes, 31);
+    return test::deflated(bytes, 31);
 }
 std::string zlibDeflated(const std::string &bytes)
 {
-    return deflated(bytes, 15);
+    return test::deflated(bytes, 15);
 }
 std::string rawDeflated(const std::string &bytes)
 {
-    return deflated(bytes, -15);
+    return test::deflated(bytes, -15);
+}
+std::string brotlied(const std::string &bytes)
+{
+    return test::brotli(bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, CompressedUploads,
     testing::Values(EncodingCase {"gzip", gzipped}, EncodingCase {"deflate", zlibDeflated},
-                    EncodingCase {"deflate", rawDeflated}, EncodingCase {"br", brotli}),
+                    EncodingCase {"deflate", rawDeflated}, EncodingCase {"br", brotlied}),
     [](const auto &info) { return std::string(info.param.name) + std::to_string(info.index); });
 
 TEST(WebService, AcceptsWhatABrowserFormSends)
