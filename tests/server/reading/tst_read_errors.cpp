@@ -3,6 +3,7 @@
 
 #include "read_errors.h"
 #include "read_track.h"
+#include "scratch_file.h"
 #include "xml_stream.h"
 
 #include <gtest/gtest.h>
@@ -19,23 +20,7 @@ using namespace torvel;
 
 namespace {
 
-// A file in the test's temporary folder, removed at the end of its scope.
-class TempFile
-{
-public:
-    explicit TempFile(const std::string &content, const std::string &suffix = ".dat")
-        : m_path(testing::TempDir() + "torvel_reading_" + std::to_string(::getpid()) + "_"
-                 + std::to_string(s_counter++) + suffix)
-    {
-        std::ofstream(m_path, std::ios::binary) << content;
-    }
-    ~TempFile() { std::remove(m_path.c_str()); }
-    const std::string &path() const { return m_path; }
-
-private:
-    static inline int s_counter = 0;
-    std::string m_path;
-};
+using test::ScratchFile;
 
 const std::string kPltHeader = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n"
                                "Altitude is in Feet\r\nReserved 3\r\n0,2,255,Ruta\r\n0\r\n";
@@ -126,7 +111,7 @@ class ReadErrors : public testing::TestWithParam<ErrorCase>
 TEST_P(ReadErrors, reportsKindLineAndMessage)
 {
     const ErrorCase &c = GetParam();
-    TempFile file(c.content);
+    ScratchFile file(c.content);
     ReadResult result = readTrack(file.path(), "subida.gpx");
     EXPECT_FALSE(result.track);
     EXPECT_EQ(result.error.kind, c.kind) << result.error.message;
@@ -161,7 +146,7 @@ class PointLimit : public testing::TestWithParam<LimitCase>
 
 TEST_P(PointLimit, refusesMoreThanTheLimit)
 {
-    TempFile file(GetParam().content);
+    ScratchFile file(GetParam().content);
     ReadLimits limits;
     limits.maxPoints = 2;
     ReadResult result = readTrack(file.path(), {}, limits);
@@ -202,7 +187,7 @@ class LengthLimit : public testing::TestWithParam<LimitCase>
 
 TEST_P(LengthLimit, refusesARouteLongerThanTheLimit)
 {
-    TempFile file(GetParam().content);
+    ScratchFile file(GetParam().content);
     ReadLimits limits;
     limits.maxLengthKm = 300; // the three points are about 222 km apart, 444 km in all
     ReadResult result = readTrack(file.path(), {}, limits);
@@ -237,21 +222,21 @@ INSTANTIATE_TEST_SUITE_P(
 // track, declared inline or through an external DTD.
 TEST(ReadErrors, externalEntitiesAreNeverLoaded)
 {
-    TempFile secret("SECRETO-DEL-SERVIDOR", ".txt");
-    TempFile dtd("<!ENTITY nombre \"SECRETO-DEL-DTD\">", ".dtd");
-    TempFile declared("<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [\n<!ENTITY xxe SYSTEM \"file://"
-                      + secret.path()
-                      + "\">\n]>\n<gpx><trk><name>&xxe;</name><trkseg>"
-                        "<trkpt lat=\"1\" lon=\"1\"/></trkseg></trk></gpx>\n");
+    ScratchFile secret("SECRETO-DEL-SERVIDOR", ".txt");
+    ScratchFile dtd("<!ENTITY nombre \"SECRETO-DEL-DTD\">", ".dtd");
+    ScratchFile declared("<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [\n<!ENTITY xxe SYSTEM \"file://"
+                         + secret.path()
+                         + "\">\n]>\n<gpx><trk><name>&xxe;</name><trkseg>"
+                           "<trkpt lat=\"1\" lon=\"1\"/></trkseg></trk></gpx>\n");
     ReadResult first = readTrack(declared.path());
     EXPECT_FALSE(first.track);
     EXPECT_EQ(first.error.kind, ReadError::Kind::MalformedXml);
     EXPECT_EQ(first.error.line, 3);
     EXPECT_EQ(first.error.message.find("SECRETO"), std::string::npos);
 
-    TempFile external("<?xml version=\"1.0\"?>\n<!DOCTYPE gpx SYSTEM \"file://" + dtd.path()
-                      + "\">\n<gpx><trk><name>&nombre;</name><trkseg>"
-                        "<trkpt lat=\"1\" lon=\"1\"/></trkseg></trk></gpx>\n");
+    ScratchFile external("<?xml version=\"1.0\"?>\n<!DOCTYPE gpx SYSTEM \"file://" + dtd.path()
+                         + "\">\n<gpx><trk><name>&nombre;</name><trkseg>"
+                           "<trkpt lat=\"1\" lon=\"1\"/></trkseg></trk></gpx>\n");
     ReadResult second = readTrack(external.path());
     if (second.track) {
         EXPECT_EQ(second.track->name.find("SECRETO"), std::string::npos);
@@ -263,8 +248,8 @@ TEST(ReadErrors, externalEntitiesAreNeverLoaded)
 // passes the bound, without reading the rest of the file into memory.
 TEST(ReadErrors, endlessXmlTokenIsRefused)
 {
-    TempFile file("<gpx><!--" + std::string(3 * 1024 * 1024, 'x') + "-->"
-                  + "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk></gpx>");
+    ScratchFile file("<gpx><!--" + std::string(3 * 1024 * 1024, 'x') + "-->"
+                     + "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk></gpx>");
     ReadResult result = readTrack(file.path());
     EXPECT_FALSE(result.track);
     EXPECT_EQ(result.error.kind, ReadError::Kind::MalformedXml);
@@ -302,12 +287,12 @@ class NestingDepth : public testing::TestWithParam<const char *>
 TEST_P(NestingDepth, isReadUpToTheLimitAndRefusedOnePast)
 {
     const std::string format = GetParam();
-    TempFile atLimit(nested(format, XmlStream::kMaxDepth));
+    ScratchFile atLimit(nested(format, XmlStream::kMaxDepth));
     ReadResult read = readTrack(atLimit.path());
     ASSERT_TRUE(read.track) << read.error.message;
     EXPECT_EQ(read.track->segments.at(0).points.size(), 1u);
 
-    TempFile onePast(nested(format, XmlStream::kMaxDepth + 1));
+    ScratchFile onePast(nested(format, XmlStream::kMaxDepth + 1));
     ReadResult refused = readTrack(onePast.path());
     EXPECT_FALSE(refused.track);
     EXPECT_EQ(refused.error.kind, ReadError::Kind::TooDeep);
@@ -325,7 +310,7 @@ TEST(ReadErrors, endlessNestingStopsAtTheLimit)
     std::string content = "<gpx>";
     while (content.size() < 8 * 1024 * 1024)
         content += "<trk><trkseg>\n";
-    TempFile file(content);
+    ScratchFile file(content);
     ReadResult result = readTrack(file.path());
     EXPECT_FALSE(result.track);
     EXPECT_EQ(result.error.kind, ReadError::Kind::TooDeep);
@@ -335,8 +320,8 @@ TEST(ReadErrors, endlessNestingStopsAtTheLimit)
 // A name far longer than any real one is cut, the track still read.
 TEST(ReadErrors, hugeNameIsCutNotKeptWhole)
 {
-    TempFile file("<gpx><trk><name>" + std::string(1024 * 1024, 'n')
-                  + "</name><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk></gpx>");
+    ScratchFile file("<gpx><trk><name>" + std::string(1024 * 1024, 'n')
+                     + "</name><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk></gpx>");
     ReadResult result = readTrack(file.path());
     ASSERT_TRUE(result.track) << result.error.message;
     EXPECT_EQ(result.track->name.size(), 64u * 1024);
@@ -354,7 +339,7 @@ class DamagedFixtures : public testing::TestWithParam<const char *>
 
 void expectReadOrRefused(const std::string &content)
 {
-    TempFile file(content);
+    ScratchFile file(content);
     ReadResult result = readTrack(file.path());
     if (result.track) {
         EXPECT_EQ(result.error.kind, ReadError::Kind::None);
@@ -397,13 +382,14 @@ TEST(ReadErrors, rootBeyondTheSniffedBytesIsStillRead)
 {
     const std::string comment
         = "<?xml version=\"1.0\"?>\n<!--" + std::string(100 * 1024, 'c') + "-->\n";
-    TempFile gpx(comment + "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>");
-    TempFile tcx(comment
-                 + "<TrainingCenterDatabase><Courses><Course><Name>Lejos</Name><Track>"
-                   "<Trackpoint><Position><LatitudeDegrees>1</LatitudeDegrees>"
-                   "<LongitudeDegrees>2</LongitudeDegrees></Position></Trackpoint>"
-                   "</Track></Course></Courses></TrainingCenterDatabase>");
-    TempFile other(comment + "<kml/>");
+    ScratchFile gpx(comment
+                    + "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>");
+    ScratchFile tcx(comment
+                    + "<TrainingCenterDatabase><Courses><Course><Name>Lejos</Name><Track>"
+                      "<Trackpoint><Position><LatitudeDegrees>1</LatitudeDegrees>"
+                      "<LongitudeDegrees>2</LongitudeDegrees></Position></Trackpoint>"
+                      "</Track></Course></Courses></TrainingCenterDatabase>");
+    ScratchFile other(comment + "<kml/>");
     ReadResult a = readTrack(gpx.path());
     ASSERT_TRUE(a.track) << a.error.message;
     EXPECT_EQ(a.track->format, TrackFormat::Gpx);

@@ -3,6 +3,7 @@
 // plausible, in every format alike.
 
 #include "read_track.h"
+#include "scratch_file.h"
 #include "track_builder.h"
 
 #include <gtest/gtest.h>
@@ -39,23 +40,7 @@ TEST(TrackBuilder, keepsPlausibleElevationsOnly)
     EXPECT_EQ(kept.time, 5) << "the rest of the point stays";
 }
 
-// A file in the test's temporary folder, removed at the end of its scope.
-class TempFile
-{
-public:
-    explicit TempFile(const std::string &content)
-        : m_path(testing::TempDir() + "torvel_builder_" + std::to_string(::getpid()) + "_"
-                 + std::to_string(s_counter++))
-    {
-        std::ofstream(m_path, std::ios::binary) << content;
-    }
-    ~TempFile() { std::remove(m_path.c_str()); }
-    const std::string &path() const { return m_path; }
-
-private:
-    static inline int s_counter = 0;
-    std::string m_path;
-};
+using test::ScratchFile;
 
 struct ElevationCase
 {
@@ -75,7 +60,7 @@ class ImplausibleElevations : public testing::TestWithParam<ElevationCase>
 
 TEST_P(ImplausibleElevations, areMissingWhereTheyStand)
 {
-    TempFile file(GetParam().content);
+    ScratchFile file(GetParam().content);
     ReadResult result = readTrack(file.path());
     ASSERT_TRUE(result.track) << result.error.message;
     std::vector<std::optional<double>> elevations;

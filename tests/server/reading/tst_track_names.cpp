@@ -3,6 +3,7 @@
 // file name where the content fits both.
 
 #include "read_track.h"
+#include "scratch_file.h"
 #include "time_parse.h"
 #include "track_name.h"
 
@@ -91,23 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FileNameCase {"/rutas/Peñalara.trk", "Peñalara", "trk"},
                     FileNameCase {"C:\\rutas\\", "", ""}, FileNameCase {"", "", ""}));
 
-// A file in the test's temporary folder, removed at the end of its scope.
-class TempFile
-{
-public:
-    explicit TempFile(const std::string &content)
-        : m_path(testing::TempDir() + "torvel_names_" + std::to_string(::getpid()) + "_"
-                 + std::to_string(s_counter++))
-    {
-        std::ofstream(m_path, std::ios::binary) << content;
-    }
-    ~TempFile() { std::remove(m_path.c_str()); }
-    const std::string &path() const { return m_path; }
-
-private:
-    static inline int s_counter = 0;
-    std::string m_path;
-};
+using test::ScratchFile;
 
 const std::string kActivity
     = "<TrainingCenterDatabase><Activities><Activity><Id>2026-06-14T07:30:00Z</Id><Lap><Track>"
@@ -142,7 +127,7 @@ class NamesAndFormats : public testing::TestWithParam<ReadCase>
 
 TEST_P(NamesAndFormats, comeFromTheContentAndTheFileName)
 {
-    TempFile file(GetParam().content);
+    ScratchFile file(GetParam().content);
     ReadResult result = readTrack(file.path(), GetParam().hint);
     ASSERT_TRUE(result.track) << result.error.message;
     EXPECT_EQ(result.track->format, GetParam().format);
