@@ -67,4 +67,7 @@ std::string indexExplanation();
 // A short paragraph on how the estimated time and the effort level are reckoned.
 std::string timeExplanation();
 
+// A short paragraph (plain text, no markup) on how the category is chosen.
+std::string categoryExplanation();
+
 } // namespace torvel

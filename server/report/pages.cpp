@@ -4,6 +4,7 @@
 #include "assets.h"
 #include "category.h"
 #include "figures.h"
+#include "grade_band_colours.h"
 #include "grade_bands.h"
 #include "html_escape.h"
 #include "profile_chart.h"

@@ -4,6 +4,7 @@
 #include "cairo_handles.h"
 #include "category.h"
 #include "figures.h"
+#include "grade_band_colours.h"
 #include "grade_bands.h"
 #include "profile_chart.h"
 #include "report_view.h"

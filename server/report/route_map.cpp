@@ -2,6 +2,7 @@
 #include "route_map.h"
 
 #include "figures.h"
+#include "grade_band_colours.h"
 #include "grade_bands.h"
 #include "svg_output.h"
 #include "text_layout.h"

@@ -2,7 +2,10 @@
 // The program's own analysis (the upload worker's body) against the real service: both
 // addresses come back, and both serve what the program then fetches.
 #include "UAnalisis.h"
-#include "web_test_support.h"
+#include "running_service.h"
+#include "scratch_dir.h"
+#include "tracks.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

@@ -151,5 +151,12 @@ TEST(ReportFigures, ListTimesOnlyWhenTheTrackHasThem)
               std::string::npos);
 }
 
+TEST(CategoryExplanation, NamesEveryCategoryAndTheLengthClasses)
+{
+    std::string text = categoryExplanation();
+    for (const char *word : {"Fácil", "Moderada", "Difícil", "Muy difícil", "Extrema", "15 km"})
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+}
+
 } // namespace
 } // namespace torvel

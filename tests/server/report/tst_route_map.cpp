@@ -3,6 +3,7 @@
 // start, finish, segments and the gap between them lie, and where the scale bar is.
 
 #include "analysis.h"
+#include "grade_band_colours.h"
 #include "grade_bands.h"
 #include "route_map.h"
 #include "routes.h"

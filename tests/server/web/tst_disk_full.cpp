@@ -2,8 +2,11 @@
 // The service on a disk that fills up: a real one, a small tmpfs mounted in a mount namespace
 // of this test process's own (it needs root, as the tests run), filled to its last byte.
 #include "random_token.h"
+#include "running_service.h"
+#include "scratch_dir.h"
 #include "sqlite_store.h"
-#include "web_test_support.h"
+#include "tracks.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

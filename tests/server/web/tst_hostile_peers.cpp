@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The service against clients that are slow, hostile or odd on the wire: each test holds the
 // service to a limit it states (http_server.h) and checks that it keeps serving others.
-#include "web_test_support.h"
+#include "running_service.h"
+#include "scratch_dir.h"
+#include "tracks.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,11 @@
 // The service on PostgreSQL: two instances sharing one database, and the database going away
 // and coming back, over real sockets, on a throwaway cluster of this test program's own.
 #include "random_token.h"
+#include "running_service.h"
+#include "scratch_dir.h"
 #include "throwaway_cluster.h"
-#include "web_test_support.h"
+#include "tracks.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

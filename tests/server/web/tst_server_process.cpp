@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // torvel-server as a person runs it: a child process, its first line, signals, restarts.
-#include "web_test_support.h"
+#include "scratch_dir.h"
+#include "tracks.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

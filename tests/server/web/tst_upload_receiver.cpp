@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "running_service.h"
+#include "scratch_dir.h"
+#include "tracks.h"
 #include "upload_receiver.h"
-#include "web_test_support.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The service over real sockets, fed the exact bytes TorvelCalc sends.
 #include "random_token.h"
-#include "web_test_support.h"
+#include "running_service.h"
+#include "scratch_dir.h"
+#include "tracks.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+#include "blob_packing.h"
+
+#include "grade_bands.h"
+
+namespace torvel {
+
+namespace {
+
+// A band as the blob keeps it; anything else a damaged file may hold reads as no band.
+int bandOf(double code)
+{
+    return code >= 0 && code < kGradeBandCount ? static_cast<int>(code) : kNoGradeBand;
+}
+
+// A grade band's direction as the blob keeps it, whatever the order of the enum.
+double directionCode(GradeBand::Direction direction)
+{
+    switch (direction) {
+    case GradeBand::Direction::Flat:
+        return 0;
+    case GradeBand::Direction::Up:
+        return 1;
+    case GradeBand::Direction::Down:
+        return 2;
+    }
+    return 0;
+}
+
+GradeBand::Direction directionOf(double code)
+{
+    return code == 1 ? GradeBand::Direction::Up
+        : code == 2  ? GradeBand::Direction::Down
+                     : GradeBand::Direction::Flat;
+}
+
+} // namespace
+
+std::vector<double> packBands(const std::vector<GradeBand> &bands)
+{
+    std::vector<double> packed;
+    packed.reserve(bands.size() * 5);
+    for (const GradeBand &band : bands) {
+        packed.push_back(directionCode(band.direction));
+        packed.push_back(band.fromPct);
+        packed.push_back(band.toPct ? 1.0 : 0.0);
+        packed.push_back(band.toPct.value_or(0.0));
+        packed.push_back(band.sharePct);
+    }
+    return packed;
+}
+
+std::vector<GradeBand> unpackBands(const std::vector<double> &packed)
+{
+    std::vector<GradeBand> bands;
+    for (std::size_t i = 0; i + 5 <= packed.size(); i += 5) {
+        GradeBand band;
+        band.direction = directionOf(packed[i]);
+        band.fromPct = packed[i + 1];
+        if (packed[i + 2] != 0.0)
+            band.toPct = packed[i + 3];
+        band.sharePct = packed[i + 4];
+        bands.push_back(band);
+    }
+    return bands;
+}
+
+std::vector<double> packProfile(const std::vector<std::pair<double, double>> &profile)
+{
+    std::vector<double> flat;
+    flat.reserve(profile.size() * 2);
+    for (const auto &[distance, elevation] : profile) {
+        flat.push_back(distance);
+        flat.push_back(elevation);
+    }
+    return flat;
+}
+
+std::vector<std::pair<double, double>> unpackProfile(const std::vector<double> &flat)
+{
+    std::vector<std::pair<double, double>> profile;
+    profile.reserve(flat.size() / 2);
+    for (std::size_t i = 0; i + 1 < flat.size(); i += 2)
+        profile.emplace_back(flat[i], flat[i + 1]);
+    return profile;
+}
+
+std::vector<double> packClimbs(const std::vector<Climb> &climbs)
+{
+    std::vector<double> packed;
+    packed.reserve(climbs.size() * 5);
+    for (const Climb &c : climbs)
+        packed.insert(packed.end(), {c.startM, c.lengthM, c.gainM, c.meanGrade, c.maxGrade});
+    return packed;
+}
+
+std::vector<Climb> unpackClimbs(const std::vector<double> &packed)
+{
+    std::vector<Climb> climbs;
+    for (std::size_t i = 0; i + 5 <= packed.size(); i += 5)
+        climbs.push_back({packed[i], packed[i + 1], packed[i + 2], packed[i + 3], packed[i + 4]});
+    return climbs;
+}
+
+std::vector<double> packSplits(const std::vector<Split> &splits)
+{
+    std::vector<double> packed;
+    packed.reserve(splits.size() * 6);
+    for (const Split &s : splits)
+        packed.insert(packed.end(),
+                      {s.endM, s.gainM, s.lossM, s.estimatedS, s.elapsedS ? 1.0 : 0.0,
+                       s.elapsedS.value_or(0.0)});
+    return packed;
+}
+
+std::vector<Split> unpackSplits(const std::vector<double> &packed)
+{
+    std::vector<Split> splits;
+    for (std::size_t i = 0; i + 6 <= packed.size(); i += 6) {
+        Split s {packed[i], packed[i + 1], packed[i + 2], packed[i + 3], std::nullopt};
+        if (packed[i + 4] != 0.0)
+            s.elapsedS = packed[i + 5];
+        splits.push_back(s);
+    }
+    return splits;
+}
+
+std::vector<double> packMapSegments(const std::vector<std::vector<MapVertex>> &segments)
+{
+    std::vector<double> packed;
+    for (std::size_t s = 0; s < segments.size(); ++s)
+        for (const MapVertex &v : segments[s])
+            packed.insert(packed.end(),
+                          {double(s), v.latitude, v.longitude, v.routeM, double(v.band)});
+    return packed;
+}
+
+std::vector<std::vector<MapVertex>> unpackMapSegments(const std::vector<double> &packed)
+{
+    std::vector<std::vector<MapVertex>> segments;
+    double segment = -1;
+    for (std::size_t i = 0; i + 5 <= packed.size(); i += 5) {
+        if (segments.empty() || packed[i] != segment) {
+            segments.emplace_back();
+            segment = packed[i];
+        }
+        segments.back().push_back(
+            {packed[i + 1], packed[i + 2], packed[i + 3], bandOf(packed[i + 4])});
+    }
+    return segments;
+}
+
+} // namespace torvel

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The analysis's lists as the analyses store keeps them: each a flat array of doubles (one
+// blob), so that every figure reads back bit for bit. Each unpack takes what its pack gave and
+// ignores a cut-off tail.
+
+#include "analysis.h"
+
+#include <utility>
+#include <vector>
+
+namespace torvel {
+
+// Five doubles a grade band: direction, from, has-top, top, share.
+std::vector<double> packBands(const std::vector<GradeBand> &bands);
+std::vector<GradeBand> unpackBands(const std::vector<double> &packed);
+
+// Two doubles a profile point: distance, elevation.
+std::vector<double> packProfile(const std::vector<std::pair<double, double>> &profile);
+std::vector<std::pair<double, double>> unpackProfile(const std::vector<double> &packed);
+
+// Five doubles a climb: start, length, gain, mean grade, maximum grade.
+std::vector<double> packClimbs(const std::vector<Climb> &climbs);
+std::vector<Climb> unpackClimbs(const std::vector<double> &packed);
+
+// Six doubles a split: end, gain, loss, estimated time, has-elapsed, elapsed time.
+std::vector<double> packSplits(const std::vector<Split> &splits);
+std::vector<Split> unpackSplits(const std::vector<double> &packed);
+
+// Five doubles a vertex: segment number, latitude, longitude, route distance, grade band.
+std::vector<double> packMapSegments(const std::vector<std::vector<MapVertex>> &segments);
+std::vector<std::vector<MapVertex>> unpackMapSegments(const std::vector<double> &packed);
+
+} // namespace torvel

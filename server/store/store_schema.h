@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The analyses store's layout, written once for every engine: the columns with the layout
+// version that added each. The SQLite and the PostgreSQL stores make their tables, migrations,
+// inserts and selects from it, with the column types named in each engine's words
+// (StoreTypes); store_row.h maps an upload to a row of these columns and back.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace torvel {
+
+// Version 1 was the first layout: error_kind an integer (the enum's order then), no version
+// table. Version 2 keeps error_kind as errorKindKey's names and the version in schema_version.
+// Version 3 adds the sessions table: the tokens the service issued (none are carried over
+// from the analyses of older files: those may hold tokens that clients chose themselves).
+// Version 4 adds the route's details (estimated time, climbs, splits, map, reverse figures):
+// a row kept before has them NULL, and reads back as an analysis without details.
+constexpr int kSchemaVersion = 4;
+
+enum class ColumnType { Text, Integer, Real, Blob }; // a blob: doubles, native byte order
+
+struct Column
+{
+    const char *name;
+    ColumnType type;
+    const char *constraint = ""; // "PRIMARY KEY", "NOT NULL" or none
+    int since = 1; // the layout that added it
+};
+
+// The analyses table's columns, in the table's order: analysisColumns()[std::size_t(c)] is c.
+enum class AnalysisColumn : std::size_t {
+    Id,
+    Session,
+    CreatedUnix,
+    ErrorKind,
+    ErrorMessage,
+    ErrorLine,
+    Name,
+    Format,
+    Points,
+    Segments,
+    DistanceM,
+    AscentM,
+    DescentM,
+    MinElevationM,
+    MaxElevationM,
+    TorvelIndex,
+    IndexIsLowerBound,
+    Category,
+    ElapsedS,
+    MovingS,
+    GradeBands,
+    Profile,
+    EstimatedTimeS,
+    EstimatedTimeIsLowerBound,
+    EffortLevel,
+    Climbs,
+    Splits,
+    MinLatitude,
+    MinLongitude,
+    MaxLatitude,
+    MaxLongitude,
+    MapMeanLatitude,
+    MapPath,
+    ReverseIndex,
+    ReverseAscentM,
+    ReverseDescentM,
+    ReverseEstimatedTimeS,
+    ReverseEffortLevel,
+    PaceVsEstimate,
+    Count
+};
+
+constexpr std::size_t kAnalysisColumnCount = static_cast<std::size_t>(AnalysisColumn::Count);
+
+// The analyses table and the sessions table, column by column.
+const std::vector<Column> &analysisColumns();
+const std::vector<Column> &sessionColumns();
+
+// An engine's names for the column types.
+struct StoreTypes
+{
+    const char *text;
+    const char *integer;
+    const char *real;
+    const char *blob;
+    const char *of(ColumnType type) const;
+};
+
+// CREATE TABLE for `table` with `columns`, all of them (the newest layout).
+std::string createTableSql(const std::string &table, const std::vector<Column> &columns,
+                           const StoreTypes &types);
+// ALTER TABLE analyses ADD COLUMN for each column added after layout `version`.
+std::vector<std::string> addedColumnsSql(int version, const StoreTypes &types);
+// The analyses' column names of layout `version`, each after `prefix`, comma-separated.
+std::string analysisColumnList(const std::string &prefix, int version = kSchemaVersion);
+
+} // namespace torvel

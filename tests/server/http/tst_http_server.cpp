@@ -1,0 +1,249 @@
+// SPDX-License-Identifier: MIT
+// The HTTP engine on its own (http_server.h), with routes of the test's, over real sockets:
+// its work pool's bound, Expect: 100-continue, HEAD, the kept connection's last request,
+// the deadlines, a handler that throws.
+#include "http_server.h"
+#include "scratch_dir.h"
+#include "wire.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace torvel {
+namespace {
+
+using test::HttpAnswer;
+using namespace std::chrono_literals;
+
+// An HttpServer on 127.0.0.1, any free port, served on a thread of its own.
+class Served
+{
+public:
+    Served(const HttpLimits &limits, const std::function<void(HttpServer &)> &routes)
+        : m_server(limits)
+    {
+        routes(m_server);
+        m_port = m_server.bind("127.0.0.1", 0);
+        if (m_port <= 0)
+            throw std::runtime_error("bind");
+        m_thread = std::thread([this] { m_server.run(); });
+    }
+    ~Served()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    int port() const { return m_port; }
+
+private:
+    HttpServer m_server;
+    std::thread m_thread;
+    int m_port = -1;
+};
+
+Response text(const std::string &body)
+{
+    Response res;
+    res.setContent(body, "text/plain");
+    return res;
+}
+
+// A gate the handlers wait at until the test opens it; counts who arrived.
+class Gate
+{
+public:
+    void pass()
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_arrived;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+    bool waitForArrivals(int n)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 60s, [&] { return m_arrived >= n; });
+    }
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_arrived = 0;
+    bool m_open = false;
+};
+
+// One worker and one waiting job: a third request at once is answered 503 at once, with
+// Retry-After, and the others are served once the worker is free.
+TEST(HttpServer, AnswersAnOverloadWith503)
+{
+    Gate gate;
+    HttpLimits limits;
+    limits.workers = 1;
+    limits.maxQueuedJobs = 1;
+    Served served(limits, [&](HttpServer &s) {
+        s.get("/slow", [&](const Request &) {
+            gate.pass();
+            return text("slow");
+        });
+    });
+    auto first = std::async(std::launch::async, [&] {
+        return test::roundTrip(served.port(), "GET /slow HTTP/1.0\r\n\r\n");
+    });
+    ASSERT_TRUE(gate.waitForArrivals(1));
+    std::atomic<int> busy {0};
+    std::vector<std::future<int>> more;
+    for (int i = 0; i < 3; ++i) {
+        more.push_back(std::async(std::launch::async, [&] {
+            const HttpAnswer a = test::roundTrip(served.port(), "GET /slow HTTP/1.0\r\n\r\n");
+            if (a.status == 503 && a.header("retry-after") == "5")
+                ++busy;
+            return a.status;
+        }));
+    }
+    // Of three requests beside the running one, one waits and two are refused.
+    for (auto waited = 0ms; busy < 2 && waited < 60s; waited += 10ms)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(busy, 2);
+    gate.open();
+    EXPECT_EQ(first.get().status, 200);
+    int served200 = 0;
+    for (auto &f : more)
+        served200 += f.get() == 200;
+    EXPECT_EQ(served200, 1);
+}
+
+struct Echo final : FormUpload
+{
+    std::string bytes;
+    void write(const char *data, std::size_t size) override { bytes.append(data, size); }
+    Response answer(const Request &, const FormRead &form) override
+    {
+        return text(form.outcome == FormOutcome::Complete ? bytes : "incomplete");
+    }
+};
+
+void echoRoutes(HttpServer &s)
+{
+    s.postForm("/up", "f", [](const Request &) { return std::make_unique<Echo>(); });
+    s.get("/", [](const Request &) { return text("home page"); });
+    s.get("/q", [](const Request &req) { return text("[" + req.param("id") + "]"); });
+    s.get("/fail", [](const Request &) -> Response { throw std::runtime_error("broken"); });
+}
+
+const std::string kForm = "--b\r\nContent-Disposition: form-data; name=\"f\"\r\n\r\ncontenido"
+                          "\r\n--b--\r\n";
+
+TEST(HttpServer, AsksForTheBodyWithContinueOnlyWhenAdmitted)
+{
+    Served served(HttpLimits {}, echoRoutes);
+    test::Connection connection(served.port());
+    connection.send("POST /up HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+                    "boundary=b\r\nExpect: 100-continue\r\nContent-Length: "
+                    + std::to_string(kForm.size()) + "\r\n\r\n");
+    const HttpAnswer interim = connection.readAnswer();
+    ASSERT_EQ(interim.status, 100);
+    connection.send(kForm);
+    const HttpAnswer a = connection.readAnswer();
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body, "contenido");
+}
+
+TEST(HttpServer, AnswersHeadWithTheHeadersOfGet)
+{
+    Served served(HttpLimits {}, echoRoutes);
+    test::Connection connection(served.port());
+    connection.send("HEAD / HTTP/1.1\r\nHost: x\r\n\r\n"
+                    "GET /q?id=1 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const std::string raw = connection.readAll();
+    // The second answer begins right after the first one's head: HEAD sent no body.
+    const auto headEnd = raw.find("\r\n\r\n");
+    ASSERT_NE(headEnd, std::string::npos) << raw;
+    const std::string head = raw.substr(0, headEnd);
+    EXPECT_EQ(head.rfind("HTTP/1.1 200 ", 0), 0u) << head;
+    EXPECT_NE((head + "\r\n").find("\r\nContent-Length: 9\r\n"), std::string::npos)
+        << head; // "home page"
+    std::string rest = raw.substr(headEnd + 4);
+    const HttpAnswer second = test::parseAnswer(rest);
+    EXPECT_EQ(second.status, 200) << raw;
+    EXPECT_EQ(second.body, "[1]");
+}
+
+TEST(HttpServer, DecodesTheQueryAndKeepsTheLastKeptRequestApart)
+{
+    HttpLimits limits;
+    limits.keepAliveRequests = 3;
+    Served served(limits, echoRoutes);
+    test::Connection connection(served.port());
+    const char *queries[] = {"id=a%20b+c", "x=1&id=%C3%B1", "id"};
+    const char *expected[] = {"[a b c]", "[\xc3\xb1]", "[]"};
+    for (int i = 0; i < 3; ++i) {
+        connection.send(std::string("GET /q?") + queries[i] + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        const HttpAnswer a = connection.readAnswer();
+        EXPECT_EQ(a.body, expected[i]);
+        // The third is the last the connection takes, and its answer says so.
+        EXPECT_EQ(a.header("connection"), i < 2 ? "" : "close") << i;
+    }
+    EXPECT_TRUE(connection.closedByServer());
+}
+
+TEST(HttpServer, AnswersAThrowingHandlerWith500AndGoesOn)
+{
+    Served served(HttpLimits {}, echoRoutes);
+    EXPECT_EQ(test::roundTrip(served.port(), "GET /fail HTTP/1.0\r\n\r\n").status, 500);
+    EXPECT_EQ(test::roundTrip(served.port(), "GET / HTTP/1.0\r\n\r\n").body, "home page");
+}
+
+// The deadlines, shortened: a head or a body that arrives in time is served; one that stalls
+// past its deadline loses the connection.
+TEST(HttpServer, KeepsItsDeadlines)
+{
+    HttpLimits limits;
+    limits.headDeadline = 3s;
+    limits.bodyReadDeadline = 2s;
+    Served served(limits, echoRoutes);
+    {
+        test::Connection inTime(served.port());
+        inTime.send("GET / HTTP/1.1\r\n");
+        std::this_thread::sleep_for(500ms);
+        inTime.send("Host: x\r\n\r\n");
+        EXPECT_EQ(inTime.readAnswer().status, 200);
+    }
+    {
+        test::Connection stalledHead(served.port());
+        stalledHead.send("GET / HTTP/1.1\r\nHost: x\r\n");
+        EXPECT_TRUE(stalledHead.closedByServer());
+    }
+    {
+        test::Connection slowBody(served.port());
+        slowBody.send("POST /up HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+                      "boundary=b\r\nContent-Length: "
+                      + std::to_string(kForm.size()) + "\r\n\r\n" + kForm.substr(0, 10));
+        std::this_thread::sleep_for(1s); // within the body's deadline for one read
+        slowBody.send(kForm.substr(10, 10));
+        std::this_thread::sleep_for(1s);
+        slowBody.send(kForm.substr(20));
+        EXPECT_EQ(slowBody.readAnswer().body, "contenido");
+    }
+    {
+        test::Connection stalledBody(served.port());
+        stalledBody.send("POST /up HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+                         "boundary=b\r\nContent-Length: "
+                         + std::to_string(kForm.size()) + "\r\n\r\n" + kForm.substr(0, 10));
+        EXPECT_TRUE(stalledBody.closedByServer());
+    }
+}
+
+} // namespace
+} // namespace torvel
