@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The grade bands of the route (INDEX.md, "Grade bands"): which band a 100 m bin falls in,
+// The grade bands of the route (docs/index.md, Grade bands): which band a 100 m bin falls in,
 // the share of the distance in each, and the colour that stands for each band wherever the
 // service draws it (the table's bars, the route map).
 

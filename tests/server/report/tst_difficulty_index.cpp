@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The Torvel index: the worked examples, each step on its own, and the properties every
-// route keeps.
+// The Torvel index (docs/index.md): the worked examples, each pass on its own, and the
+// properties every route keeps.
 
 #include "difficulty_index.h"
 #include "routes.h"
