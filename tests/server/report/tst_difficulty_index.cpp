@@ -48,7 +48,7 @@ class WorkedExamples : public ::testing::TestWithParam<WorkedExample>
 {
 };
 
-TEST_P(WorkedExamples, giveTheDocumentedIndexAndAscent)
+TEST_P(WorkedExamples, giveTheFlatKilometresTheyCostAndTheMetresTheyClimb)
 {
     const WorkedExample &e = GetParam();
     IndexOptions options;
@@ -76,7 +76,7 @@ class ElevationPresence : public ::testing::TestWithParam<PresenceCase>
 {
 };
 
-TEST_P(ElevationPresence, followsTheRule)
+TEST_P(ElevationPresence, needsTwoElevationsOnAtLeastHalfThePointsNotAllZero)
 {
     TrackSegment segment;
     for (const auto &e : GetParam().elevations) {
@@ -185,7 +185,7 @@ class BinCost : public ::testing::TestWithParam<CostCase>
 {
 };
 
-TEST_P(BinCost, followsTheFormula)
+TEST_P(BinCost, isTheLengthPlusWhatTheClimbOrASteepDescentAdds)
 {
     EXPECT_NEAR(binCostM(GetParam().lengthM, GetParam().dh), GetParam().cost, 1e-9);
 }

@@ -65,7 +65,7 @@ class WorkedExamples : public ::testing::TestWithParam<WorkedExample>
 {
 };
 
-TEST_P(WorkedExamples, giveTheDocumentedFigures)
+TEST_P(WorkedExamples, giveTheirWalkingTimeEffortLevelSplitsAndClimbs)
 {
     const WorkedExample &e = GetParam();
     const Analysis a = analyseTrack(e.track);
