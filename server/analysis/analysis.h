@@ -2,7 +2,7 @@
 #pragma once
 
 // What the service tells about a route: data only. analyseTrack fills it from the index's
-// bins (difficulty_index.h): the index and its figures, and the route's details (ANALYSIS.md).
+// bins (difficulty_index.h): the index and its figures, and the route's details (docs/analysis.md).
 
 #include "track.h"
 
@@ -25,7 +25,7 @@ struct GradeBand
 // "flat", "up" or "down".
 const char *directionKey(GradeBand::Direction direction);
 
-// A stretch of the route that climbs (ANALYSIS.md, "Climbs"): from a low point to the top
+// A stretch of the route that climbs (docs/analysis.md, Climbs): from a low point to the top
 // that the route leaves by more than 10 m, gaining 30 m or more at 3 % or more on average.
 struct Climb
 {
@@ -86,7 +86,7 @@ struct MapPath
     std::vector<std::vector<MapVertex>> segments;
 };
 
-// What a walker asks of a route beyond its index (ANALYSIS.md), from the same 100 m bins.
+// What a walker asks of a route beyond its index (docs/analysis.md), from the same 100 m bins.
 struct RouteDetails
 {
     // DIN 33466; a lower bound when (part of) the route has no elevation, as the index is.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The climbs of a rated route (ANALYSIS.md, "Climbs"), found on the 100 m bins' boundaries
+// The climbs of a rated route (docs/analysis.md, Climbs), found on the 100 m bins' boundaries
 // of each segment: a climb runs from a low point to a top that the route then leaves by
 // more than 10 m, and counts when it gains 30 m or more at a mean grade of 3 % or more.
 

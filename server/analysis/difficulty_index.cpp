@@ -33,7 +33,7 @@ double interpolateForward(const X &x, const Z &z, std::size_t &at, double t)
     return z[at] + (z[at + 1] - z[at]) * w;
 }
 
-// Step 3 over any sequence of distances and elevations.
+// Resampling over any sequence of distances and elevations.
 template<typename X, typename Z> Samples resampleAlong(const X &distances, const Z &elevations)
 {
     Samples s;
@@ -218,7 +218,7 @@ std::vector<ElevationBin> elevationBins(const Samples &filtered)
 
 namespace {
 
-// Steps 4-7 on a segment whose samples are set.
+// The spike filter, smoothing, dead band, bins and bin costs of a segment whose samples are set.
 void rateSamples(RatedSegment &rated, const IndexOptions &options)
 {
     if (options.filters)

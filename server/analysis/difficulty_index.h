@@ -2,7 +2,8 @@
 #pragma once
 
 // The Torvel difficulty index: the length in kilometres of a flat walk that costs as much as
-// the route. Each step below is one pass over a segment; rateTrack runs them all.
+// the route (docs/index.md). Each function below is one pass over a segment; rateTrack runs
+// them all.
 
 #include "track.h"
 
@@ -70,7 +71,7 @@ std::vector<ElevationBin> elevationBins(const Samples &filtered);
 
 struct IndexOptions
 {
-    bool filters = true; // steps 4-6 (spike filter, smoothing, dead band); off only in tests
+    bool filters = true; // the spike filter, smoothing and dead band; off only in tests
 };
 
 struct RatedSegment

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The grade bands of the route (INDEX.md, "Grade bands"): which band a 100 m bin falls in and
+// The grade bands of the route (docs/index.md, Grade bands): which band a 100 m bin falls in and
 // the share of the distance in each.
 
 #include "analysis.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The splits per kilometre of a rated route (ANALYSIS.md, "Splits per kilometre"): each 100 m
+// The splits per kilometre of a rated route (docs/analysis.md, Splits per kilometre): each 100 m
 // bin goes to the route kilometre in which it starts.
 
 #include "analysis.h"

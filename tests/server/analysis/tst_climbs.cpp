@@ -48,7 +48,7 @@ class ClimbRule : public ::testing::TestWithParam<ClimbCase>
 {
 };
 
-TEST_P(ClimbRule, findsTheDocumentedClimbs)
+TEST_P(ClimbRule, keepsRisesOf30MetresAt3PercentEndedByADropOfOver10Metres)
 {
     const std::vector<Climb> climbs = findClimbs(ratedProfile(GetParam().profile));
     ASSERT_EQ(climbs.size(), GetParam().climbs.size());

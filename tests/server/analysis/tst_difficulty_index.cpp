@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The Torvel index: the worked examples, each step on its own, and the properties every
-// route keeps.
+// The Torvel index (docs/index.md): the worked examples, each pass on its own, and the
+// properties every route keeps.
 
 #include "difficulty_index.h"
 #include "routes.h"
@@ -48,7 +48,7 @@ class WorkedExamples : public ::testing::TestWithParam<WorkedExample>
 {
 };
 
-TEST_P(WorkedExamples, giveTheDocumentedIndexAndAscent)
+TEST_P(WorkedExamples, giveTheFlatKilometresTheyCostAndTheMetresTheyClimb)
 {
     const WorkedExample &e = GetParam();
     IndexOptions options;
@@ -76,7 +76,7 @@ class ElevationPresence : public ::testing::TestWithParam<PresenceCase>
 {
 };
 
-TEST_P(ElevationPresence, followsTheRule)
+TEST_P(ElevationPresence, needsTwoElevationsOnAtLeastHalfThePointsNotAllZero)
 {
     TrackSegment segment;
     for (const auto &e : GetParam().elevations) {
@@ -185,7 +185,7 @@ class BinCost : public ::testing::TestWithParam<CostCase>
 {
 };
 
-TEST_P(BinCost, followsTheFormula)
+TEST_P(BinCost, isTheLengthPlusWhatTheClimbOrASteepDescentAdds)
 {
     EXPECT_NEAR(binCostM(GetParam().lengthM, GetParam().dh), GetParam().cost, 1e-9);
 }

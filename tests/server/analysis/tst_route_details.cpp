@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What analyseTrack tells a walker beyond the index: the estimated time, the effort level,
-// the climbs, the splits, the route the other way round and the pace. ANALYSIS.md's worked
-// examples to the second and the decimetre, then the properties every route keeps.
+// the climbs, the splits, the route the other way round and the pace. The worked examples
+// of docs/analysis.md to the second and the decimetre, then the properties every route keeps.
 
 #include "analysis.h"
 #include "climbs.h"
@@ -65,7 +65,7 @@ class WorkedExamples : public ::testing::TestWithParam<WorkedExample>
 {
 };
 
-TEST_P(WorkedExamples, giveTheDocumentedFigures)
+TEST_P(WorkedExamples, giveTheirWalkingTimeEffortLevelSplitsAndClimbs)
 {
     const WorkedExample &e = GetParam();
     const Analysis a = analyseTrack(e.track);

@@ -28,7 +28,7 @@ TEST_P(RoundedDurations, AreHoursAndMinutesToFiveMinutes)
     EXPECT_EQ(roundedDurationText(GetParam().seconds), GetParam().text) << GetParam().seconds;
 }
 
-// ANALYSIS.md's worked examples: 9 000, 11 991, 5 682 and 9 568 s.
+// The worked examples' times (docs/analysis.md): 9 000, 11 991, 5 682 and 9 568 s.
 INSTANTIATE_TEST_SUITE_P(
     View, RoundedDurations,
     ::testing::Values(DurationCase {9000, "2 h 30 min"}, DurationCase {11991, "3 h 20 min"},
