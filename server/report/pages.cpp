@@ -10,6 +10,7 @@
 #include "profile_chart.h"
 #include "report_view.h"
 #include "route_map.h"
+#include "service_paths.h"
 
 #include <algorithm>
 
@@ -50,13 +51,14 @@ const char *const formatsList
 
 std::string uploadForm()
 {
-    return "<form class=\"subida\" method=\"post\" action=\"prebabel_e.asp\" "
-           "enctype=\"multipart/form-data\">\n"
-           "<label for=\"fichero\">Fichero de la ruta:</label>\n"
-           "<input type=\"file\" id=\"fichero\" name=\"fichero\" "
-           "accept=\".gpx,.plt,.trk,.crs,.tcx\" required>\n"
-           "<button type=\"submit\">Calcular el índice</button>\n"
-           "</form>\n";
+    const std::string field(paths::kUploadField);
+    return "<form class=\"subida\" method=\"post\" action=\"" + std::string(paths::kUpload)
+        + "\" enctype=\"multipart/form-data\">\n<label for=\"" + field
+        + "\">Fichero de la ruta:</label>\n<input type=\"file\" id=\"" + field + "\" name=\""
+        + field
+        + "\" accept=\".gpx,.plt,.trk,.crs,.tcx\" required>\n"
+          "<button type=\"submit\">Calcular el índice</button>\n"
+          "</form>\n";
 }
 
 // A narrow screen must not break a line between a figure and its "%": the two are kept
@@ -323,10 +325,10 @@ std::string answerPage(const std::string &id, const Analysis &a)
           "alt=\"Correcto\"> "
         + htmlEscape(displayName(a)) + " (" + htmlEscape(formatLabel(a.format))
         + ")</p>\n<p class=\"indice-breve\">" + htmlEscape(indexLabel(a)) + ": <strong>"
-        + indexText(a) + "</strong>" + category
-        + "</p>\n<ul class=\"enlaces\">\n<li><a href=\"../analizado_ifr.asp?id=" + htmlEscape(id)
-        + "\">Ver el resultado completo</a></li>\n<li><a href=\"../analizado_pdf.asp?id="
-        + htmlEscape(id)
+        + indexText(a) + "</strong>" + category + "</p>\n<ul class=\"enlaces\">\n<li><a href=\"../"
+        + paths::withId(paths::kResult, htmlEscape(id))
+        + "\">Ver el resultado completo</a></li>\n<li><a href=\"../"
+        + paths::withId(paths::kPdf, htmlEscape(id))
         + "\"><img src=\"icono-pdf.gif\" width=\"16\" height=\"16\" alt=\"\"> Informe en "
           "PDF</a></li>\n</ul>\n"
           "<p><a href=\"../\">Analizar otra ruta</a></p>\n</main>\n</body>\n</html>\n";
@@ -390,8 +392,8 @@ std::string resultPage(const std::string &id, const Analysis &a)
         + "</table>\n</section>\n" + splitsSection(v) + bands
         + "<section class=\"explicacion\">\n<h2>Cómo leer el resultado</h2>\n<p>"
         + htmlEscape(indexExplanation()) + "</p>\n" + paragraph("", timeExplanation())
-        + categoryParagraph() + "</section>\n"
-        + "<p class=\"enlaces\"><a href=\"analizado_pdf.asp?id=" + htmlEscape(id)
+        + categoryParagraph() + "</section>\n" + "<p class=\"enlaces\"><a href=\""
+        + paths::withId(paths::kPdf, htmlEscape(id))
         + "\"><img src=\"jom_e/icono-pdf.gif\" width=\"16\" height=\"16\" alt=\"\"> "
           "Descargar el informe en PDF</a> · <a href=\"./\">Analizar otra ruta</a></p>\n"
           "</main>\n</body>\n</html>\n";

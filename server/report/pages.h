@@ -30,7 +30,8 @@ std::string answerErrorPage(const ReadError &e);
 // and a link to the PDF report. Throws std::runtime_error when cairo fails to draw the chart.
 std::string resultPage(const std::string &id, const Analysis &a);
 
-// A short Spanish page for 403/404/411/413; title and text are escaped.
+// A short Spanish page; title and text are escaped. The service's own messages are in
+// message_pages.h.
 std::string messagePage(const std::string &title, const std::string &text);
 
 } // namespace torvel

@@ -6,11 +6,13 @@
 #include "analysis_store.h"
 #include "assets.h"
 #include "http_server.h"
+#include "message_pages.h"
 #include "pages.h"
 #include "pdf_report.h"
 #include "random_token.h"
 #include "request_log.h"
 #include "request_rules.h"
+#include "service_paths.h"
 #include "upload_receiver.h"
 #include "work_pool.h"
 
@@ -25,7 +27,6 @@ namespace {
 
 constexpr const char *kHtmlType = "text/html; charset=utf-8";
 constexpr const char *kSessionCookie = "torvel_session";
-constexpr const char *kUploadField = "fichero";
 constexpr const char *kHealthPath = "/healthz";
 // How long the health check's trivial query may take before the store counts as down.
 constexpr std::chrono::milliseconds kHealthTimeout {1000};
@@ -35,27 +36,6 @@ Response htmlResponse(int status, std::string html)
     Response res(status);
     res.setContent(std::move(html), kHtmlType);
     return res;
-}
-
-// A short page; title and text are the Spanish the person reads.
-Response messageResponse(int status, const std::string &title, const std::string &text)
-{
-    return htmlResponse(status, messagePage(title, text));
-}
-
-Response analysisNotFound()
-{
-    return messageResponse(404, "Análisis no encontrado",
-                           "No hay ningún análisis con esta dirección.");
-}
-
-// The answer when the disk has no room for an upload: the stored analyses are still served.
-Response noRoom()
-{
-    return messageResponse(507, "Sin espacio",
-                           "El servicio no tiene espacio en disco para guardar más análisis. "
-                           "Inténtelo de nuevo más tarde; los análisis ya hechos siguen "
-                           "disponibles.");
 }
 
 HttpLimits limitsOf(const ServiceConfig &config)
@@ -70,9 +50,7 @@ HttpLimits limitsOf(const ServiceConfig &config)
 // again. nginx then tries another instance for a request that it may send twice.
 Response storeDown()
 {
-    Response res = messageResponse(503, "Servicio no disponible",
-                                   "El servicio no puede consultar su base de datos en este "
-                                   "momento. Inténtelo de nuevo en unos segundos.");
+    Response res = htmlResponse(503, storeDownPage());
     res.addHeader("Retry-After", "5");
     return res;
 }
@@ -141,6 +119,8 @@ struct TorvelService::Impl
     // Logs a change of the store's health; the first report is logged when it is bad.
     void noteHealth(const StoreHealth &health);
 
+    // What the store keeps under the request's id, if it is one of ours.
+    std::optional<StoredAnalysis> storedFor(const Request &req) const;
     // The stored good analysis for the request's id, if there is one.
     std::optional<Analysis> analysisFor(const Request &req) const;
 
@@ -219,12 +199,12 @@ void TorvelService::Impl::routes()
                           double ms) { log(method, path, status, ms); });
 
     http.get("/", on(&Impl::serveHome));
-    http.postForm("/prebabel_e.asp", kUploadField,
+    http.postForm(paths::route(paths::kUpload), std::string(paths::kUploadField),
                   [this](const Request &) { return std::make_unique<TrackUpload>(*this); });
-    http.get("/jom_e/resultado_e.asp", on(&Impl::serveAnswer));
-    http.get("/analizado_ifr.asp", on(&Impl::serveResult));
-    http.get("/analizado_pdf.asp", on(&Impl::servePdf));
-    http.get("/analizado.json", on(&Impl::serveJson));
+    http.get(paths::route(paths::kAnswer), on(&Impl::serveAnswer));
+    http.get(paths::route(paths::kResult), on(&Impl::serveResult));
+    http.get(paths::route(paths::kPdf), on(&Impl::servePdf));
+    http.get(paths::route(paths::kJson), on(&Impl::serveJson));
     http.get(kHealthPath, on(&Impl::serveHealth));
     http.get(R"(/iestilos\.css|/jom_e/[a-z_-]+\.gif)", on(&Impl::serveAsset));
 }
@@ -236,51 +216,22 @@ std::optional<Response> TorvelService::Impl::admit(const Request &head) const
     if (status == 0)
         return std::nullopt;
     if (status == 413)
-        return messageResponse(413, "Fichero demasiado grande",
-                               "El fichero supera el tamaño máximo que admite este servicio ("
-                                   + std::to_string(config.maxUploadBytes >> 20) + " MiB).");
+        return htmlResponse(413, uploadTooLargePage(config.maxUploadBytes));
     if (status == 411)
-        return messageResponse(411, "Falta la longitud",
-                               "El envío debe indicar su longitud (Content-Length) y no venir "
-                               "por trozos.");
-    return messageResponse(status, "Petición incorrecta", "La petición está mal formada.");
+        return htmlResponse(411, lengthRequiredPage());
+    return htmlResponse(status, badRequestPage());
 }
 
 Response TorvelService::Impl::statusPage(int status)
 {
-    switch (status) {
-    case 404:
-        return messageResponse(404, "Página no encontrada",
-                               "Esta dirección no existe en el servicio Torvel.");
-    case 413:
-        return messageResponse(413, "Petición demasiado grande",
-                               "Esta dirección no admite datos en la petición.");
-    case 415:
-        return messageResponse(415, "Codificación no admitida",
-                               "El envío viene comprimido de una forma que este servicio no "
-                               "admite (admite gzip, deflate y br).");
-    case 431:
-        return messageResponse(431, "Cabecera demasiado grande",
-                               "La cabecera de la petición tiene más líneas o más bytes de los "
-                               "que admite este servicio.");
-    case 503:
-        return messageResponse(503, "Servicio ocupado",
-                               "El servicio está atendiendo demasiadas peticiones. Inténtelo de "
-                               "nuevo en unos segundos.");
-    case 507:
-        return noRoom();
-    default:
-        return messageResponse(status, "Petición incorrecta",
-                               "El servicio no pudo atender esta petición.");
-    }
+    return htmlResponse(status, statusMessagePage(status));
 }
 
 Response TorvelService::Impl::failurePage(const Request &req, const std::string &what) const
 {
     if (config.log)
         config.log("error answering " + requestLogLine(req.method, req.path, 500, 0) + ": " + what);
-    return messageResponse(500, "Error del servicio",
-                           "El servicio tuvo un problema al atender esta petición.");
+    return htmlResponse(500, serviceErrorPage());
 }
 
 void TorvelService::Impl::log(const std::string &method, const std::string &path, int status,
@@ -307,12 +258,11 @@ Response TorvelService::Impl::receiveUpload(const Request &req, const FormRead &
     // Finished first in every case, so that the kept file is gone before any answer goes out.
     const ReadResult read = receiver.finish(form);
     if (form.outcome == FormOutcome::TooLarge)
-        return messageResponse(413, "Fichero demasiado grande",
-                               "El fichero supera el tamaño máximo que admite este servicio.");
+        return htmlResponse(413, uploadTooLargePage(config.maxUploadBytes));
     if (form.outcome == FormOutcome::Lost)
         return Response(400); // the client went away or stopped sending
     if (receiver.diskFull())
-        return noRoom();
+        return htmlResponse(507, noRoomPage());
 
     std::string session, id;
     try {
@@ -325,18 +275,14 @@ Response TorvelService::Impl::receiveUpload(const Request &req, const FormRead &
     } catch (const StoreFull &e) {
         if (config.log)
             config.log("no room to store an upload: " + std::string(e.what()));
-        return noRoom();
+        return htmlResponse(507, noRoomPage());
     } catch (const StoreUnavailable &e) {
         noteHealth({false, e.what()});
         return storeDown();
     }
 
-    const std::string location = "jom_e/resultado_e.asp?id=" + id;
-    Response res = htmlResponse(
-        302,
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Torvel</title></head>"
-        "<body><p><a href=\""
-            + location + "\">Resultado del análisis</a></p></body></html>");
+    const std::string location = paths::withId(paths::kAnswer, id);
+    Response res = htmlResponse(302, redirectPage(location));
     res.addHeader("Location", location);
     res.addHeader("Set-Cookie",
                   std::string(kSessionCookie) + "=" + session + "; Path=/; HttpOnly; SameSite=Lax");
@@ -359,15 +305,14 @@ std::string TorvelService::Impl::sessionFor(const Request &req)
 // uploaded the track.
 Response TorvelService::Impl::serveAnswer(const Request &req)
 {
-    const std::string id = idOf(req);
-    const auto stored = id.empty() ? std::nullopt : store->find(id);
+    const auto stored = storedFor(req);
     if (!stored)
-        return analysisNotFound();
+        return htmlResponse(404, analysisNotFoundPage());
     if (!constantTimeEqual(req.cookie(kSessionCookie), stored->session))
-        return messageResponse(403, "Acceso denegado",
-                               "Este análisis pertenece a otra sesión: envíe el fichero de nuevo.");
-    Response res = htmlResponse(
-        200, stored->analysis ? answerPage(id, *stored->analysis) : answerErrorPage(stored->error));
+        return htmlResponse(403, otherSessionPage());
+    Response res = htmlResponse(200,
+                                stored->analysis ? answerPage(idOf(req), *stored->analysis)
+                                                 : answerErrorPage(stored->error));
     res.addHeader("Cache-Control", "no-store");
     return res;
 }
@@ -375,14 +320,15 @@ Response TorvelService::Impl::serveAnswer(const Request &req)
 Response TorvelService::Impl::serveResult(const Request &req)
 {
     const auto a = analysisFor(req);
-    return a ? htmlResponse(200, resultPage(idOf(req), *a)) : analysisNotFound();
+    return a ? htmlResponse(200, resultPage(idOf(req), *a))
+             : htmlResponse(404, analysisNotFoundPage());
 }
 
 Response TorvelService::Impl::servePdf(const Request &req)
 {
     const auto a = analysisFor(req);
     if (!a)
-        return analysisNotFound();
+        return htmlResponse(404, analysisNotFoundPage());
     Response res;
     res.setContent(pdfReport(*a), "application/pdf");
     res.addHeader("Content-Disposition",
@@ -394,7 +340,7 @@ Response TorvelService::Impl::serveJson(const Request &req)
 {
     const auto a = analysisFor(req);
     if (!a)
-        return analysisNotFound();
+        return htmlResponse(404, analysisNotFoundPage());
     Response res;
     res.setContent(analysisJson(*a), "application/json");
     return res;
@@ -435,10 +381,15 @@ void TorvelService::Impl::noteHealth(const StoreHealth &health)
                              : "store unavailable: " + health.detail);
 }
 
-std::optional<Analysis> TorvelService::Impl::analysisFor(const Request &req) const
+std::optional<StoredAnalysis> TorvelService::Impl::storedFor(const Request &req) const
 {
     const std::string id = idOf(req);
-    auto stored = id.empty() ? std::nullopt : store->find(id);
+    return id.empty() ? std::nullopt : store->find(id);
+}
+
+std::optional<Analysis> TorvelService::Impl::analysisFor(const Request &req) const
+{
+    auto stored = storedFor(req);
     if (!stored || !stored->analysis)
         return std::nullopt;
     return std::move(stored->analysis);
