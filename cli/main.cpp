@@ -10,8 +10,8 @@
 #include "UAnalysis.h"
 #include "UConstantes.h"
 #include "UDownloadFile.h"
-#include "UInterrupciones.h"
-#include "UOpciones.h"
+#include "UInterruptions.h"
+#include "UOptions.h"
 
 #include <cstdio>
 #include <iostream>

@@ -3,7 +3,7 @@
 // and a scripted one.
 #include "AppTestSupport.h"
 #include "FMain.h"
-#include "UNombrePDF.h"
+#include "UProposedPdfName.h"
 #include "UTScriptedHttpServer.h"
 
 #include <QAction>
@@ -285,7 +285,7 @@ void TstOutput::proposedName()
 {
     QFETCH(QByteArray, track);
     QFETCH(QByteArray, proposed);
-    QCOMPARE(QByteArray::fromStdString(NombrePDFPropuesto(track.toStdString())), proposed);
+    QCOMPARE(QByteArray::fromStdString(ProposedPdfName(track.toStdString())), proposed);
 }
 
 void TstOutput::saveWithoutReportOpensNothing_data()
