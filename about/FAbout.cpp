@@ -113,13 +113,29 @@ TFormAbout::TFormAbout(QWidget *owner)
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
+    CrearVentana();
+    CrearPanelImagen();
+    CrearPanelTextos();
+    CrearEnlaceServicio();
+    CrearTextos();
+    CrearEnlacesAutor();
+    CrearTitulo();
+    CrearBotonCerrar();
+    ConectarManejadores();
+}
+
+void TFormAbout::CrearVentana()
+{
     setObjectName(QStringLiteral("FormAbout"));
     setWindowTitle(QStringLiteral("Acerca de..."));
     setFixedSize(514, 320);
     setFont(WindowFont("MS Sans Serif", kSmallFontPixels, TFontWidth::Narrow));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
+}
 
+void TFormAbout::CrearPanelImagen()
+{
     Panel1 = makePanel(this, QRect(0, 0, 209, 320), QPalette::Window);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     QPalette white = Panel1->palette();
@@ -131,16 +147,26 @@ TFormAbout::TFormAbout(QWidget *owner)
     Image1->setGeometry(1, 45, 207, 274);
     Image1->setScaledContents(true); // stretched, proportions not kept
     Image1->setPixmap(QPixmap(QStringLiteral(":/images/about.jpg")));
+}
 
+void TFormAbout::CrearPanelTextos()
+{
     Panel2 = makePanel(this, QRect(209, 0, 305, 320), QPalette::Button);
     Panel2->setObjectName(QStringLiteral("Panel2"));
+}
 
+void TFormAbout::CrearEnlaceServicio()
+{
+    // Shown without the final "/" that Label3Click opens.
     std::string service = ServiceBaseUrl();
     if (!service.empty() && service.back() == '/')
         service.pop_back();
     Label3 = makeLink(Panel2, fromSetting(service), QPoint(90, 120));
     Label3->setObjectName(QStringLiteral("Label3"));
+}
 
+void TFormAbout::CrearTextos()
+{
     Memo2 = makeMemo(
         Panel2, QRect(39, 64, 186, 53),
         {QStringLiteral("Realizado con Qt 6 (C++17)"), QString(),
@@ -153,12 +179,18 @@ TFormAbout::TFormAbout(QWidget *owner)
          QStringLiteral("Diseño y programación:"), QStringLiteral("el equipo de TorvelCalc")},
         WindowFont("MS Sans Serif", kSmallFontPixels, TFontWidth::Narrow), Qt::AlignLeft);
     Memo1->setObjectName(QStringLiteral("Memo1"));
+}
 
+void TFormAbout::CrearEnlacesAutor()
+{
     Label2 = makeLink(Panel2, fromSetting(AuthorSiteUrl()), QPoint(88, 228));
     Label2->setObjectName(QStringLiteral("Label2"));
     Label1 = makeLink(Panel2, fromSetting(AuthorMailAddress()), QPoint(97, 247));
     Label1->setObjectName(QStringLiteral("Label1"));
+}
 
+void TFormAbout::CrearTitulo()
+{
     // The shadowed title: Label5 in the window-text colour lies over Label4, whose shadow
     // shows 3 pixels to the left and 2 above.
     const QString title = QStringLiteral("Cálculo de Torvel");
@@ -181,14 +213,20 @@ TFormAbout::TFormAbout(QWidget *owner)
     Label5->setAttribute(Qt::WA_TranslucentBackground);
     Label5->move(19, 18);
     Label5->adjustSize();
+}
 
+void TFormAbout::CrearBotonCerrar()
+{
     btnCerrar = new QPushButton(QStringLiteral("&Cerrar"), Panel2);
     btnCerrar->setObjectName(QStringLiteral("btnCerrar"));
     btnCerrar->setGeometry(200, 280, 75, 25);
     btnCerrar->setAutoDefault(false);
     btnCerrar->setDefault(false);
     btnCerrar->setFocus();
+}
 
+void TFormAbout::ConectarManejadores()
+{
     connect(btnCerrar, &QPushButton::clicked, this, &TFormAbout::btnCerrarClick);
     connect(Label3, &TLinkLabel::clicked, this, &TFormAbout::Label3Click);
     connect(Label2, &TLinkLabel::clicked, this, &TFormAbout::Label2Click);

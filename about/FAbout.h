@@ -29,6 +29,18 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The window's parts, built by the constructor in the window's component order: a part
+    // built later lies above those built before it.
+    void CrearVentana(); // caption, size, font and background
+    void CrearPanelImagen(); // Panel1 with Image1
+    void CrearPanelTextos(); // Panel2, which holds every control below
+    void CrearEnlaceServicio(); // Label3
+    void CrearTextos(); // Memo2 and Memo1
+    void CrearEnlacesAutor(); // Label2 and Label1
+    void CrearTitulo(); // Label4 and Label5, the shadowed title
+    void CrearBotonCerrar(); // btnCerrar
+    void ConectarManejadores(); // the click handlers below
+
     void btnCerrarClick();
     void Label3Click();
     void Label2Click();

@@ -6,8 +6,8 @@
 #include "UDownloadFile.h"
 #include "UFileDialogCompletion.h"
 #include "UMessageBoxes.h"
-#include "UNombrePDF.h"
 #include "UPrintLayout.h"
+#include "UProposedPdfName.h"
 #include "UTApplication.h"
 
 #include <QDialog>
@@ -116,7 +116,7 @@ void TFormMain::ActionGuardarFicheroExecute()
     if (FUrlPDF.empty())
         return;
     const std::optional<std::string> elegido
-        = ElegirFicheroPDF(QFile::decodeName(NombrePDFPropuesto(FFicheroTrack).c_str()));
+        = ElegirFicheroPDF(QFile::decodeName(ProposedPdfName(FFicheroTrack).c_str()));
     if (!elegido)
         return;
     // Success and failure alike pass in silence: the user can simply try again.

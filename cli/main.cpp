@@ -7,11 +7,11 @@
 // the exit code is 2. The whole run ends after --timeout seconds (default 300) with the
 // failure text and exit code 1; SIGINT and SIGTERM during the download remove its partial
 // file before they end the program.
-#include "UAnalisis.h"
+#include "UAnalysis.h"
 #include "UConstantes.h"
 #include "UDownloadFile.h"
-#include "UInterrupciones.h"
-#include "UOpciones.h"
+#include "UInterruptions.h"
+#include "UOptions.h"
 
 #include <cstdio>
 #include <iostream>
@@ -51,9 +51,9 @@ std::string terminalLines(std::string text)
 
 // The report goes through the same download as the window's Save: a failure leaves an
 // existing FILE as it was.
-int savePdf(const std::string &urlPDF, const std::string &file, const std::string &expiryText)
+int savePdf(const std::string &pdfUrl, const std::string &file, const std::string &expiryText)
 {
-    if (urlPDF.empty()) {
+    if (pdfUrl.empty()) {
         std::cerr << "torvel-analyze: the answer named no PDF report; " << file << " not written\n";
         return 2;
     }
@@ -61,7 +61,7 @@ int savePdf(const std::string &urlPDF, const std::string &file, const std::strin
     limits.Cancelled = &DownloadStopped;
     std::string why;
     BeginDownload();
-    const bool saved = DownloadUrlToFile(urlPDF, file, &why, limits);
+    const bool saved = DownloadUrlToFile(pdfUrl, file, &why, limits);
     const bool expired = EndDownload();
     if (saved)
         return 0;
@@ -100,8 +100,8 @@ int main(int argc, char **argv)
                       + (options.Verbose ? "torvel-analyze: no result within "
                                  + std::to_string(options.TimeoutSeconds) + " s\n"
                                          : ""));
-    const TResultadoAnalisis result = Analizar(options.Track, ServiceBaseUrl(), GetTempDir());
-    const std::string &error = result.FMensajeError;
+    const TAnalysisResult result = Analyze(options.Track, ServiceBaseUrl(), GetTempDir());
+    const std::string &error = result.FErrorMessage;
     if (result.FUrlResultado.empty() && result.FUrlPDF.empty()) {
         std::cerr << failure;
         if (options.Verbose && !error.empty())

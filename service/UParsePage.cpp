@@ -20,8 +20,8 @@ std::size_t firstNul(const std::string &text)
                : text.size();
 }
 
-void parse(const std::string &page, const std::string &baseUrl, std::string &urlResultado,
-           std::string &urlPDF, std::string *paginaReescrita)
+void parse(const std::string &page, const std::string &baseUrl, std::string &resultUrl,
+           std::string &pdfUrl, std::string *rewrittenPage)
 {
     // The PDF address comes from the page as received: the last rule rewrites the very
     // anchor it is taken from.
@@ -29,21 +29,21 @@ void parse(const std::string &page, const std::string &baseUrl, std::string &url
     if (at != std::string::npos) {
         const std::size_t end = FindBeforeNul(page, "\">", at + 9);
         if (end != std::string::npos)
-            urlPDF = baseUrl + page.substr(at + 9, end - at - 9);
+            pdfUrl = baseUrl + page.substr(at + 9, end - at - 9);
     }
 
-    if (paginaReescrita) {
-        paginaReescrita->clear();
-        paginaReescrita->reserve(page.size() + page.size() / 8);
+    if (rewrittenPage) {
+        rewrittenPage->clear();
+        rewrittenPage->reserve(page.size() + page.size() / 8);
     }
-    TPageRewriter rewriter(baseUrl, paginaReescrita);
+    TPageRewriter rewriter(baseUrl, rewrittenPage);
     const std::string_view whole(page);
     for (std::size_t from = 0; from < whole.size(); from += kPieceSize)
         rewriter.Feed(whole.substr(from, kPieceSize));
     rewriter.Finish();
     std::string result;
     if (rewriter.ResultAddress(result))
-        urlResultado = std::move(result);
+        resultUrl = std::move(result);
 }
 
 } // namespace
@@ -56,14 +56,14 @@ std::size_t FindBeforeNul(const std::string &text, const std::string &pattern, s
     return visible.find(pattern, from);
 }
 
-void ParsePage(const std::string &page, const std::string &baseUrl, std::string &urlResultado,
-               std::string &urlPDF, std::string &paginaReescrita)
+void ParsePage(const std::string &page, const std::string &baseUrl, std::string &resultUrl,
+               std::string &pdfUrl, std::string &rewrittenPage)
 {
-    parse(page, baseUrl, urlResultado, urlPDF, &paginaReescrita);
+    parse(page, baseUrl, resultUrl, pdfUrl, &rewrittenPage);
 }
 
-void ParsePage(const std::string &page, const std::string &baseUrl, std::string &urlResultado,
-               std::string &urlPDF)
+void ParsePage(const std::string &page, const std::string &baseUrl, std::string &resultUrl,
+               std::string &pdfUrl)
 {
-    parse(page, baseUrl, urlResultado, urlPDF, nullptr);
+    parse(page, baseUrl, resultUrl, pdfUrl, nullptr);
 }

@@ -59,6 +59,27 @@ bool parseDecimal(const std::string &text, std::uint64_t &value)
     return true;
 }
 
+// The address of a request: an absolute http address (no TLS here).
+TUrl requestAddress(const std::string &url)
+{
+    TUrl address;
+    try {
+        address = ParseUrl(url);
+    } catch (const std::invalid_argument &e) {
+        throw std::runtime_error(e.what());
+    }
+    if (address.Scheme == "https")
+        throw std::runtime_error("https is not supported (no TLS): " + url);
+    if (address.Scheme != "http")
+        throw std::runtime_error("unsupported scheme \"" + address.Scheme + "\": " + url);
+    return address;
+}
+
+std::runtime_error bodyTooLong(std::uint64_t maxBytes)
+{
+    return std::runtime_error("answer body longer than " + std::to_string(maxBytes) + " bytes");
+}
+
 } // namespace
 
 const std::string *THttpClient::TAnswer::Header(const std::string &name) const
@@ -74,40 +95,36 @@ std::string THttpClient::Where() const
     return FHost + ":" + std::to_string(FPort);
 }
 
+std::string THttpClient::RequestHead(const TUrl &address, bool post, const TMultipartBody &body,
+                                     int request, const TCookieJar &cookies)
+{
+    std::string head = (post ? "POST " : "GET ") + address.Target + " HTTP/1.0\r\n";
+    head += "Connection: keep-alive\r\n";
+    // A GET that a 302 or 303 brought about keeps the Content-Type, without a length.
+    head += "Content-Type: " + body.ContentType() + "\r\n";
+    if (post)
+        head += "Content-Length: " + std::to_string(body.Size()) + "\r\n";
+    head += "Host: " + address.HostHeader() + "\r\n";
+    head += "Accept: text/html, */*\r\n";
+    head += "Accept-Encoding: identity\r\n";
+    head += "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
+    if (request > 1) {
+        const std::string cookie
+            = cookies.HeaderFor(address.Host, pathOf(address.Target), std::time(nullptr));
+        if (!cookie.empty())
+            head += "Cookie: " + cookie + "\r\n";
+    }
+    return head + "\r\n";
+}
+
 std::string THttpClient::Post(const std::string &url, const TMultipartBody &body)
 {
     TCookieJar cookies;
     std::string current = url;
     bool post = true;
     for (int request = 1; request <= kMaxRequests; ++request) {
-        TUrl address;
-        try {
-            address = ParseUrl(current);
-        } catch (const std::invalid_argument &e) {
-            throw std::runtime_error(e.what());
-        }
-        if (address.Scheme == "https")
-            throw std::runtime_error("https is not supported (no TLS): " + current);
-        if (address.Scheme != "http")
-            throw std::runtime_error("unsupported scheme \"" + address.Scheme + "\": " + current);
-
-        std::string head = (post ? "POST " : "GET ") + address.Target + " HTTP/1.0\r\n";
-        head += "Connection: keep-alive\r\n";
-        head += "Content-Type: " + body.ContentType() + "\r\n";
-        if (post)
-            head += "Content-Length: " + std::to_string(body.Size()) + "\r\n";
-        head += "Host: " + address.HostHeader() + "\r\n";
-        head += "Accept: text/html, */*\r\n";
-        head += "Accept-Encoding: identity\r\n";
-        head += "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
-        if (request > 1) {
-            const std::string cookie
-                = cookies.HeaderFor(address.Host, pathOf(address.Target), std::time(nullptr));
-            if (!cookie.empty())
-                head += "Cookie: " + cookie + "\r\n";
-        }
-        head += "\r\n";
-
+        const TUrl address = requestAddress(current);
+        const std::string head = RequestHead(address, post, body, request, cookies);
         const TAnswer answer = Exchange(address.Host, address.Port, head, post ? &body : nullptr);
         for (const auto &h : answer.Headers)
             if (equalsIgnoringCase(h.first, "Set-Cookie")
@@ -330,97 +347,124 @@ THttpClient::TBody THttpClient::ReadBody(const TAnswer &answer, TBodyUse use)
     }
 }
 
+struct THttpClient::TBodyRead
+{
+    TBodyRead(TBodyUse use, const THttpLimits &limits);
+    bool Result() const { return Use == TBodyUse::Result; }
+
+    TBodyUse Use;
+    TDeadline Deadline; // none for the result's body
+    bool ResetEnds; // a reset ends the data like a close: all bodies but the result's
+    std::uint64_t MaxBytes; // kept at most: past it the result fails, another body stops
+    TAnswerBody Bytes;
+};
+
+THttpClient::TBodyRead::TBodyRead(TBodyUse use, const THttpLimits &limits)
+    : Use(use),
+      // The result's body is awaited without limit; the others get one deadline in all
+      // (limits.BodyDeadline, 4000 ms), and for them a reset ends the data like a close.
+      Deadline(use == TBodyUse::Result
+                   ? TDeadline {}
+                   : TDeadline {std::chrono::steady_clock::now() + limits.BodyDeadline}),
+      ResetEnds(use != TBodyUse::Result),
+      // At most limits.MaxBodyBytes (256 MiB) kept: past it the result fails and a failure's
+      // body is cut. A discarded body costs no memory; its deadline bounds it.
+      MaxBytes(use == TBodyUse::Discarded ? ~std::uint64_t(0) : limits.MaxBodyBytes),
+      Bytes(use != TBodyUse::Discarded)
+{ }
+
 THttpClient::TBody THttpClient::ReadBodyBytes(const TAnswer &answer, TBodyUse use)
 {
     const std::string *connection = answer.Header("Connection");
     const std::string *proxyConnection = answer.Header("Proxy-Connection");
     const bool keepAlive = (connection && equalsIgnoringCase(trimBlanks(*connection), "keep-alive"))
         || (proxyConnection && equalsIgnoringCase(trimBlanks(*proxyConnection), "keep-alive"));
-    const bool result = use == TBodyUse::Result;
-    // The result's body is awaited without limit; the others get one deadline in all
-    // (FLimits.BodyDeadline, 4000 ms), and for them a reset ends the data like a close.
-    const TDeadline deadline = result
-        ? TDeadline {}
-        : TDeadline {std::chrono::steady_clock::now() + FLimits.BodyDeadline};
-    const bool resetEnds = !result;
-    // At most FLimits.MaxBodyBytes (256 MiB) kept: past it the result fails and a failure's
-    // body is cut. A discarded body costs no memory; its deadline bounds it.
-    const std::uint64_t maxBytes
-        = use == TBodyUse::Discarded ? ~std::uint64_t(0) : FLimits.MaxBodyBytes;
-    TAnswerBody bytes(use != TBodyUse::Discarded);
-    auto tooLong = [&] {
-        return std::runtime_error("answer body longer than " + std::to_string(maxBytes) + " bytes");
-    };
-    auto finish = [&](bool complete) {
-        if (!complete || !keepAlive || FRequestCut)
-            FSocket.Close();
-        return TBody {bytes.Take(), complete};
-    };
-    // Takes up to n bytes, filling as needed; false when the data ended first. The result
-    // past maxBytes fails; a failure's body stops there.
-    auto take = [&](std::uint64_t n, bool resetEndsHere) {
-        while (n > 0) {
-            if (FBufferPos == FBuffer.size() && !Fill(deadline, resetEndsHere))
-                return false;
-            std::size_t k
-                = static_cast<std::size_t>(std::min<std::uint64_t>(n, FBuffer.size() - FBufferPos));
-            const std::uint64_t room = maxBytes - bytes.Size();
-            if (k > room) {
-                if (result)
-                    throw tooLong();
-                k = static_cast<std::size_t>(room);
-            }
-            bytes.Append(FBuffer.data() + FBufferPos, k);
-            FBufferPos += k;
-            n -= k;
-            if (!result && bytes.Size() == maxBytes && n > 0)
-                return false;
-        }
-        return true;
-    };
-
-    if (answer.Status == 204 || answer.Status == 304 || answer.Status < 200)
-        return finish(true);
+    TBodyRead read(use, FLimits);
+    bool complete;
     const std::string *encoding = answer.Header("Transfer-Encoding");
-    if (encoding && lower(*encoding).find("chunked") != std::string::npos) {
-        std::string line;
-        for (;;) {
-            if (!ReadLine(line, deadline, resetEnds))
-                return finish(false);
-            const std::string size = trimBlanks(line.substr(0, line.find(';')));
-            if (size.empty() || size.size() > 15
-                || size.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-                throw std::runtime_error("bad chunk size line \"" + line.substr(0, 100) + "\"");
-            const std::uint64_t n = std::stoull(size, nullptr, 16);
-            if (n == 0)
-                break;
-            if (result && n > maxBytes - bytes.Size())
-                throw tooLong();
-            if (!take(n, resetEnds) || !ReadLine(line, deadline, resetEnds))
-                return finish(false);
+    const std::string *length = answer.Header("Content-Length");
+    if (answer.Status == 204 || answer.Status == 304 || answer.Status < 200)
+        complete = true;
+    else if (encoding && lower(*encoding).find("chunked") != std::string::npos)
+        complete = ReadChunkedBody(read, answer);
+    else if (length)
+        complete = ReadSizedBody(read, *length);
+    else
+        complete = ReadBodyToClose(read);
+    if (!complete || !keepAlive || FRequestCut)
+        FSocket.Close();
+    return TBody {read.Bytes.Take(), complete};
+}
+
+bool THttpClient::TakeBodyBytes(TBodyRead &read, std::uint64_t n, bool resetEnds)
+{
+    while (n > 0) {
+        if (FBufferPos == FBuffer.size() && !Fill(read.Deadline, resetEnds))
+            return false;
+        std::size_t k
+            = static_cast<std::size_t>(std::min<std::uint64_t>(n, FBuffer.size() - FBufferPos));
+        const std::uint64_t room = read.MaxBytes - read.Bytes.Size();
+        if (k > room) {
+            if (read.Result())
+                throw bodyTooLong(read.MaxBytes);
+            k = static_cast<std::size_t>(room);
         }
-        // The last chunk has come: the body is whole, and a reset from here on ends only
-        // the trailer, which gets as many lines as a head.
-        for (std::size_t lines = 0; ReadLine(line, deadline, true); ++lines) {
-            if (line.empty())
-                return finish(true);
-            if (lines == FLimits.MaxHeaderLines)
-                throw std::runtime_error("more than " + std::to_string(FLimits.MaxHeaderLines)
-                                         + " header lines in the trailer of \"" + answer.StatusLine
-                                         + "\"");
-        }
-        return finish(false);
+        read.Bytes.Append(FBuffer.data() + FBufferPos, k);
+        FBufferPos += k;
+        n -= k;
+        if (!read.Result() && read.Bytes.Size() == read.MaxBytes && n > 0)
+            return false;
     }
-    if (const std::string *length = answer.Header("Content-Length")) {
-        std::uint64_t n = 0;
-        if (!parseDecimal(trimBlanks(*length), n))
-            throw std::runtime_error("bad Content-Length \"" + length->substr(0, 100) + "\"");
-        if (n > maxBytes && result)
-            throw tooLong();
-        const std::uint64_t kept = std::min(n, maxBytes);
-        bytes.Expect(kept);
-        return finish(take(kept, resetEnds) && kept == n);
+    return true;
+}
+
+bool THttpClient::ReadChunkedBody(TBodyRead &read, const TAnswer &answer)
+{
+    std::string line;
+    for (;;) {
+        if (!ReadLine(line, read.Deadline, read.ResetEnds))
+            return false;
+        const std::string size = trimBlanks(line.substr(0, line.find(';')));
+        if (size.empty() || size.size() > 15
+            || size.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            throw std::runtime_error("bad chunk size line \"" + line.substr(0, 100) + "\"");
+        const std::uint64_t n = std::stoull(size, nullptr, 16);
+        if (n == 0)
+            break;
+        if (read.Result() && n > read.MaxBytes - read.Bytes.Size())
+            throw bodyTooLong(read.MaxBytes);
+        if (!TakeBodyBytes(read, n, read.ResetEnds)
+            || !ReadLine(line, read.Deadline, read.ResetEnds))
+            return false;
     }
-    while (take(~std::uint64_t(0), true)) { }
-    return finish(false); // read to the close
+    // The last chunk has come: the body is whole, and a reset from here on ends only the
+    // trailer, which gets as many lines as a head.
+    for (std::size_t lines = 0; ReadLine(line, read.Deadline, true); ++lines) {
+        if (line.empty())
+            return true;
+        if (lines == FLimits.MaxHeaderLines)
+            throw std::runtime_error("more than " + std::to_string(FLimits.MaxHeaderLines)
+                                     + " header lines in the trailer of \"" + answer.StatusLine
+                                     + "\"");
+    }
+    return false;
+}
+
+bool THttpClient::ReadSizedBody(TBodyRead &read, const std::string &contentLength)
+{
+    std::uint64_t n = 0;
+    if (!parseDecimal(trimBlanks(contentLength), n))
+        throw std::runtime_error("bad Content-Length \"" + contentLength.substr(0, 100) + "\"");
+    if (n > read.MaxBytes && read.Result())
+        throw bodyTooLong(read.MaxBytes);
+    const std::uint64_t kept = std::min(n, read.MaxBytes);
+    read.Bytes.Expect(kept);
+    return TakeBodyBytes(read, kept, read.ResetEnds) && kept == n;
+}
+
+bool THttpClient::ReadBodyToClose(TBodyRead &read)
+{
+    // Whatever comes, up to the bound, until the server closes: a reset ends it as well.
+    while (TakeBodyBytes(read, ~std::uint64_t(0), true)) { }
+    return false;
 }

@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+class TCookieJar;
 class TMultipartBody;
+struct TUrl;
 
 // An answer whose status fails the post (304, 4xx, 5xx, 1xx other than 100, ...).
 class THttpProtocolError : public std::runtime_error
@@ -95,6 +97,12 @@ private:
     enum class TBodyUse { Result, Failure, Discarded };
     using TDeadline = std::optional<std::chrono::steady_clock::time_point>;
 
+    // One body while it is read: what it is for, its bounds, and the bytes so far.
+    struct TBodyRead;
+
+    // The request line and headers of request number `request` (1 for the first) of a post.
+    static std::string RequestHead(const TUrl &address, bool post, const TMultipartBody &body,
+                                   int request, const TCookieJar &cookies);
     TAnswer Exchange(const std::string &host, int port, const std::string &head,
                      const TMultipartBody *body);
     bool Send(const std::string &head, const TMultipartBody *body, std::string &error);
@@ -103,6 +111,14 @@ private:
     bool Fill(const TDeadline &deadline, bool resetEnds);
     TBody ReadBody(const TAnswer &answer, TBodyUse use);
     TBody ReadBodyBytes(const TAnswer &answer, TBodyUse use);
+    // The three framings of a body; each returns true when the whole body arrived and its
+    // end is known, false when the data ended first.
+    bool ReadChunkedBody(TBodyRead &read, const TAnswer &answer);
+    bool ReadSizedBody(TBodyRead &read, const std::string &contentLength);
+    bool ReadBodyToClose(TBodyRead &read);
+    // Takes up to n body bytes, filling as needed; false when the data ended first, or when a
+    // body that is not the result reached its bound (it stops there).
+    bool TakeBodyBytes(TBodyRead &read, std::uint64_t n, bool resetEnds);
     std::string Where() const;
 
     THttpLimits FLimits;

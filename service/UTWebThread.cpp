@@ -57,7 +57,7 @@ void TWebThread::StopCounting()
 
 void TWebThread::Execute()
 {
-    FResultado = Analizar(FFichero, ServiceBaseUrl(), GetTempDir(), FConexion);
+    FResultado = Analyze(FFichero, ServiceBaseUrl(), GetTempDir(), FConexion);
 }
 
 void TWebThread::run()
@@ -65,7 +65,7 @@ void TWebThread::run()
     try {
         Execute();
     } catch (const std::exception &e) { // the settings themselves could not be read
-        FResultado.FMensajeError = e.what();
+        FResultado.FErrorMessage = e.what();
     }
     // The handler runs on the main thread while this one waits, also inside modal loops.
     if (OnTerminate) {

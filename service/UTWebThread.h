@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "UAnalisis.h"
+#include "UAnalysis.h"
 
 #include <QThread>
 
@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-// One analysis away from the user interface: its body runs Analizar for the track path
+// One analysis away from the user interface: its body runs Analyze for the track path
 // against ServiceBaseUrl() with GetTempDir() as the temporary folder.
 //
 // Created suspended; set OnTerminate, then Resume(). When the body has ended OnTerminate
@@ -37,7 +37,7 @@ public:
     const std::string &UrlResultado() const { return FResultado.FUrlResultado; }
     const std::string &UrlPDF() const { return FResultado.FUrlPDF; }
     // Why the body ended early, empty when it did not.
-    const std::string &ErrorMessage() const { return FResultado.FMensajeError; }
+    const std::string &MensajeError() const { return FResultado.FErrorMessage; }
 
     // Workers between Resume() and the end of their thread. The count is raised before the
     // thread starts and lowered as the thread's very last step, so 0 means that no worker
@@ -52,9 +52,9 @@ private:
     // Lowers RunningCount for this worker, once however often it is called.
     void StopCounting();
 
-    TConexionAnalisis FConexion;
+    TAnalysisConnection FConexion;
     std::string FFichero;
-    TResultadoAnalisis FResultado;
+    TAnalysisResult FResultado;
     bool FFreeOnTerminate = false;
     std::atomic<bool> FCounted {false};
 };

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Peak memory of one analysis (Analizar: the upload, the answer, ParsePage, the "trv.html"
+// Peak memory of one analysis (Analyze: the upload, the answer, ParsePage, the "trv.html"
 // copy) for an answer of 200 MiB, sent with a Content-Length, chunked and read to the close.
 // The peak is the process's VmHWM, reset before each run; the answer is held by a scripted
 // server in a child process, so only the client's memory is counted. The analysis keeps the
 // answer once (FPagina): the figure must stay under 1.5 times the answer's size.
 // Usage: bench_answer [MiB] (default 200). Exit status 1 when a run fails or passes 1.5.
-#include "UAnalisis.h"
+#include "UAnalysis.h"
 #include "UTScriptedHttpServer.h"
 
 #include <cstdio>
@@ -126,13 +126,13 @@ int main(int argc, char **argv)
         bool ok;
         long peakKiB;
         {
-            const TResultadoAnalisis result = Analizar(track, base, std::string(folder) + "/");
+            const TAnalysisResult result = Analyze(track, base, std::string(folder) + "/");
             peakKiB = statusKiB("VmHWM");
-            ok = result.FMensajeError.empty() && result.FPagina.size() == size
+            ok = result.FErrorMessage.empty() && result.FPagina.size() == size
                 && !result.FUrlResultado.empty() && !result.FUrlPDF.empty();
             if (!ok)
                 std::fprintf(stderr, "bench_answer: %s: %s (%zu bytes)\n", framing.c_str(),
-                             result.FMensajeError.c_str(), result.FPagina.size());
+                             result.FErrorMessage.c_str(), result.FPagina.size());
         }
         ::close(donePipe[1]);
         ::waitpid(child, nullptr, 0);

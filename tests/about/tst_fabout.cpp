@@ -58,24 +58,24 @@ private slots:
     void init();
     void cleanup();
 
-    void window();
-    void controlGeometry_data();
-    void controlGeometry();
-    void title();
-    void textBlocks_data();
-    void textBlocks();
-    void picture();
-    void links_data();
-    void links();
-    void focusStaysOnCloseButton();
-    void keys_data();
-    void keys();
-    void closeButtonAndCloseBoxClose_data();
-    void closeButtonAndCloseBoxClose();
-    void centredAtEveryShowing();
-    void linkHandsItsTextToTheDesktop_data();
-    void linkHandsItsTextToTheDesktop();
-    void pressDraggedOffALinkOpensNothing();
+    void Window();
+    void ControlGeometry_data();
+    void ControlGeometry();
+    void Title();
+    void TextBlocks_data();
+    void TextBlocks();
+    void Picture();
+    void Links_data();
+    void Links();
+    void FocusStaysOnCloseButton();
+    void Keys_data();
+    void Keys();
+    void CloseButtonAndCloseBoxClose_data();
+    void CloseButtonAndCloseBoxClose();
+    void CentredAtEveryShowing();
+    void LinkHandsItsTextToTheDesktop_data();
+    void LinkHandsItsTextToTheDesktop();
+    void PressDraggedOffALinkOpensNothing();
 
 private:
     template<typename T> T *child(const char *name) const
@@ -124,7 +124,7 @@ void TstFAbout::showForm()
     QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
 }
 
-void TstFAbout::window()
+void TstFAbout::Window()
 {
     QCOMPARE(FForm->windowTitle(), QStringLiteral("Acerca de..."));
     QCOMPARE(FForm->size(), QSize(514, 320));
@@ -139,7 +139,7 @@ void TstFAbout::window()
     QCOMPARE(FForm->font().pixelSize(), 11);
 }
 
-void TstFAbout::controlGeometry_data()
+void TstFAbout::ControlGeometry_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
@@ -169,7 +169,7 @@ void TstFAbout::controlGeometry_data()
                                << "Panel2" << QRect(200, 280, 75, 25);
 }
 
-void TstFAbout::controlGeometry()
+void TstFAbout::ControlGeometry()
 {
     QFETCH(QString, name);
     QFETCH(QString, parent);
@@ -187,7 +187,7 @@ void TstFAbout::controlGeometry()
     }
 }
 
-void TstFAbout::title()
+void TstFAbout::Title()
 {
     auto *shadow = child<QLabel>("Label4");
     auto *title = child<QLabel>("Label5");
@@ -212,7 +212,7 @@ void TstFAbout::title()
     QVERIFY(countPixels(title, [&](QColor c) { return c == textColour; }) > 50);
 }
 
-void TstFAbout::textBlocks_data()
+void TstFAbout::TextBlocks_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("italic");
@@ -227,7 +227,7 @@ void TstFAbout::textBlocks_data()
                                            QStringLiteral(""), QString(), QString()};
 }
 
-void TstFAbout::textBlocks()
+void TstFAbout::TextBlocks()
 {
     QFETCH(QString, name);
     QFETCH(bool, italic);
@@ -260,7 +260,7 @@ void TstFAbout::textBlocks()
     QVERIFY(lines.size() * metrics.lineSpacing() <= memo->viewport()->height());
 }
 
-void TstFAbout::picture()
+void TstFAbout::Picture()
 {
     auto *image = child<QLabel>("Image1");
     QVERIFY(image->hasScaledContents());
@@ -274,7 +274,7 @@ void TstFAbout::picture()
     QCOMPARE(child<QFrame>("Panel1")->palette().color(QPalette::Window), QColor(Qt::white));
 }
 
-void TstFAbout::links_data()
+void TstFAbout::Links_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
@@ -286,7 +286,7 @@ void TstFAbout::links_data()
         << "Label1" << QString::fromStdString(AuthorMailAddress());
 }
 
-void TstFAbout::links()
+void TstFAbout::Links()
 {
     QFETCH(QString, name);
     QFETCH(QString, text);
@@ -302,7 +302,7 @@ void TstFAbout::links()
     QCOMPARE(link->focusPolicy(), Qt::NoFocus);
 }
 
-void TstFAbout::focusStaysOnCloseButton()
+void TstFAbout::FocusStaysOnCloseButton()
 {
     showForm();
     auto *close = child<QPushButton>("btnCerrar");
@@ -316,7 +316,7 @@ void TstFAbout::focusStaysOnCloseButton()
     QVERIFY(!close->autoDefault());
 }
 
-void TstFAbout::keys_data()
+void TstFAbout::Keys_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -329,7 +329,7 @@ void TstFAbout::keys_data()
     QTest::newRow("Alt+C: its access key") << int(Qt::Key_C) << int(Qt::AltModifier) << true;
 }
 
-void TstFAbout::keys()
+void TstFAbout::Keys()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
@@ -355,14 +355,14 @@ void TstFAbout::keys()
     QCOMPARE(result, int(QDialog::Rejected));
 }
 
-void TstFAbout::closeButtonAndCloseBoxClose_data()
+void TstFAbout::CloseButtonAndCloseBoxClose_data()
 {
     QTest::addColumn<bool>("closeBox");
     QTest::newRow("btnCerrar") << false;
     QTest::newRow("close box") << true;
 }
 
-void TstFAbout::closeButtonAndCloseBoxClose()
+void TstFAbout::CloseButtonAndCloseBoxClose()
 {
     QFETCH(bool, closeBox);
     bool stillOpenAfter = true;
@@ -379,7 +379,7 @@ void TstFAbout::closeButtonAndCloseBoxClose()
     QVERIFY(!stillOpenAfter);
 }
 
-void TstFAbout::centredAtEveryShowing()
+void TstFAbout::CentredAtEveryShowing()
 {
     const QRect desktop = QGuiApplication::primaryScreen()->geometry();
     for (int showing = 0; showing < 2; ++showing) {
@@ -392,7 +392,7 @@ void TstFAbout::centredAtEveryShowing()
     }
 }
 
-void TstFAbout::linkHandsItsTextToTheDesktop_data()
+void TstFAbout::LinkHandsItsTextToTheDesktop_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("opened");
@@ -406,7 +406,7 @@ void TstFAbout::linkHandsItsTextToTheDesktop_data()
                                   + "?subject=Sobre TorvelCalc... &body=");
 }
 
-void TstFAbout::linkHandsItsTextToTheDesktop()
+void TstFAbout::LinkHandsItsTextToTheDesktop()
 {
     QFETCH(QString, name);
     QFETCH(QString, opened);
@@ -420,7 +420,7 @@ void TstFAbout::linkHandsItsTextToTheDesktop()
     QVERIFY(FForm->isVisible());
 }
 
-void TstFAbout::pressDraggedOffALinkOpensNothing()
+void TstFAbout::PressDraggedOffALinkOpensNothing()
 {
     showForm();
     auto *link = child<QLabel>("Label2");

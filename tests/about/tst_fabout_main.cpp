@@ -88,13 +88,13 @@ private slots:
         FWindow.reset();
     }
 
-    void eachOpeningBuildsAFreshWindow_data()
+    void EachOpeningBuildsAFreshWindow_data()
     {
         QTest::addColumn<bool>("closeBox");
         QTest::newRow("closed with Cerrar") << false;
         QTest::newRow("closed with the close box") << true;
     }
-    void eachOpeningBuildsAFreshWindow()
+    void EachOpeningBuildsAFreshWindow()
     {
         QFETCH(bool, closeBox);
         QCOMPARE(FormAbout, nullptr);
@@ -126,13 +126,13 @@ private slots:
         }
     }
 
-    void analysisCompletingWhileOpenShowsAtOnce_data()
+    void AnalysisCompletingWhileOpenShowsAtOnce_data()
     {
         QTest::addColumn<bool>("succeeds");
         QTest::newRow("success: the track's name") << true;
         QTest::newRow("failure: the warning over the About window") << false;
     }
-    void analysisCompletingWhileOpenShowsAtOnce()
+    void AnalysisCompletingWhileOpenShowsAtOnce()
     {
         QFETCH(bool, succeeds);
         // The answer waits until the About window is open, so the analysis still runs then.

@@ -55,7 +55,7 @@ private slots:
     }
 
     // The whole road against the local service: upload, answer, result page in the view.
-    void analysisAgainstTheLocalService()
+    void AnalysisAgainstTheLocalService()
     {
         TLocalService service;
         QString error;
@@ -95,7 +95,7 @@ private slots:
     }
 
     // Scripted answers: which addresses came back decides the outcome and the look.
-    void completion_data()
+    void Completion_data()
     {
         QTest::addColumn<std::string>("page");
         QTest::addColumn<QString>("resultPath");
@@ -116,7 +116,7 @@ private slots:
                            "a\">Ver</a>")
             << QString::fromUtf8("analizado_ifr.asp?ruta=Peña") << QString();
     }
-    void completion()
+    void Completion()
     {
         QFETCH(std::string, page);
         QFETCH(QString, resultPath);
@@ -166,7 +166,7 @@ private slots:
     }
 
     // Every failure looks the same: the warning, and the drop panel back after it.
-    void failure_data()
+    void Failure_data()
     {
         QTest::addColumn<std::string>("answer"); // empty: no service at all
         QTest::addColumn<bool>("trackExists");
@@ -178,7 +178,7 @@ private slots:
         QTest::newRow("page without addresses")
             << HtmlAnswer("<p>Fichero de track incorrecto</p>") << true;
     }
-    void failure()
+    void Failure()
     {
         QFETCH(std::string, answer);
         QFETCH(bool, trackExists);
@@ -222,7 +222,7 @@ private slots:
     }
 
     // The command line: only a first argument that names an existing file starts a run.
-    void commandLine_data()
+    void CommandLine_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("starts");
@@ -236,7 +236,7 @@ private slots:
             << QStringList {QStringLiteral("/nonexistent/x.gpx"), SampleTrack()} << false;
         QTest::newRow("none") << QStringList {} << false;
     }
-    void commandLine()
+    void CommandLine()
     {
         QFETCH(QStringList, arguments);
         QFETCH(bool, starts);
@@ -271,7 +271,7 @@ private slots:
 
     // A second run started while the first runs: the first completion hides the busy
     // picture, and a completion that comes while a warning is open runs at once.
-    void twoAnalysesAtOnce()
+    void TwoAnalysesAtOnce()
     {
         TScriptedHttpServer server;
         // The second run's answer waits until the first run's warning is up.
@@ -318,13 +318,13 @@ private slots:
     // A program folder where nothing can be written: the copy is passed over and the run
     // still ends with its result or its warning. Root writes through permissions, so the
     // temporary folder is made impossible instead: a plain file stands where it should be.
-    void unwritableTemporaryFolder_data()
+    void UnwritableTemporaryFolder_data()
     {
         QTest::addColumn<bool>("succeeds");
         QTest::newRow("success") << true;
         QTest::newRow("failure") << false;
     }
-    void unwritableTemporaryFolder()
+    void UnwritableTemporaryFolder()
     {
         QFETCH(bool, succeeds);
         TScriptedHttpServer server;

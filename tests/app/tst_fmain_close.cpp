@@ -70,7 +70,7 @@ private slots:
         FWindow.reset();
     }
 
-    void closeConfirmation_data()
+    void CloseConfirmation_data()
     {
         QTest::addColumn<QString>("how"); // how the close is asked for
         QTest::addColumn<QString>("answer"); // how the box is answered
@@ -88,7 +88,7 @@ private slots:
         QTest::newRow("the box's close box is not Yes") << "close box"
                                                         << "box closed" << false;
     }
-    void closeConfirmation()
+    void CloseConfirmation()
     {
         QFETCH(QString, how);
         QFETCH(QString, answer);
@@ -151,7 +151,7 @@ private slots:
         QFile::remove(latest);
     }
 
-    void closingWithNothingToDelete()
+    void ClosingWithNothingToDelete()
     {
         QFile::remove(TempDir() + QStringLiteral("trv.html"));
         TMessageBoxWatch question(
@@ -164,7 +164,7 @@ private slots:
         QVERIFY(!MessageBoxOpen());
     }
 
-    void generalErrorReport_data()
+    void GeneralErrorReport_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("what");
@@ -181,7 +181,7 @@ private slots:
         QTest::newRow("not a std::exception")
             << 1 << QString() << QStringLiteral("Unknown exception.");
     }
-    void generalErrorReport()
+    void GeneralErrorReport()
     {
         QFETCH(int, kind);
         QFETCH(QString, what);

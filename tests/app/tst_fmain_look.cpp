@@ -63,7 +63,7 @@ private slots:
     }
     void cleanup() { FWindow.reset(); }
 
-    void startLook()
+    void StartLook()
     {
         QCOMPARE(FWindow->windowTitle(), QStringLiteral("Calcular Torvel..."));
         QVERIFY(!FWindow->windowIcon().isNull());
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(central->children().indexOf(busy) > central->children().indexOf(view));
     }
 
-    void panelsFollowTheOuterSize_data()
+    void PanelsFollowTheOuterSize_data()
     {
         QTest::addColumn<QSize>("requested");
         QTest::addColumn<QSize>("outer");
@@ -120,7 +120,7 @@ private slots:
         QTest::newRow("smaller than the minimum")
             << QSize(300, 200) << QSize(650, 600) << QPoint(136, 265) << QPoint(292, 267);
     }
-    void panelsFollowTheOuterSize()
+    void PanelsFollowTheOuterSize()
     {
         QFETCH(QSize, requested);
         QFETCH(QSize, outer);
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(Child<QFrame>("pnlAnim")->pos(), busyAt);
     }
 
-    void toolBarInOrder()
+    void ToolBarInOrder()
     {
         struct TItem
         {
@@ -180,14 +180,14 @@ private slots:
         QVERIFY(link->alignment() & Qt::AlignHCenter);
     }
 
-    void linkOpensTheServiceSite_data()
+    void LinkOpensTheServiceSite_data()
     {
         QTest::addColumn<Qt::MouseButton>("button");
         QTest::addColumn<bool>("opens");
         QTest::newRow("left click") << Qt::LeftButton << true;
         QTest::newRow("right click") << Qt::RightButton << false;
     }
-    void linkOpensTheServiceSite()
+    void LinkOpensTheServiceSite()
     {
         QFETCH(Qt::MouseButton, button);
         QFETCH(bool, opens);
@@ -205,7 +205,7 @@ private slots:
             QVERIFY(recorder.FOpened.isEmpty());
     }
 
-    void actions_data()
+    void Actions_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
@@ -229,7 +229,7 @@ private slots:
                                << QString::fromUtf8("ESC  -  Cerrar la aplicación")
                                << QKeySequence(Qt::Key_Escape);
     }
-    void actions()
+    void Actions()
     {
         QFETCH(QString, name);
         QFETCH(QString, caption);
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(action->icon().pixmap(16, 16).size(), QSize(16, 16));
     }
 
-    void dropPanelContents()
+    void DropPanelContents()
     {
         auto *drop = Child<QFrame>("pnlArrastrar");
         QCOMPARE(drop->contentsRect(), QRect(4, 4, 370, 62));
@@ -272,7 +272,7 @@ private slots:
                                    "(.PLT, .TCX, .GPX, .TRK, .CRS)"));
     }
 
-    void dropTextFitsItsBox()
+    void DropTextFitsItsBox()
     {
         // Whatever font stands in for the window's, the text box shows its three lines
         // whole: each on one line of the box, the last one inside the box.
@@ -298,7 +298,7 @@ private slots:
         QCOMPARE(memo->viewport()->size(), QSize(297, 62));
     }
 
-    void hintsFollowThePointer_data()
+    void HintsFollowThePointer_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("hint");
@@ -328,7 +328,7 @@ private slots:
         QTest::newRow("divider has none") << "ToolButton4" << QString();
         QTest::newRow("status bar has none") << "StatusBar1Panel1" << QString();
     }
-    void hintsFollowThePointer()
+    void HintsFollowThePointer()
     {
         QFETCH(QString, name);
         QFETCH(QString, hint);
@@ -354,7 +354,7 @@ private slots:
         QVERIFY(Panel0(FWindow.get())->isVisible());
     }
 
-    void programTextStaysUntilTheHintChanges()
+    void ProgramTextStaysUntilTheHintChanges()
     {
         auto *view = Child<QWidget>("wbTorvel");
         PointAt(view, QPoint(20, 20));
@@ -369,7 +369,7 @@ private slots:
         QTRY_COMPARE(Panel0(FWindow.get())->text(), QString());
     }
 
-    void toolTipsOnlyOnTheDropPanel_data()
+    void ToolTipsOnlyOnTheDropPanel_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("shows");
@@ -379,7 +379,7 @@ private slots:
         QTest::newRow("picture") << "imgPanelInfo" << true;
         QTest::newRow("text box") << "mmPanelInfo" << true;
     }
-    void toolTipsOnlyOnTheDropPanel()
+    void ToolTipsOnlyOnTheDropPanel()
     {
         QFETCH(QString, name);
         QFETCH(bool, shows);

@@ -30,7 +30,7 @@ private slots:
     }
     void cleanup() { FWindow.reset(); }
 
-    void startsAtItsOuterSizeAndPlace()
+    void StartsAtItsOuterSizeAndPlace()
     {
         QTRY_COMPARE_WITH_TIMEOUT(FWindow->frameGeometry(), QRect(288, 162, 808, 753), 30000);
         QCOMPARE(
@@ -41,7 +41,7 @@ private slots:
         QCOMPARE(BusyPanel(FWindow.get())->pos(), QPoint(371, 343));
     }
 
-    void cannotBeMadeSmallerThanItsOuterMinimum()
+    void CannotBeMadeSmallerThanItsOuterMinimum()
     {
         QTRY_COMPARE_WITH_TIMEOUT(FWindow->frameGeometry().size(), QSize(808, 753), 30000);
         FWindow->resize(300, 200);

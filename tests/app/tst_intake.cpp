@@ -78,21 +78,21 @@ private slots:
     void init();
     void cleanup();
 
-    void dropTakesFirstPathWhole_data();
-    void dropTakesFirstPathWhole();
-    void dropOfMissingFileOrFolderStartsFailingAnalysis_data();
-    void dropOfMissingFileOrFolderStartsFailingAnalysis();
-    void onlyTheTextBoxTakesDrops();
-    void hiddenPanelTakesNoDrops();
-    void nonFileDragPassesToTheTextBox();
+    void DropTakesFirstPathWhole_data();
+    void DropTakesFirstPathWhole();
+    void DropOfMissingFileOrFolderStartsFailingAnalysis_data();
+    void DropOfMissingFileOrFolderStartsFailingAnalysis();
+    void OnlyTheTextBoxTakesDrops();
+    void HiddenPanelTakesNoDrops();
+    void NonFileDragPassesToTheTextBox();
 
-    void openDialogSettings();
-    void openTypedNameGetsGpxAndIsAnalysed_data();
-    void openTypedNameGetsGpxAndIsAnalysed();
-    void openMissingFileWarnsWithPath();
-    void openRemembersPathAndFilterButNotACancel();
-    void openWhileRunningStartsAnother();
-    void typedPathLeavesNoCompletionList();
+    void OpenDialogSettings();
+    void OpenTypedNameGetsGpxAndIsAnalysed_data();
+    void OpenTypedNameGetsGpxAndIsAnalysed();
+    void OpenMissingFileWarnsWithPath();
+    void OpenRemembersPathAndFilterButNotACancel();
+    void OpenWhileRunningStartsAnother();
+    void TypedPathLeavesNoCompletionList();
 
 private:
     QWidget *child(const char *name) const { return AppTest::Child(FWindow.get(), name); }
@@ -149,7 +149,7 @@ void TstIntake::expectFailureWarning(TModalScript &script)
                             AppTest::kFailureWarning);
 }
 
-void TstIntake::dropTakesFirstPathWhole_data()
+void TstIntake::DropTakesFirstPathWhole_data()
 {
     QTest::addColumn<QStringList>("names"); // relative to the test folder; [0] is analysed
     QTest::newRow("one file") << QStringList {QStringLiteral("ruta.gpx")};
@@ -162,7 +162,7 @@ void TstIntake::dropTakesFirstPathWhole_data()
     QTest::newRow("path longer than 260") << QStringList {longPath};
 }
 
-void TstIntake::dropTakesFirstPathWhole()
+void TstIntake::DropTakesFirstPathWhole()
 {
     QFETCH(QStringList, names);
     QStringList paths;
@@ -184,7 +184,7 @@ void TstIntake::dropTakesFirstPathWhole()
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
-void TstIntake::dropOfMissingFileOrFolderStartsFailingAnalysis_data()
+void TstIntake::DropOfMissingFileOrFolderStartsFailingAnalysis_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("missing file") << QStringLiteral("no-existe.gpx");
@@ -192,7 +192,7 @@ void TstIntake::dropOfMissingFileOrFolderStartsFailingAnalysis_data()
     QTest::newRow("missing first, valid second") << QStringLiteral("no-existe.gpx|ruta.gpx");
 }
 
-void TstIntake::dropOfMissingFileOrFolderStartsFailingAnalysis()
+void TstIntake::DropOfMissingFileOrFolderStartsFailingAnalysis()
 {
     QFETCH(QString, name);
     QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("carpeta")));
@@ -210,7 +210,7 @@ void TstIntake::dropOfMissingFileOrFolderStartsFailingAnalysis()
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
-void TstIntake::onlyTheTextBoxTakesDrops()
+void TstIntake::OnlyTheTextBoxTakesDrops()
 {
     // Neither the picture, nor the panel's bevel, nor anything above them takes the drop.
     for (const char *name : {"imgPanelInfo", "pnlArrastrar"}) {
@@ -228,7 +228,7 @@ void TstIntake::onlyTheTextBoxTakesDrops()
     QVERIFY(!child("pnlAnim")->isVisible());
 }
 
-void TstIntake::hiddenPanelTakesNoDrops()
+void TstIntake::HiddenPanelTakesNoDrops()
 {
     child("pnlArrastrar")->hide();
     auto *memo = FWindow->findChild<QPlainTextEdit *>(QStringLiteral("mmPanelInfo"));
@@ -237,7 +237,7 @@ void TstIntake::hiddenPanelTakesNoDrops()
     QVERIFY(!child("pnlAnim")->isVisible());
 }
 
-void TstIntake::nonFileDragPassesToTheTextBox()
+void TstIntake::NonFileDragPassesToTheTextBox()
 {
     // Text or a web address is not a track: the read-only text box refuses it as usual.
     auto *memo = FWindow->findChild<QPlainTextEdit *>(QStringLiteral("mmPanelInfo"));
@@ -252,7 +252,7 @@ void TstIntake::nonFileDragPassesToTheTextBox()
     QVERIFY(!child("pnlAnim")->isVisible());
 }
 
-void TstIntake::openDialogSettings()
+void TstIntake::OpenDialogSettings()
 {
     TModalScript script;
     script.Expect([](QWidget *w) {
@@ -282,7 +282,7 @@ void TstIntake::openDialogSettings()
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
-void TstIntake::openTypedNameGetsGpxAndIsAnalysed_data()
+void TstIntake::OpenTypedNameGetsGpxAndIsAnalysed_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("pressEnter");
@@ -290,7 +290,7 @@ void TstIntake::openTypedNameGetsGpxAndIsAnalysed_data()
     QTest::newRow("full name, Enter") << QStringLiteral("ruta.gpx") << true;
 }
 
-void TstIntake::openTypedNameGetsGpxAndIsAnalysed()
+void TstIntake::OpenTypedNameGetsGpxAndIsAnalysed()
 {
     QFETCH(QString, typed);
     QFETCH(bool, pressEnter);
@@ -318,7 +318,7 @@ void TstIntake::openTypedNameGetsGpxAndIsAnalysed()
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
-void TstIntake::openMissingFileWarnsWithPath()
+void TstIntake::OpenMissingFileWarnsWithPath()
 {
     const QString missing = FDir->filePath(QStringLiteral("no-existe.gpx"));
     TModalScript script;
@@ -338,7 +338,7 @@ void TstIntake::openMissingFileWarnsWithPath()
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
-void TstIntake::openRemembersPathAndFilterButNotACancel()
+void TstIntake::OpenRemembersPathAndFilterButNotACancel()
 {
     const QString missing = FDir->filePath(QStringLiteral("vuelta.plt"));
     TModalScript script;
@@ -381,7 +381,7 @@ void TstIntake::openRemembersPathAndFilterButNotACancel()
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
-void TstIntake::openWhileRunningStartsAnother()
+void TstIntake::OpenWhileRunningStartsAnother()
 {
     // The second analysis starts while the first still runs; both reach the service and
     // each shows its own result page when it completes.
@@ -420,7 +420,7 @@ void TstIntake::openWhileRunningStartsAnother()
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
-void TstIntake::typedPathLeavesNoCompletionList()
+void TstIntake::TypedPathLeavesNoCompletionList()
 {
     // A whole path typed key by key through the window system, as a person types it, so
     // that the name field's completion list comes up under the keys; then Enter.

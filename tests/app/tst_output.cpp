@@ -3,7 +3,7 @@
 // and a scripted one.
 #include "AppTestSupport.h"
 #include "FMain.h"
-#include "UNombrePDF.h"
+#include "UProposedPdfName.h"
 #include "UTScriptedHttpServer.h"
 
 #include <QAction>
@@ -145,27 +145,27 @@ private slots:
     void init();
     void cleanup();
 
-    void proposedName_data();
-    void proposedName();
+    void ProposedName_data();
+    void ProposedName();
 
-    void saveWithoutReportOpensNothing_data();
-    void saveWithoutReportOpensNothing();
-    void saveWritesTheServedReport();
-    void saveOverwritesWithoutQuestion();
-    void saveCancelledFetchesNothing();
-    void failedDownloadKeepsTarget_data();
-    void failedDownloadKeepsTarget();
-    void saveWhenServiceDownKeepsTarget();
-    void saveAfterOpenNamedMissingFile();
-    void saveProposesTheFolderOfARelativeTrack_data();
-    void saveKeepsTheWindowAliveWhileItWaits();
-    void pageDownloadLinkGoesThroughTheSaveDialog();
-    void saveProposesTheFolderOfARelativeTrack();
+    void SaveWithoutReportOpensNothing_data();
+    void SaveWithoutReportOpensNothing();
+    void SaveWritesTheServedReport();
+    void SaveOverwritesWithoutQuestion();
+    void SaveCancelledFetchesNothing();
+    void FailedDownloadKeepsTarget_data();
+    void FailedDownloadKeepsTarget();
+    void SaveWhenServiceDownKeepsTarget();
+    void SaveAfterOpenNamedMissingFile();
+    void SaveProposesTheFolderOfARelativeTrack_data();
+    void SaveKeepsTheWindowAliveWhileItWaits();
+    void PageDownloadLinkGoesThroughTheSaveDialog();
+    void SaveProposesTheFolderOfARelativeTrack();
 
-    void printDialogOpensAndCancels();
-    void printToPdfHoldsThePage_data();
-    void printToPdfHoldsThePage();
-    void printFailureReachesTheErrorReport();
+    void PrintDialogOpensAndCancels();
+    void PrintToPdfHoldsThePage_data();
+    void PrintToPdfHoldsThePage();
+    void PrintFailureReachesTheErrorReport();
 
 private:
     void openWindow();
@@ -259,7 +259,7 @@ bool TstOutput::analyseWithScriptedService(const std::string &pdfAnswer, const Q
         60000);
 }
 
-void TstOutput::proposedName_data()
+void TstOutput::ProposedName_data()
 {
     QTest::addColumn<QByteArray>("track");
     QTest::addColumn<QByteArray>("proposed");
@@ -281,21 +281,21 @@ void TstOutput::proposedName_data()
                                 << QByteArray("/home/u/ru\xe9ta.pdf");
 }
 
-void TstOutput::proposedName()
+void TstOutput::ProposedName()
 {
     QFETCH(QByteArray, track);
     QFETCH(QByteArray, proposed);
-    QCOMPARE(QByteArray::fromStdString(NombrePDFPropuesto(track.toStdString())), proposed);
+    QCOMPARE(QByteArray::fromStdString(ProposedPdfName(track.toStdString())), proposed);
 }
 
-void TstOutput::saveWithoutReportOpensNothing_data()
+void TstOutput::SaveWithoutReportOpensNothing_data()
 {
     QTest::addColumn<bool>("afterFailure");
     QTest::newRow("before any analysis") << false;
     QTest::newRow("after a failed analysis") << true;
 }
 
-void TstOutput::saveWithoutReportOpensNothing()
+void TstOutput::SaveWithoutReportOpensNothing()
 {
     QFETCH(bool, afterFailure);
     FService = std::make_unique<AppTest::TLocalService>();
@@ -313,7 +313,7 @@ void TstOutput::saveWithoutReportOpensNothing()
     QCOMPARE(Entries(FDir->path()), QStringList {QStringLiteral("ruta.gpx")});
 }
 
-void TstOutput::saveWritesTheServedReport()
+void TstOutput::SaveWritesTheServedReport()
 {
     QVERIFY(analyseWithLocalService());
     TModalScript script;
@@ -356,7 +356,7 @@ void TstOutput::saveWritesTheServedReport()
              (QStringList {QStringLiteral("informe.pdf"), QStringLiteral("ruta.gpx")}));
 }
 
-void TstOutput::saveOverwritesWithoutQuestion()
+void TstOutput::SaveOverwritesWithoutQuestion()
 {
     QVERIFY(analyseWithLocalService());
     const QString target = FDir->filePath(QStringLiteral("ruta.pdf"));
@@ -380,7 +380,7 @@ void TstOutput::saveOverwritesWithoutQuestion()
     QVERIFY(!saved.contains(QByteArray(1000, 'x')));
 }
 
-void TstOutput::saveCancelledFetchesNothing()
+void TstOutput::SaveCancelledFetchesNothing()
 {
     QVERIFY(analyseWithScriptedService(TScriptedHttpServer::answer(
         200, "OK", {"Content-Type: application/pdf"}, "%PDF-1.4 fake\n%%EOF\n")));
@@ -412,7 +412,7 @@ void TstOutput::saveCancelledFetchesNothing()
              QByteArray("%PDF-1.4 fake\n%%EOF\n"));
 }
 
-void TstOutput::failedDownloadKeepsTarget_data()
+void TstOutput::FailedDownloadKeepsTarget_data()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::newRow("404") << QByteArray::fromStdString(TScriptedHttpServer::answer(
@@ -423,7 +423,7 @@ void TstOutput::failedDownloadKeepsTarget_data()
                                                 "%PDF-1.4 only the first part");
 }
 
-void TstOutput::failedDownloadKeepsTarget()
+void TstOutput::FailedDownloadKeepsTarget()
 {
     QFETCH(QByteArray, answer);
     QVERIFY(analyseWithScriptedService(answer.toStdString()));
@@ -447,7 +447,7 @@ void TstOutput::failedDownloadKeepsTarget()
     QCOMPARE(AppTest::Panel0(FWindow.get())->text(), panelBefore);
 }
 
-void TstOutput::saveWhenServiceDownKeepsTarget()
+void TstOutput::SaveWhenServiceDownKeepsTarget()
 {
     QVERIFY(analyseWithLocalService());
     FService.reset(); // the service is gone; the address of its report stays
@@ -468,7 +468,7 @@ void TstOutput::saveWhenServiceDownKeepsTarget()
              (QStringList {QStringLiteral("ruta.gpx"), QStringLiteral("ruta.pdf")}));
 }
 
-void TstOutput::saveAfterOpenNamedMissingFile()
+void TstOutput::SaveAfterOpenNamedMissingFile()
 {
     // The open dialog names a file that does not exist: no analysis starts, yet Save now
     // proposes that name and fetches the report of the last completed analysis.
@@ -499,14 +499,14 @@ void TstOutput::saveAfterOpenNamedMissingFile()
              QByteArray("%PDF-1.4 last\n%%EOF\n"));
 }
 
-void TstOutput::saveProposesTheFolderOfARelativeTrack_data()
+void TstOutput::SaveProposesTheFolderOfARelativeTrack_data()
 {
     QTest::addColumn<bool>("reportExists");
     QTest::newRow("no report yet") << false;
     QTest::newRow("report saved before") << true;
 }
 
-void TstOutput::saveProposesTheFolderOfARelativeTrack()
+void TstOutput::SaveProposesTheFolderOfARelativeTrack()
 {
     // torvelcalc tracks/vuelta.gpx, started in the folder that holds tracks/.
     QFETCH(bool, reportExists);
@@ -542,7 +542,7 @@ void TstOutput::saveProposesTheFolderOfARelativeTrack()
     QVERIFY(!QFile::exists(FDir->filePath(QStringLiteral("vuelta.pdf"))));
 }
 
-void TstOutput::saveKeepsTheWindowAliveWhileItWaits()
+void TstOutput::SaveKeepsTheWindowAliveWhileItWaits()
 {
     // Two pages, each naming a report of its own; the reports are held until let go.
     FScripted = std::make_unique<TScriptedHttpServer>();
@@ -629,7 +629,7 @@ void TstOutput::saveKeepsTheWindowAliveWhileItWaits()
     QVERIFY(!QFile::exists(FDir->filePath(QStringLiteral("otra.pdf"))));
 }
 
-void TstOutput::pageDownloadLinkGoesThroughTheSaveDialog()
+void TstOutput::PageDownloadLinkGoesThroughTheSaveDialog()
 {
     QVERIFY(analyseWithLocalService());
     QString pdfUrl = web()->url().toString();
@@ -674,7 +674,7 @@ void TstOutput::pageDownloadLinkGoesThroughTheSaveDialog()
     QVERIFY(web()->url().toString().contains(QStringLiteral("analizado_ifr.asp?")));
 }
 
-void TstOutput::printDialogOpensAndCancels()
+void TstOutput::PrintDialogOpensAndCancels()
 {
     openWindow(); // nothing is checked first: the dialog opens before any analysis too
     TModalScript script;
@@ -690,7 +690,7 @@ void TstOutput::printDialogOpensAndCancels()
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(", ")));
 }
 
-void TstOutput::printToPdfHoldsThePage_data()
+void TstOutput::PrintToPdfHoldsThePage_data()
 {
     QTest::addColumn<bool>("analyse");
     QTest::addColumn<double>("printerMarginMm"); // < 0: the printer's own
@@ -701,7 +701,7 @@ void TstOutput::printToPdfHoldsThePage_data()
     QTest::newRow("nothing shown yet") << false << -1.0 << 0.0;
 }
 
-void TstOutput::printToPdfHoldsThePage()
+void TstOutput::PrintToPdfHoldsThePage()
 {
     QFETCH(bool, analyse);
     QFETCH(double, printerMarginMm);
@@ -789,7 +789,7 @@ void TstOutput::printToPdfHoldsThePage()
     QVERIFY2(left < margin + 10 * 72 / 25.4, qPrintable(QString::number(left)));
 }
 
-void TstOutput::printFailureReachesTheErrorReport()
+void TstOutput::PrintFailureReachesTheErrorReport()
 {
     openWindow();
     TModalScript script;

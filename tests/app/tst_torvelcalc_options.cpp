@@ -13,7 +13,7 @@ class TstTorvelcalcOptions : public QObject
 {
     Q_OBJECT
 private slots:
-    void firstArgument_data()
+    void FirstArgument_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("kind");
@@ -41,7 +41,7 @@ private slots:
         QTest::newRow("help before a track")
             << QStringList {"--help", "vuelta.gpx"} << int(K::Help) << QString();
     }
-    void firstArgument()
+    void FirstArgument()
     {
         QFETCH(QStringList, arguments);
         QFETCH(int, kind);
@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(QString::fromStdString(line.Option), option);
     }
 
-    void programAnswers_data()
+    void ProgramAnswers_data()
     {
         QTest::addColumn<QString>("argument");
         QTest::addColumn<int>("exitCode");
@@ -72,7 +72,7 @@ private slots:
             << QStringLiteral("torvelcalc: unknown option --bogus (torvelcalc --help shows the "
                               "usage)\n");
     }
-    void programAnswers()
+    void ProgramAnswers()
     {
         QFETCH(QString, argument);
         QFETCH(int, exitCode);

@@ -89,13 +89,13 @@ private slots:
             QSKIP("xdotool is not installed (scripts/setup-deps installs it)");
     }
 
-    void closingEndsTheProgram_data()
+    void ClosingEndsTheProgram_data()
     {
         QTest::addColumn<bool>("analysisRunning");
         QTest::newRow("while an analysis waits for the service") << true;
         QTest::newRow("with nothing running") << false;
     }
-    void closingEndsTheProgram()
+    void ClosingEndsTheProgram()
     {
         QFETCH(bool, analysisRunning);
         TScriptedHttpServer server;

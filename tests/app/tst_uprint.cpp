@@ -18,7 +18,7 @@ class TstUPrint : public QObject
 {
     Q_OBJECT
 private slots:
-    void pageMargins_data()
+    void PageMargins_data()
     {
         QTest::addColumn<QVariant>("answer");
         QTest::addColumn<std::optional<QMarginsF>>("mm");
@@ -40,7 +40,7 @@ private slots:
         QTest::newRow("three sides")
             << QVariant(QStringList {"1mm", "1mm", "1mm"}) << std::optional<QMarginsF>();
     }
-    void pageMargins()
+    void PageMargins()
     {
         QFETCH(QVariant, answer);
         QFETCH(std::optional<QMarginsF>, mm);
@@ -55,7 +55,7 @@ private slots:
         }
     }
 
-    void layoutTakesTheWiderMarginOfEachSide_data()
+    void LayoutTakesTheWiderMarginOfEachSide_data()
     {
         QTest::addColumn<QMarginsF>("printerMm");
         QTest::addColumn<std::optional<QMarginsF>>("pageMm");
@@ -76,7 +76,7 @@ private slots:
             << QMarginsF(5, 5, 5, 5) << std::optional(QMarginsF(150, 150, 150, 150))
             << QMarginsF(5, 5, 5, 5);
     }
-    void layoutTakesTheWiderMarginOfEachSide()
+    void LayoutTakesTheWiderMarginOfEachSide()
     {
         QFETCH(QMarginsF, printerMm);
         QFETCH(std::optional<QMarginsF>, pageMm);
@@ -94,7 +94,7 @@ private slots:
         QVERIFY(qAbs(mm.bottom() - expectedMm.bottom()) < 0.01);
     }
 
-    void cupsOptionsFollowTheDialog_data()
+    void CupsOptionsFollowTheDialog_data()
     {
         QTest::addColumn<int>("copies");
         QTest::addColumn<bool>("collate");
@@ -112,7 +112,7 @@ private slots:
             << QStringList {"copies=3", "collate=false", "sides=one-sided",
                             "print-color-mode=monochrome"};
     }
-    void cupsOptionsFollowTheDialog()
+    void CupsOptionsFollowTheDialog()
     {
         QFETCH(int, copies);
         QFETCH(bool, collate);
@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(options, expected);
     }
 
-    void cupsRefusesAMissingQueue()
+    void CupsRefusesAMissingQueue()
     {
         // No such queue (and, on a machine without a print server, no server): CUPS says why.
         std::string why;

@@ -12,7 +12,7 @@ class TstUText : public QObject
 {
     Q_OBJECT
 private slots:
-    void decodesWindows1252_data()
+    void DecodesWindows1252_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
@@ -35,14 +35,14 @@ private slots:
         QTest::newRow("a NUL byte is kept")
             << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\u0000b", 3);
     }
-    void decodesWindows1252()
+    void DecodesWindows1252()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
         QCOMPARE(DecodeWindows1252(bytes.toStdString()), expected);
     }
 
-    void decodesEveryByteToOneCharacter()
+    void DecodesEveryByteToOneCharacter()
     {
         std::string all;
         for (int b = 0; b < 256; ++b)
@@ -55,7 +55,7 @@ private slots:
         }
     }
 
-    void fullStopRule_data()
+    void FullStopRule_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
@@ -87,7 +87,7 @@ private slots:
         QTest::newRow("accented letter") << "canción"
                                          << "canción.";
     }
-    void fullStopRule()
+    void FullStopRule()
     {
         QFETCH(QString, text);
         QFETCH(QString, shown);

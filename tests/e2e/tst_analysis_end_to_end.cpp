@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program's own analysis (the upload worker's body) against the real service: both
 // addresses come back, and both serve what the program then fetches.
-#include "UAnalisis.h"
+#include "UAnalysis.h"
 #include "running_service.h"
 #include "scratch_dir.h"
 #include "tracks.h"
@@ -35,8 +35,8 @@ protected:
     {
         const auto folder = m_files.path() / "tmp";
         std::filesystem::create_directories(folder);
-        const TResultadoAnalisis r = Analizar(path, m_base, folder.string() + "/");
-        return {r.FPagina, r.FUrlResultado, r.FUrlPDF, r.FMensajeError};
+        const TAnalysisResult r = Analyze(path, m_base, folder.string() + "/");
+        return {r.FPagina, r.FUrlResultado, r.FUrlPDF, r.FErrorMessage};
     }
 
     std::string trackFile(const std::string &name, const std::string &bytes)

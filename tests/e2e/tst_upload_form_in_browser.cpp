@@ -125,7 +125,7 @@ private slots:
 
     void cleanup() { FView.reset(); }
 
-    void sendsATrackAndShowsItsResult_data()
+    void SendsATrackAndShowsItsResult_data()
     {
         QTest::addColumn<QString>("track");
         QTest::addColumn<QString>("name");
@@ -140,7 +140,7 @@ private slots:
             << QStringLiteral("al menos 1 h 50 min") << 0;
     }
 
-    void sendsATrackAndShowsItsResult()
+    void SendsATrackAndShowsItsResult()
     {
         QFETCH(QString, track);
         QFETCH(QString, name);

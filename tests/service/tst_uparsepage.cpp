@@ -26,7 +26,7 @@ struct PageCase
 {
     const char *name;
     std::string page;
-    std::string resultado; // expected addresses ("" = not found)
+    std::string result; // expected addresses ("" = not found)
     std::string pdf;
     std::string rewritten; // expected rewritten page; "=" means the page unchanged
 };
@@ -39,16 +39,16 @@ TEST_P(ParsePageTable, FindsAddressesAndRewrites)
 {
     const PageCase c = GetParam();
     const std::string page = withBase(c.page);
-    std::string resultado, pdf, rewritten = "stale";
-    ParsePage(page, kBase, resultado, pdf, rewritten);
-    EXPECT_EQ(resultado, withBase(c.resultado));
+    std::string result, pdf, rewritten = "stale";
+    ParsePage(page, kBase, result, pdf, rewritten);
+    EXPECT_EQ(result, withBase(c.result));
     EXPECT_EQ(pdf, withBase(c.pdf));
     EXPECT_EQ(rewritten, c.rewritten == "=" ? page : withBase(c.rewritten));
 
     // Without the rewritten page: the same addresses.
     std::string alone, pdfAlone;
     ParsePage(page, kBase, alone, pdfAlone);
-    EXPECT_EQ(alone, withBase(c.resultado));
+    EXPECT_EQ(alone, withBase(c.result));
     EXPECT_EQ(pdfAlone, withBase(c.pdf));
 }
 
@@ -136,13 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParsePage, KeepsAddressesTheCallerPassedWhenNothingIsFound)
 {
-    std::string resultado = "before-r", pdf = "before-p", rewritten;
-    ParsePage("<p>nada</p>", kBase, resultado, pdf, rewritten);
-    EXPECT_EQ(resultado, "before-r");
+    std::string result = "before-r", pdf = "before-p", rewritten;
+    ParsePage("<p>nada</p>", kBase, result, pdf, rewritten);
+    EXPECT_EQ(result, "before-r");
     EXPECT_EQ(pdf, "before-p");
     EXPECT_EQ(rewritten, "<p>nada</p>");
-    ParsePage("<p>nada</p>", kBase, resultado, pdf);
-    EXPECT_EQ(resultado, "before-r");
+    ParsePage("<p>nada</p>", kBase, result, pdf);
+    EXPECT_EQ(result, "before-r");
     EXPECT_EQ(pdf, "before-p");
 }
 
@@ -214,17 +214,17 @@ TEST(ParsePage, SameAsTheRulesAppliedLiterally)
     std::mt19937 random(20240611);
     for (int i = 0; i < 20000; ++i) {
         const std::string page = randomPage(random);
-        std::string resultado = "-", pdf = "-", rewritten;
-        literal::parsePage(page, kBase, resultado, pdf, rewritten);
+        std::string result = "-", pdf = "-", rewritten;
+        literal::parsePage(page, kBase, result, pdf, rewritten);
 
         std::string r = "-", p = "-", w;
         ParsePage(page, kBase, r, p, w);
-        ASSERT_EQ(r, resultado) << testing::PrintToString(page);
+        ASSERT_EQ(r, result) << testing::PrintToString(page);
         ASSERT_EQ(p, pdf) << testing::PrintToString(page);
         ASSERT_EQ(w, rewritten) << testing::PrintToString(page);
         std::string alone = "-", pdfAlone = "-";
         ParsePage(page, kBase, alone, pdfAlone);
-        ASSERT_EQ(alone, resultado) << testing::PrintToString(page);
+        ASSERT_EQ(alone, result) << testing::PrintToString(page);
         ASSERT_EQ(pdfAlone, pdf) << testing::PrintToString(page);
     }
 }
@@ -236,10 +236,10 @@ TEST(PageRewriter, PiecesOfAnySizeGiveTheSameOutcome)
     std::uniform_int_distribution<std::size_t> pieceSize(1, 9);
     for (int i = 0; i < 5000; ++i) {
         const std::string page = randomPage(random);
-        std::string resultado, pdf, rewritten;
-        literal::parsePage(page, kBase, resultado, pdf, rewritten);
+        std::string result, pdf, rewritten;
+        literal::parsePage(page, kBase, result, pdf, rewritten);
         const bool found
-            = literal::anchor(rewritten, "<a href=\"" + kBase + "analizado_ifr.asp?", resultado);
+            = literal::anchor(rewritten, "<a href=\"" + kBase + "analizado_ifr.asp?", result);
 
         for (const bool keepPage : {true, false}) {
             std::string inPieces;
@@ -253,7 +253,7 @@ TEST(PageRewriter, PiecesOfAnySizeGiveTheSameOutcome)
             std::string address;
             ASSERT_EQ(rewriter.ResultAddress(address), found) << testing::PrintToString(page);
             if (found) {
-                ASSERT_EQ(address, resultado) << testing::PrintToString(page);
+                ASSERT_EQ(address, result) << testing::PrintToString(page);
             }
             if (keepPage) {
                 ASSERT_EQ(inPieces, rewritten) << testing::PrintToString(page);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The upload worker as a thread: its completion call on the main thread while it waits,
 // its count of running workers, freeing itself, and the settings it hands the analysis
-// (what the analysis does is tst_uanalisis's). No request is made: the track is missing.
+// (what the analysis does is tst_uanalysis's). No request is made: the track is missing.
 #include "TTempDir.h"
 #include "UConstantes.h"
 #include "UTWebThread.h"
@@ -46,7 +46,7 @@ TEST_F(WebThreadTest, CompletionRunsOnTheMainThreadWhileTheWorkerWaits)
         outcome.OnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
         outcome.WorkerWaiting = w == &worker && w->isRunning() && !w->isFinished();
         outcome.RunningInHandler = TWebThread::RunningCount();
-        outcome.Error = w->ErrorMessage();
+        outcome.Error = w->MensajeError();
         loop.quit();
     };
     worker.Resume();
@@ -90,7 +90,7 @@ TEST_F(WebThreadTest, WithoutACompletionHandlerTheBodyStillRunsAndEnds)
     worker.Resume();
     ASSERT_TRUE(worker.wait(60000));
     EXPECT_EQ(worker.Pagina(), "");
-    EXPECT_EQ(worker.ErrorMessage(), "");
+    EXPECT_EQ(worker.MensajeError(), "");
     EXPECT_EQ(TWebThread::RunningCount(), 0);
 }
 

@@ -10,37 +10,37 @@
 // What one analysis gives. The analysis result: FPagina, the body of the service's answer
 // exactly as received (empty when no request was made, the request failed or the redirect
 // limit ended it); FUrlResultado and FUrlPDF, the result page and PDF report addresses
-// found in it (empty when none was found). FMensajeError: why the analysis ended early (the
+// found in it (empty when none was found). FErrorMessage: why the analysis ended early (the
 // failure's text: what failed and where), empty when it did not.
-struct TResultadoAnalisis
+struct TAnalysisResult
 {
     std::string FPagina;
     std::string FUrlResultado;
     std::string FUrlPDF;
-    std::string FMensajeError;
+    std::string FErrorMessage;
 };
 
 // The HTTP client and the form body of one analysis. As long as they live, a connection that
 // the service kept alive stays open, and so does the track file, under a shared lock (other
 // programs can read it, cooperating writers are kept out).
-struct TConexionAnalisis
+struct TAnalysisConnection
 {
     THttpClient FHTTP;
     std::unique_ptr<TMultipartBody> FStream; // null until the body is built
 };
 
-// One analysis of the track file fichero by the Torvel web service at baseUrl (ending in
+// One analysis of the track file trackPath by the Torvel web service at baseUrl (ending in
 // "/"). In this order: the path is trimmed of characters of code 0 to 32 at both ends; if
 // it names an existing file (not a folder), it is posted unchanged as the form field
 // "fichero" to baseUrl + "prebabel_e.asp", redirects followed, and the final answer's body
 // is the answer text, otherwise that text is empty; the two addresses are read out of it;
-// a copy of it is written to carpetaTemporal + "trv.html" (carpetaTemporal ends in a
+// a copy of it is written to tempDir + "trv.html" (tempDir ends in a
 // separator). Throws nothing: a failure ends these steps where it happens, the fields set
-// until then stand and FMensajeError tells it. Uses conexion's client and leaves the body
+// until then stand and FErrorMessage tells it. Uses connection's client and leaves the body
 // in it, so the caller decides how long both are kept.
-TResultadoAnalisis Analizar(const std::string &fichero, const std::string &baseUrl,
-                            const std::string &carpetaTemporal, TConexionAnalisis &conexion);
+TAnalysisResult Analyze(const std::string &trackPath, const std::string &baseUrl,
+                        const std::string &tempDir, TAnalysisConnection &connection);
 
 // The same with a client and body of its own, released when it returns.
-TResultadoAnalisis Analizar(const std::string &fichero, const std::string &baseUrl,
-                            const std::string &carpetaTemporal);
+TAnalysisResult Analyze(const std::string &trackPath, const std::string &baseUrl,
+                        const std::string &tempDir);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// One analysis (Analizar) against the scripted server: what goes on the wire, the analysis
+// One analysis (Analyze) against the scripted server: what goes on the wire, the analysis
 // result, the "trv.html" copy in the folder it is given, and what a failure leaves.
 #include "TTempDir.h"
-#include "UAnalisis.h"
+#include "UAnalysis.h"
 #include "UTScriptedHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 namespace {
 
-class AnalisisTest : public testing::Test
+class AnalysisTest : public testing::Test
 {
 protected:
     void StartServer(std::vector<TScriptedAnswer> script)
@@ -24,9 +24,9 @@ protected:
         FServer.script(std::move(script));
         FServer.start();
     }
-    TResultadoAnalisis Run(const std::string &fichero)
+    TAnalysisResult Run(const std::string &trackPath)
     {
-        return Analizar(fichero, FServer.baseUrl(), FTemp.Path() + "/");
+        return Analyze(trackPath, FServer.baseUrl(), FTemp.Path() + "/");
     }
     std::string TrvPath() const { return FTemp.Path() + "/trv.html"; }
 
@@ -44,17 +44,17 @@ struct RequestCase
     std::string sentName; // file name as the part header carries it ("{D}": the folder)
 };
 
-class AnalisisRequest : public AnalisisTest, public testing::WithParamInterface<RequestCase>
+class AnalysisRequest : public AnalysisTest, public testing::WithParamInterface<RequestCase>
 {
 };
 
-TEST_P(AnalisisRequest, PostsTheTrackByteForByte)
+TEST_P(AnalysisRequest, PostsTheTrackByteForByte)
 {
     const RequestCase c = GetParam();
     StartServer({{TScriptedHttpServer::answer(200, "OK", {}, "<p>sin enlaces</p>")}});
     const std::string path = FDir.Write(c.fileName, c.content);
-    const TResultadoAnalisis result = Run(c.before + path + c.after);
-    EXPECT_EQ(result.FMensajeError, "");
+    const TAnalysisResult result = Run(c.before + path + c.after);
+    EXPECT_EQ(result.FErrorMessage, "");
     EXPECT_EQ(result.FPagina, "<p>sin enlaces</p>");
 
     const auto requests = FServer.requestBytes();
@@ -81,7 +81,7 @@ TEST_P(AnalisisRequest, PostsTheTrackByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, AnalisisRequest,
+    Cases, AnalysisRequest,
     testing::Values(RequestCase {"Plain", "ruta.gpx", "<gpx>\n</gpx>\n", "", "", "{D}/ruta.gpx"},
                     RequestCase {"EmptyTrack", "vacia.plt", "", "", "", "{D}/vacia.plt"},
                     RequestCase {"BlanksAroundTrimmed", "ruta.trk", "t", " \t ", "  \r\n\x01",
@@ -93,24 +93,24 @@ INSTANTIATE_TEST_SUITE_P(
                                  "", "{D}/ruta\xe9\xf1.gpx"}),
     [](const auto &info) { return info.param.name; });
 
-TEST_F(AnalisisTest, PostsToTheBaseAddressGiven)
+TEST_F(AnalysisTest, PostsToTheBaseAddressGiven)
 {
     StartServer({{TScriptedHttpServer::answer(200, "OK", {}, "p")}});
-    const TResultadoAnalisis result
-        = Analizar(FDir.Write("ruta.gpx", "r"), FServer.baseUrl() + "torvel/", FTemp.Path() + "/");
-    EXPECT_EQ(result.FMensajeError, "");
+    const TAnalysisResult result
+        = Analyze(FDir.Write("ruta.gpx", "r"), FServer.baseUrl() + "torvel/", FTemp.Path() + "/");
+    EXPECT_EQ(result.FErrorMessage, "");
     const std::string request = FServer.requestBytes().at(0);
     EXPECT_EQ(request.substr(0, request.find("\r\n")), "POST /torvel/prebabel_e.asp HTTP/1.0");
 }
 
-TEST_F(AnalisisTest, KeepsTheAnswerAndWritesTheCopy)
+TEST_F(AnalysisTest, KeepsTheAnswerAndWritesTheCopy)
 {
     const std::string page = "<html>\n<a href=\"../analizado_ifr.asp?id=9\">Ver</a>\r\n"
                              "<a href=\"../analizado_pdf.asp?id=9\">PDF</a>\rfin"
         + std::string(1, '\0') + "tras el nulo\n";
     StartServer({{TScriptedHttpServer::answer(200, "OK", {}, page)}});
-    const TResultadoAnalisis result = Run(FDir.Write("ruta.gpx", "r"));
-    EXPECT_EQ(result.FMensajeError, "");
+    const TAnalysisResult result = Run(FDir.Write("ruta.gpx", "r"));
+    EXPECT_EQ(result.FErrorMessage, "");
     EXPECT_EQ(result.FPagina, page);
     EXPECT_EQ(result.FUrlResultado, FServer.baseUrl() + "analizado_ifr.asp?id=9");
     EXPECT_EQ(result.FUrlPDF, FServer.baseUrl() + "analizado_pdf.asp?id=9");
@@ -125,18 +125,18 @@ struct NoRequestCase
     std::string path; // "{D}": a fresh folder
 };
 
-class AnalisisWithoutTrack : public AnalisisTest, public testing::WithParamInterface<NoRequestCase>
+class AnalysisWithoutTrack : public AnalysisTest, public testing::WithParamInterface<NoRequestCase>
 {
 };
 
-TEST_P(AnalisisWithoutTrack, MakesNoRequestAndWritesAnEmptyCopy)
+TEST_P(AnalysisWithoutTrack, MakesNoRequestAndWritesAnEmptyCopy)
 {
     StartServer({{TScriptedHttpServer::answer(200, "OK", {}, "never")}});
     std::string path = GetParam().path;
     if (const std::size_t at = path.find("{D}"); at != std::string::npos)
         path.replace(at, 3, FDir.Path());
-    const TResultadoAnalisis result = Run(path);
-    EXPECT_EQ(result.FMensajeError, "");
+    const TAnalysisResult result = Run(path);
+    EXPECT_EQ(result.FErrorMessage, "");
     EXPECT_EQ(result.FPagina, "");
     EXPECT_EQ(result.FUrlResultado, "");
     EXPECT_EQ(result.FUrlPDF, "");
@@ -145,7 +145,7 @@ TEST_P(AnalisisWithoutTrack, MakesNoRequestAndWritesAnEmptyCopy)
     EXPECT_EQ(std::filesystem::file_size(TrvPath()), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AnalisisWithoutTrack,
+INSTANTIATE_TEST_SUITE_P(Cases, AnalysisWithoutTrack,
                          testing::Values(NoRequestCase {"Empty", ""},
                                          NoRequestCase {"OnlyBlanks", " \t\r\n "},
                                          NoRequestCase {"Folder", "{D}"},
@@ -165,19 +165,19 @@ struct FailingCase
 {
     const char *name;
     std::vector<TScriptedAnswer> script;
-    const char *reason; // occurs in FMensajeError
+    const char *reason; // occurs in FErrorMessage
 };
 
-class AnalisisFailure : public AnalisisTest, public testing::WithParamInterface<FailingCase>
+class AnalysisFailure : public AnalysisTest, public testing::WithParamInterface<FailingCase>
 {
 };
 
-TEST_P(AnalisisFailure, EndsWithEmptyResultAndNoCopy)
+TEST_P(AnalysisFailure, EndsWithEmptyResultAndNoCopy)
 {
     StartServer(GetParam().script);
-    const TResultadoAnalisis result = Run(FDir.Write("ruta.gpx", "r"));
-    EXPECT_NE(result.FMensajeError.find(GetParam().reason), std::string::npos)
-        << result.FMensajeError;
+    const TAnalysisResult result = Run(FDir.Write("ruta.gpx", "r"));
+    EXPECT_NE(result.FErrorMessage.find(GetParam().reason), std::string::npos)
+        << result.FErrorMessage;
     EXPECT_EQ(result.FPagina, "");
     EXPECT_EQ(result.FUrlResultado, "");
     EXPECT_EQ(result.FUrlPDF, "");
@@ -185,7 +185,7 @@ TEST_P(AnalisisFailure, EndsWithEmptyResultAndNoCopy)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, AnalisisFailure,
+    Cases, AnalysisFailure,
     testing::Values(
         FailingCase {"NotFound",
                      {{TScriptedHttpServer::answer(404, "Not Found", {}, "x")}},
@@ -199,15 +199,15 @@ INSTANTIATE_TEST_SUITE_P(
             "more than 1000 header lines"}),
     [](const auto &info) { return info.param.name; });
 
-TEST_F(AnalisisTest, FifteenRedirectsGiveAnEmptyResultWithoutFailure)
+TEST_F(AnalysisTest, FifteenRedirectsGiveAnEmptyResultWithoutFailure)
 {
     std::vector<TScriptedAnswer> script;
     for (int i = 0; i < 16; ++i)
         script.push_back(
             {TScriptedHttpServer::answer(302, "Found", {"Location: /r" + std::to_string(i)})});
     StartServer(script);
-    const TResultadoAnalisis result = Run(FDir.Write("ruta.gpx", "r"));
-    EXPECT_EQ(result.FMensajeError, "");
+    const TAnalysisResult result = Run(FDir.Write("ruta.gpx", "r"));
+    EXPECT_EQ(result.FErrorMessage, "");
     EXPECT_EQ(result.FPagina, "");
     EXPECT_EQ(result.FUrlResultado, "");
     EXPECT_EQ(FServer.requests().size(), 15u);
@@ -215,7 +215,7 @@ TEST_F(AnalisisTest, FifteenRedirectsGiveAnEmptyResultWithoutFailure)
     EXPECT_EQ(std::filesystem::file_size(TrvPath()), 0u);
 }
 
-TEST_F(AnalisisTest, AnswerPastTheBodyLimitFailsLikeABrokenOne)
+TEST_F(AnalysisTest, AnswerPastTheBodyLimitFailsLikeABrokenOne)
 {
     StartServer({{TScriptedHttpServer::answer(200, "OK", {}, std::string(1001, 'p'))},
                  {TScriptedHttpServer::answer(200, "OK", {}, std::string(1000, 'p'))}});
@@ -223,47 +223,47 @@ TEST_F(AnalisisTest, AnswerPastTheBodyLimitFailsLikeABrokenOne)
     limits.MaxBodyBytes = 1000;
     const std::string track = FDir.Write("ruta.gpx", "r");
     {
-        TConexionAnalisis conexion {THttpClient(limits), nullptr};
-        const TResultadoAnalisis result
-            = Analizar(track, FServer.baseUrl(), FTemp.Path() + "/", conexion);
-        EXPECT_NE(result.FMensajeError.find("longer than 1000 bytes"), std::string::npos)
-            << result.FMensajeError;
+        TAnalysisConnection connection {THttpClient(limits), nullptr};
+        const TAnalysisResult result
+            = Analyze(track, FServer.baseUrl(), FTemp.Path() + "/", connection);
+        EXPECT_NE(result.FErrorMessage.find("longer than 1000 bytes"), std::string::npos)
+            << result.FErrorMessage;
         EXPECT_EQ(result.FPagina, "");
         EXPECT_FALSE(std::filesystem::exists(TrvPath()));
     }
-    TConexionAnalisis conexion {THttpClient(limits), nullptr};
-    const TResultadoAnalisis result
-        = Analizar(track, FServer.baseUrl(), FTemp.Path() + "/", conexion);
-    EXPECT_EQ(result.FMensajeError, "");
+    TAnalysisConnection connection {THttpClient(limits), nullptr};
+    const TAnalysisResult result
+        = Analyze(track, FServer.baseUrl(), FTemp.Path() + "/", connection);
+    EXPECT_EQ(result.FErrorMessage, "");
     EXPECT_EQ(result.FPagina, std::string(1000, 'p'));
     EXPECT_EQ(ReadWholeFile(TrvPath()), std::string(1000, 'p') + "\r\n");
 }
 
-TEST_F(AnalisisTest, UnreadableTrackEndsTheAnalysisBeforeAnyRequest)
+TEST_F(AnalysisTest, UnreadableTrackEndsTheAnalysisBeforeAnyRequest)
 {
     StartServer({{TScriptedHttpServer::answer(200, "OK", {}, "never")}});
     // A FIFO exists and is no folder, but it is no track that can be sent.
     const std::string fifo = FDir.Path() + "/tuberia.gpx";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const TResultadoAnalisis result = Run(fifo);
-    EXPECT_NE(result.FMensajeError.find(fifo), std::string::npos) << result.FMensajeError;
+    const TAnalysisResult result = Run(fifo);
+    EXPECT_NE(result.FErrorMessage.find(fifo), std::string::npos) << result.FErrorMessage;
     EXPECT_EQ(result.FUrlResultado, "");
     EXPECT_EQ(FServer.connectionCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(TrvPath()));
 }
 
-TEST_F(AnalisisTest, UnwritableCopyLeavesTheResultStanding)
+TEST_F(AnalysisTest, UnwritableCopyLeavesTheResultStanding)
 {
     const std::string page = "<a href=\"../analizado_ifr.asp?id=5\">r</a>";
     StartServer({{TScriptedHttpServer::answer(200, "OK", {}, page)}});
     std::filesystem::create_directory(TrvPath()); // a folder in the copy's place
-    const TResultadoAnalisis result = Run(FDir.Write("ruta.gpx", "r"));
-    EXPECT_NE(result.FMensajeError.find("trv.html"), std::string::npos) << result.FMensajeError;
+    const TAnalysisResult result = Run(FDir.Write("ruta.gpx", "r"));
+    EXPECT_NE(result.FErrorMessage.find("trv.html"), std::string::npos) << result.FErrorMessage;
     EXPECT_EQ(result.FPagina, page);
     EXPECT_EQ(result.FUrlResultado, FServer.baseUrl() + "analizado_ifr.asp?id=5");
 }
 
-TEST_F(AnalisisTest, RefusedConnectionNamesTheService)
+TEST_F(AnalysisTest, RefusedConnectionNamesTheService)
 {
     int port;
     {
@@ -272,10 +272,9 @@ TEST_F(AnalisisTest, RefusedConnectionNamesTheService)
         port = gone.port();
     }
     const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
-    const TResultadoAnalisis result
-        = Analizar(FDir.Write("ruta.gpx", "r"), base, FTemp.Path() + "/");
-    EXPECT_NE(result.FMensajeError.find("127.0.0.1:" + std::to_string(port)), std::string::npos)
-        << result.FMensajeError;
+    const TAnalysisResult result = Analyze(FDir.Write("ruta.gpx", "r"), base, FTemp.Path() + "/");
+    EXPECT_NE(result.FErrorMessage.find("127.0.0.1:" + std::to_string(port)), std::string::npos)
+        << result.FErrorMessage;
     EXPECT_EQ(result.FUrlResultado, "");
 }
 
@@ -288,7 +287,7 @@ bool WritersKeptOut(const std::string &path)
     return kept;
 }
 
-TEST_F(AnalisisTest, TheConnectionKeepsTheTrackFileHeldUntilItGoes)
+TEST_F(AnalysisTest, TheConnectionKeepsTheTrackFileHeldUntilItGoes)
 {
     StartServer({{TScriptedHttpServer::answer(200, "OK", {}, "p")},
                  {TScriptedHttpServer::answer(200, "OK", {}, "q")}});
@@ -296,9 +295,9 @@ TEST_F(AnalisisTest, TheConnectionKeepsTheTrackFileHeldUntilItGoes)
     EXPECT_EQ(Run(track).FPagina, "p"); // a connection of its own, gone on return
     EXPECT_FALSE(WritersKeptOut(track));
     {
-        TConexionAnalisis conexion;
-        const TResultadoAnalisis result
-            = Analizar(track, FServer.baseUrl(), FTemp.Path() + "/", conexion);
+        TAnalysisConnection connection;
+        const TAnalysisResult result
+            = Analyze(track, FServer.baseUrl(), FTemp.Path() + "/", connection);
         EXPECT_EQ(result.FPagina, "q");
         EXPECT_TRUE(WritersKeptOut(track));
     }

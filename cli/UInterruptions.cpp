@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "UInterrupciones.h"
+#include "UInterruptions.h"
 
 #include <csignal>
 #include <cstring>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "UOpciones.h"
+#include "UOptions.h"
 
 #include <iostream>
 

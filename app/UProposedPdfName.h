@@ -7,4 +7,4 @@
 // replaced by ".pdf" (".pdf" appended when it has none). Only a '.' in its file name part
 // (FileNamePart) starts an extension, so a dot in a folder's name is left alone. Bytes are
 // kept.
-std::string NombrePDFPropuesto(const std::string &ficheroTrack);
+std::string ProposedPdfName(const std::string &trackPath);

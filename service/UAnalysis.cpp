@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "UAnalysis.h"
+
+#include "UParsePage.h"
+#include "UTrvCopy.h"
+
+#include <exception>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::string trimControls(const std::string &s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32)
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
+        --e;
+    return s.substr(b, e - b);
+}
+
+// Anything that exists and is not a folder counts as a file, as for the track pickers.
+bool fileExists(const std::string &path)
+{
+    struct stat st
+    {
+    };
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+void analyzeStepByStep(const std::string &trackPath, const std::string &baseUrl,
+                       const std::string &tempDir, TAnalysisConnection &connection,
+                       TAnalysisResult &result)
+{
+    const std::string path = trimControls(trackPath);
+    std::string answer;
+    if (fileExists(path)) {
+        connection.FStream = std::make_unique<TMultipartBody>();
+        connection.FStream->AddFile("fichero", path, "file");
+        answer = connection.FHTTP.Post(baseUrl + "prebabel_e.asp", *connection.FStream);
+    }
+    // The answer is held once: read where it lies, moved into the result, copied to the
+    // file on the way out.
+    std::string pdfUrl;
+    ParsePage(answer, baseUrl, result.FUrlResultado, pdfUrl);
+    result.FUrlPDF = std::move(pdfUrl);
+    result.FPagina = std::move(answer);
+    WriteTrvCopy(result.FPagina, tempDir + "trv.html");
+}
+
+} // namespace
+
+TAnalysisResult Analyze(const std::string &trackPath, const std::string &baseUrl,
+                        const std::string &tempDir, TAnalysisConnection &connection)
+{
+    TAnalysisResult result;
+    try {
+        analyzeStepByStep(trackPath, baseUrl, tempDir, connection, result);
+    } catch (const std::exception &e) {
+        result.FErrorMessage = *e.what() ? e.what() : "unknown failure";
+    } catch (...) {
+        result.FErrorMessage = "unknown failure";
+    }
+    return result;
+}
+
+TAnalysisResult Analyze(const std::string &trackPath, const std::string &baseUrl,
+                        const std::string &tempDir)
+{
+    TAnalysisConnection connection;
+    return Analyze(trackPath, baseUrl, tempDir, connection);
+}
