@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pdf_report.h"
 
+#include "cairo_colour.h"
 #include "cairo_handles.h"
 #include "category.h"
 #include "figures.h"
@@ -31,12 +32,6 @@ constexpr double kTop = kMargin - 10;
 constexpr double kBottom = kA4HeightPt - kMargin;
 constexpr double kChartHeight = 210;
 constexpr unsigned kGreen = 0x2e6b30;
-
-void setColour(cairo_t *cr, unsigned rgb)
-{
-    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0,
-                         (rgb & 0xff) / 255.0);
-}
 
 void rule(cairo_t *cr, double y, double width, unsigned colour)
 {

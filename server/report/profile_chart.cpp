@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "profile_chart.h"
 
+#include "cairo_colour.h"
 #include "climbs.h"
 #include "figures.h"
 #include "report_view.h"
@@ -47,12 +48,6 @@ struct Plot
     double x(double km) const { return left + (km - x0) / (x1 - x0) * (right - left); }
     double y(double m) const { return bottom - (m - y0) / (y1 - y0) * (bottom - top); }
 };
-
-void setColour(cairo_t *cr, unsigned rgb)
-{
-    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0,
-                         (rgb & 0xff) / 255.0);
-}
 
 void drawIndexBadge(cairo_t *cr, const Analysis &a, double right, double top)
 {
