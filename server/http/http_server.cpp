@@ -58,10 +58,12 @@ Response plainStatus(int status)
     return res;
 }
 
+} // namespace
+
 // What the connections share: limits, routes, hooks, the pool, the io_context.
-struct Engine
+struct HttpEngine
 {
-    explicit Engine(const HttpLimits &l) : limits(l) { }
+    explicit HttpEngine(const HttpLimits &l) : limits(l) { }
 
     const Route *find(const std::string &method, const std::string &path) const;
     Response statusAnswer(int status) const;
@@ -89,23 +91,26 @@ struct Engine
     std::atomic<bool> running {false};
 };
 
+namespace {
+
 // One client's connection: its requests one after the other, each read, handed to the pool,
 // answered; then the next, or a lingering close. Owned by the operations pending on it.
 class Connection : public std::enable_shared_from_this<Connection>
 {
 public:
-    Connection(tcp::socket socket, Engine &server) : m_stream(std::move(socket)), m_server(server)
+    Connection(tcp::socket socket, HttpEngine &engine)
+        : m_stream(std::move(socket)), m_engine(engine)
     { }
     ~Connection() { setInFlight(false); }
 
     void start() { readHead(); }
 
 private:
-    const HttpLimits &limits() const { return m_server.limits; }
+    const HttpLimits &limits() const { return m_engine.limits; }
     void setInFlight(bool inFlight)
     {
         if (inFlight != m_inFlight)
-            inFlight ? ++m_server.inFlight : --m_server.inFlight;
+            inFlight ? ++m_engine.inFlight : --m_engine.inFlight;
         m_inFlight = inFlight;
     }
 
@@ -123,7 +128,7 @@ private:
     void onLingerRead(const beast::error_code &ec, std::size_t bytes);
 
     beast::tcp_stream m_stream;
-    Engine &m_server;
+    HttpEngine &m_engine;
     beast::flat_buffer m_buffer;
     std::optional<HttpRequestParser> m_parser;
     std::size_t m_requests = 0;
@@ -155,12 +160,12 @@ void Connection::onHead(const beast::error_code &ec, std::size_t bytes)
     m_start = Clock::now();
     m_request = std::move(m_parser->request());
     if (ec == http::error::header_limit || (!ec && bytes > limits().maxHeadBytes))
-        return answer(m_server.statusAnswer(431), true);
+        return answer(m_engine.statusAnswer(431), true);
     if (ec == http::error::end_of_stream || ec == http::error::partial_message
         || ec == beast::error::timeout)
         return; // no whole head before the client left or the deadline: nothing to answer
     if (ec && isParseError(ec))
-        return answer(m_server.statusAnswer(400), true);
+        return answer(m_engine.statusAnswer(400), true);
     if (ec)
         return;
     m_stream.expires_never();
@@ -168,18 +173,18 @@ void Connection::onHead(const beast::error_code &ec, std::size_t bytes)
 
     ++m_requests;
     m_keepOpen = asksToKeepOpen(m_request.version, m_request.header("Connection"))
-        && m_requests < limits().keepAliveRequests && !m_server.draining;
-    if (m_server.admission) {
-        if (auto refusal = m_server.admission(m_request))
+        && m_requests < limits().keepAliveRequests && !m_engine.draining;
+    if (m_engine.admission) {
+        if (auto refusal = m_engine.admission(m_request))
             return answer(std::move(*refusal), true);
     }
     const bool bodyFollows = m_parser->content_length().value_or(0) > 0;
-    const Route *route = m_server.find(m_request.method, m_request.path);
+    const Route *route = m_engine.find(m_request.method, m_request.path);
     if (!route)
-        return answer(m_server.statusAnswer(404), bodyFollows);
+        return answer(m_engine.statusAnswer(404), bodyFollows);
     if (route->get) {
         if (bodyFollows)
-            return answer(m_server.statusAnswer(413), true);
+            return answer(m_engine.statusAnswer(413), true);
         return dispatch([handler = route->get, req = m_request] { return handler(req); });
     }
     beginForm(*route);
@@ -189,7 +194,7 @@ void Connection::beginForm(const Route &route)
 {
     m_decoder = ContentDecoder::forEncoding(m_request.header("Content-Encoding"));
     if (!m_decoder)
-        return answer(m_server.statusAnswer(415), true);
+        return answer(m_engine.statusAnswer(415), true);
     m_upload = route.form(m_request);
     FormUpload *upload = m_upload.get();
     m_form = std::make_unique<FormBody>(
@@ -255,13 +260,13 @@ void Connection::endForm(bool ended)
 void Connection::dispatch(std::function<Response()> work)
 {
     auto self = shared_from_this();
-    const bool taken = m_server.pool->trySubmit([self, work = std::move(work)] {
-        Response res = self->m_server.guarded(self->m_request, work);
+    const bool taken = m_engine.pool->trySubmit([self, work = std::move(work)] {
+        Response res = self->m_engine.guarded(self->m_request, work);
         net::post(self->m_stream.get_executor(),
                   [self, res = std::move(res)]() mutable { self->answer(std::move(res), false); });
     });
     if (!taken) {
-        Response busy = m_server.statusAnswer(503);
+        Response busy = m_engine.statusAnswer(503);
         busy.addHeader("Retry-After", "5");
         answer(std::move(busy), false);
     }
@@ -272,7 +277,7 @@ void Connection::answer(Response res, bool closeAfter)
     if (closeAfter)
         m_keepOpen = false;
     if (res.status >= 400 && res.body.empty() && res.contentType.empty())
-        res = Response(m_server.statusAnswer(res.status));
+        res = Response(m_engine.statusAnswer(res.status));
     m_response = std::make_unique<http::response<http::string_body>>();
     http::response<http::string_body> &out = *m_response;
     out.version(11);
@@ -288,9 +293,9 @@ void Connection::answer(Response res, bool closeAfter)
         out.body() = std::move(res.body);
     out.content_length(bodySize);
 
-    if (m_server.logger) {
+    if (m_engine.logger) {
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - m_start).count();
-        m_server.logger(m_request.method, m_request.path, res.status, ms);
+        m_engine.logger(m_request.method, m_request.path, res.status, ms);
     }
     m_stream.expires_after(limits().writeDeadline);
     http::async_write(
@@ -337,7 +342,9 @@ void Connection::onLingerRead(const beast::error_code &ec, std::size_t bytes)
                              });
 }
 
-const Route *Engine::find(const std::string &method, const std::string &path) const
+} // namespace
+
+const Route *HttpEngine::find(const std::string &method, const std::string &path) const
 {
     const bool get = method == "GET" || method == "HEAD";
     if (!get && method != "POST")
@@ -349,12 +356,12 @@ const Route *Engine::find(const std::string &method, const std::string &path) co
     return nullptr;
 }
 
-Response Engine::statusAnswer(int status) const
+Response HttpEngine::statusAnswer(int status) const
 {
     return statusPage ? statusPage(status) : plainStatus(status);
 }
 
-Response Engine::guarded(const Request &req, const std::function<Response()> &work) const
+Response HttpEngine::guarded(const Request &req, const std::function<Response()> &work) const
 {
     std::string what = "unknown exception";
     try {
@@ -369,7 +376,7 @@ Response Engine::guarded(const Request &req, const std::function<Response()> &wo
     }
 }
 
-void Engine::accept()
+void HttpEngine::accept()
 {
     acceptor.async_accept(io, [this](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !acceptor.is_open())
@@ -387,7 +394,7 @@ void Engine::accept()
     });
 }
 
-void Engine::beginDrain(Clock::time_point deadline)
+void HttpEngine::beginDrain(Clock::time_point deadline)
 {
     draining = true;
     beast::error_code ignored;
@@ -396,7 +403,7 @@ void Engine::beginDrain(Clock::time_point deadline)
     awaitDrained(deadline);
 }
 
-void Engine::awaitDrained(Clock::time_point deadline)
+void HttpEngine::awaitDrained(Clock::time_point deadline)
 {
     if (inFlight == 0 || Clock::now() >= deadline) {
         io.stop();
@@ -406,62 +413,56 @@ void Engine::awaitDrained(Clock::time_point deadline)
     drainTimer.async_wait([this, deadline](beast::error_code) { awaitDrained(deadline); });
 }
 
-} // namespace
-
-struct HttpServer::Impl : Engine
-{
-    explicit Impl(const HttpLimits &l) : Engine(l) { }
-};
-
-HttpServer::HttpServer(const HttpLimits &limits) : m_impl(std::make_unique<Impl>(limits)) { }
+HttpServer::HttpServer(const HttpLimits &limits)
+    : m_engine(std::make_unique<HttpEngine>(limits)) { }
 
 HttpServer::~HttpServer()
 {
     stop();
-    if (m_impl->pool)
-        m_impl->pool->stop();
+    if (m_engine->pool)
+        m_engine->pool->stop();
 }
 
 void HttpServer::get(const std::string &pattern, Handler handler)
 {
-    m_impl->routes.push_back(Route {std::regex(pattern), std::move(handler), nullptr, {}});
+    m_engine->routes.push_back(Route {std::regex(pattern), std::move(handler), nullptr, {}});
 }
 
 void HttpServer::postForm(const std::string &pattern, const std::string &field, FormHandler handler)
 {
-    m_impl->routes.push_back(Route {std::regex(pattern), nullptr, std::move(handler), field});
+    m_engine->routes.push_back(Route {std::regex(pattern), nullptr, std::move(handler), field});
 }
 
 void HttpServer::setAdmission(Admission admission)
 {
-    m_impl->admission = std::move(admission);
+    m_engine->admission = std::move(admission);
 }
 
 void HttpServer::setStatusPage(StatusPage page)
 {
-    m_impl->statusPage = std::move(page);
+    m_engine->statusPage = std::move(page);
 }
 
 void HttpServer::setFailurePage(FailurePage page)
 {
-    m_impl->failurePage = std::move(page);
+    m_engine->failurePage = std::move(page);
 }
 
 void HttpServer::setLogger(Logger logger)
 {
-    m_impl->logger = std::move(logger);
+    m_engine->logger = std::move(logger);
 }
 
 int HttpServer::bind(const std::string &host, int port)
 {
     beast::error_code ec;
-    tcp::resolver resolver(m_impl->io);
+    tcp::resolver resolver(m_engine->io);
     const auto found = resolver.resolve(
         host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
     if (ec || found.empty())
         return -1;
     const tcp::endpoint endpoint = *found.begin();
-    tcp::acceptor &acceptor = m_impl->acceptor;
+    tcp::acceptor &acceptor = m_engine->acceptor;
     acceptor.open(endpoint.protocol(), ec);
     if (!ec)
         acceptor.set_option(net::socket_base::reuse_address(true), ec);
@@ -479,42 +480,43 @@ int HttpServer::bind(const std::string &host, int port)
 
 bool HttpServer::run()
 {
-    if (!m_impl->acceptor.is_open())
+    if (!m_engine->acceptor.is_open())
         return false;
-    m_impl->pool = std::make_unique<WorkPool>(m_impl->limits.workers, m_impl->limits.maxQueuedJobs);
-    m_impl->accept();
-    m_impl->running = true;
+    m_engine->pool
+        = std::make_unique<WorkPool>(m_engine->limits.workers, m_engine->limits.maxQueuedJobs);
+    m_engine->accept();
+    m_engine->running = true;
     bool served = true;
     try {
-        m_impl->io.run();
+        m_engine->io.run();
     } catch (const std::exception &) {
         served = false;
     }
-    m_impl->running = false;
+    m_engine->running = false;
     // Handlers still running finish; their answers are dropped with the connections.
-    m_impl->pool->stop();
+    m_engine->pool->stop();
     return served;
 }
 
 void HttpServer::stop()
 {
-    m_impl->io.stop();
+    m_engine->io.stop();
 }
 
 void HttpServer::drain(std::chrono::milliseconds limit)
 {
     const Clock::time_point deadline = Clock::now() + limit;
-    net::post(m_impl->io, [engine = m_impl.get(), deadline] { engine->beginDrain(deadline); });
+    net::post(m_engine->io, [engine = m_engine.get(), deadline] { engine->beginDrain(deadline); });
 }
 
 std::size_t HttpServer::workers() const
 {
-    return workPoolThreads(m_impl->limits.workers);
+    return workPoolThreads(m_engine->limits.workers);
 }
 
 bool HttpServer::isRunning() const
 {
-    return m_impl->running;
+    return m_engine->running;
 }
 
 } // namespace torvel

@@ -49,6 +49,8 @@ struct HttpLimits
     std::size_t maxQueuedJobs = 256;
 };
 
+struct HttpEngine; // the loop, routes and hooks behind an HttpServer (http_server.cpp)
+
 class HttpServer
 {
 public:
@@ -105,8 +107,7 @@ public:
     bool isRunning() const;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<HttpEngine> m_engine;
 };
 
 } // namespace torvel

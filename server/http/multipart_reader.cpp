@@ -10,6 +10,8 @@ namespace torvel {
 namespace {
 
 constexpr std::size_t maxHeaderBytes = 16 * 1024;
+// Transport padding (blanks) that may stand between a boundary and its CR LF.
+constexpr std::size_t maxPaddingBytes = 128;
 
 // Parameters "; key=value" or "; key="value"" after a header's first token. Browsers write
 // a quote inside a value as %22 and keep backslashes, and the desktop program sends Windows
@@ -112,86 +114,115 @@ bool MultipartReader::emit(std::string_view bytes)
     return true;
 }
 
-// One step of the state machine on the buffered bytes; false when it needs more input
-// (or has stopped).
 bool MultipartReader::step()
 {
     switch (m_state) {
     case State::Preamble:
-    case State::Body: {
-        const auto at = m_buffer.find(m_delimiter);
-        if (at == std::string::npos) {
-            // Keep what could be the start of a delimiter split across pieces.
-            const std::size_t keep = std::min(m_buffer.size(), m_delimiter.size() - 1);
-            const std::size_t ready = m_buffer.size() - keep;
-            if (m_state == State::Body && !emit(std::string_view(m_buffer).substr(0, ready)))
-                return false;
-            m_buffer.erase(0, ready);
-            return false;
-        }
-        if (m_state == State::Body) {
-            if (!emit(std::string_view(m_buffer).substr(0, at)))
-                return false;
-            if (m_inField) {
-                m_inField = false;
-                m_foundField = true;
-            }
-        }
-        m_buffer.erase(0, at + m_delimiter.size());
-        m_state = State::AfterDelimiter;
-        return true;
-    }
-    case State::AfterDelimiter: {
-        if (m_buffer.size() < 2)
-            return false;
-        if (m_buffer.compare(0, 2, "--") == 0) {
-            m_state = State::Epilogue;
-            m_buffer.clear();
-            return false;
-        }
-        // Transport padding (blanks) may stand between the boundary and its CR LF.
-        std::size_t i = 0;
-        while (i < m_buffer.size() && (m_buffer[i] == ' ' || m_buffer[i] == '\t'))
-            ++i;
-        if (i > 128)
-            return fail("padding after a boundary is too long");
-        if (m_buffer.size() < i + 2)
-            return false;
-        if (m_buffer.compare(i, 2, "\r\n") != 0)
-            return fail("a boundary is not followed by CR LF");
-        m_buffer.erase(0, i + 2);
-        m_state = State::Headers;
-        m_headerBytes = 0;
-        m_partNamed = false;
-        return true;
-    }
-    case State::Headers: {
-        const auto end = m_buffer.find("\r\n");
-        if (end == std::string::npos) {
-            if (m_headerBytes + m_buffer.size() > maxHeaderBytes)
-                return fail("part headers are too long");
-            return false;
-        }
-        m_headerBytes += end + 2;
-        if (m_headerBytes > maxHeaderBytes)
-            return fail("part headers are too long");
-        const std::string line = m_buffer.substr(0, end);
-        m_buffer.erase(0, end + 2);
-        if (line.empty()) {
-            if (!m_partNamed)
-                return fail("a part has no Content-Disposition name");
-            // The part's bytes begin here; an empty part is followed at once by the CR LF
-            // that opens the next delimiter.
-            m_state = State::Body;
-            return true;
-        }
-        return readHeaderLine(line);
-    }
+        return skipPreamble();
+    case State::Body:
+        return readPartBody();
+    case State::AfterDelimiter:
+        return endDelimiterLine();
+    case State::Headers:
+        return readPartHeader();
     case State::Epilogue:
     case State::Failed:
         return false;
     }
     return false;
+}
+
+// What of the buffer cannot be the start of a delimiter split across pieces, which is kept.
+std::size_t MultipartReader::bytesBeforeAnyDelimiter() const
+{
+    return m_buffer.size() - std::min(m_buffer.size(), m_delimiter.size() - 1);
+}
+
+void MultipartReader::passDelimiter(std::size_t at)
+{
+    m_buffer.erase(0, at + m_delimiter.size());
+    m_state = State::AfterDelimiter;
+}
+
+bool MultipartReader::skipPreamble()
+{
+    const auto at = m_buffer.find(m_delimiter);
+    if (at == std::string::npos) {
+        m_buffer.erase(0, bytesBeforeAnyDelimiter());
+        return false;
+    }
+    passDelimiter(at);
+    return true;
+}
+
+bool MultipartReader::readPartBody()
+{
+    const auto at = m_buffer.find(m_delimiter);
+    if (at == std::string::npos) {
+        const std::size_t ready = bytesBeforeAnyDelimiter();
+        if (!emit(std::string_view(m_buffer).substr(0, ready)))
+            return false;
+        m_buffer.erase(0, ready);
+        return false;
+    }
+    if (!emit(std::string_view(m_buffer).substr(0, at)))
+        return false;
+    if (m_inField) {
+        m_inField = false;
+        m_foundField = true;
+    }
+    passDelimiter(at);
+    return true;
+}
+
+// After a delimiter: "--" closes the body, CR LF opens a part's headers.
+bool MultipartReader::endDelimiterLine()
+{
+    if (m_buffer.size() < 2)
+        return false;
+    if (m_buffer.compare(0, 2, "--") == 0) {
+        m_state = State::Epilogue;
+        m_buffer.clear();
+        return false;
+    }
+    std::size_t i = 0;
+    while (i < m_buffer.size() && (m_buffer[i] == ' ' || m_buffer[i] == '\t'))
+        ++i;
+    if (i > maxPaddingBytes)
+        return fail("padding after a boundary is too long");
+    if (m_buffer.size() < i + 2)
+        return false;
+    if (m_buffer.compare(i, 2, "\r\n") != 0)
+        return fail("a boundary is not followed by CR LF");
+    m_buffer.erase(0, i + 2);
+    m_state = State::Headers;
+    m_headerBytes = 0;
+    m_partNamed = false;
+    return true;
+}
+
+bool MultipartReader::readPartHeader()
+{
+    const auto end = m_buffer.find("\r\n");
+    if (end == std::string::npos) {
+        if (m_headerBytes + m_buffer.size() > maxHeaderBytes)
+            return fail("part headers are too long");
+        return false;
+    }
+    m_headerBytes += end + 2;
+    if (m_headerBytes > maxHeaderBytes)
+        return fail("part headers are too long");
+    const std::string line = m_buffer.substr(0, end);
+    m_buffer.erase(0, end + 2);
+    if (line.empty()) {
+        if (!m_partNamed)
+            return fail("a part has no Content-Disposition name");
+        // The part's bytes begin here; an empty part is followed at once by the CR LF
+        // that opens the next delimiter.
+        m_state = State::Body;
+        return true;
+    }
+    return readHeaderLine(line);
 }
 
 bool MultipartReader::readHeaderLine(std::string_view line)

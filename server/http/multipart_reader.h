@@ -41,7 +41,15 @@ public:
 private:
     enum class State { Preamble, AfterDelimiter, Headers, Body, Epilogue, Failed };
 
+    // One step of the state machine on the buffered bytes, taken by the method of the state
+    // it is in; each returns false when it needs more input (or has stopped).
     bool step();
+    bool skipPreamble();
+    bool readPartBody();
+    bool endDelimiterLine();
+    bool readPartHeader();
+    std::size_t bytesBeforeAnyDelimiter() const;
+    void passDelimiter(std::size_t at);
     bool fail(const char *problem);
     bool readHeaderLine(std::string_view line);
     bool emit(std::string_view bytes);

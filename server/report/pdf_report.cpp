@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pdf_report.h"
 
+#include "cairo_colour.h"
 #include "cairo_handles.h"
 #include "category.h"
 #include "figures.h"
@@ -31,12 +32,12 @@ constexpr double kTop = kMargin - 10;
 constexpr double kBottom = kA4HeightPt - kMargin;
 constexpr double kChartHeight = 210;
 constexpr unsigned kGreen = 0x2e6b30;
-
-void setColour(cairo_t *cr, unsigned rgb)
-{
-    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0,
-                         (rgb & 0xff) / 255.0);
-}
+// The index's and the walking time's boxes, and the figures beside each.
+constexpr double kBoxWidth = 200;
+constexpr double kBoxTextWidth = kBoxWidth - 20; // inside its padding
+constexpr double kBesideBox = kMargin + 220;
+// A note that goes with a table, or stands for one the route has no rows for.
+constexpr unsigned kTableNoteColour = 0x444444;
 
 void rule(cairo_t *cr, double y, double width, unsigned colour)
 {
@@ -101,9 +102,11 @@ double drawHeader(cairo_t *cr, const ReportView &v, double top)
     return y + 2 - top;
 }
 
-// A framed box of lines at left, width wide: each line a text and its style.
-double drawBox(cairo_t *cr, double left, double top, double width,
-               const std::vector<std::pair<std::string, TextStyle>> &lines, unsigned fill)
+using BoxLines = std::vector<std::pair<std::string, TextStyle>>; // each a text and its style
+
+// A framed box of lines at left, width wide, the first line in green as its heading.
+double drawBox(cairo_t *cr, double left, double top, double width, const BoxLines &lines,
+               unsigned fill)
 {
     const double pad = 10;
     double height = 2 * pad;
@@ -145,44 +148,41 @@ double drawFigureRows(cairo_t *cr, const std::vector<Figure> &figures, double le
     return y - top;
 }
 
+// A box at the margin and, beside it, figures under their title; returns the taller's height.
+double drawBoxBesideFigures(cairo_t *cr, double top, const BoxLines &lines, unsigned fill,
+                            const std::string &title, const std::vector<Figure> &figures)
+{
+    const double box = drawBox(cr, kMargin, top, kBoxWidth, lines, fill);
+    setColour(cr, kGreen);
+    double beside = drawText(cr, title, kBesideBox, top, TextStyle {11, true}) + 4;
+    beside += drawFigureRows(cr, figures, kBesideBox, kMargin + kContentWidth, top + beside);
+    return std::max(box, beside);
+}
+
 // The index box and the route's figures beside it.
 double drawSummary(cairo_t *cr, const ReportView &v, double top)
 {
-    const double boxWidth = 200;
-    const TextStyle small {9, false, TextAlign::Left, boxWidth - 20};
-    std::vector<std::pair<std::string, TextStyle>> lines
-        = {{v.indexLabel, TextStyle {10, true, TextAlign::Left, boxWidth - 20}},
-           {v.indexValue, TextStyle {34, true}}};
+    const TextStyle small {9, false, TextAlign::Left, kBoxTextWidth};
+    BoxLines lines = {{v.indexLabel, TextStyle {10, true, TextAlign::Left, kBoxTextWidth}},
+                      {v.indexValue, TextStyle {34, true}}};
     if (!v.category.empty())
         lines.push_back({"Categoría: " + v.category, small});
     lines.push_back({v.equivalence, small});
-    const double box = drawBox(cr, kMargin, top, boxWidth, lines, 0xf1f7ee);
-    const double left = kMargin + 220;
-    setColour(cr, kGreen);
-    double figures = drawText(cr, "Datos de la ruta", left, top, TextStyle {11, true}) + 4;
-    figures += drawFigureRows(cr, v.figures, left, kMargin + kContentWidth, top + figures);
-    return std::max(box, figures);
+    return drawBoxBesideFigures(cr, top, lines, 0xf1f7ee, "Datos de la ruta", v.figures);
 }
 
 // The walking time and the effort beside the figures of the route walked the other way.
 double drawWalking(cairo_t *cr, const ReportView &v, double top)
 {
-    const double boxWidth = 200;
-    const TextStyle small {9, false, TextAlign::Left, boxWidth - 20};
-    std::vector<std::pair<std::string, TextStyle>> lines
-        = {{v.timeLabel, TextStyle {10, true, TextAlign::Left, boxWidth - 20}},
-           {v.timeValue, TextStyle {22, true, TextAlign::Left, boxWidth - 20}},
-           {v.effort + " (" + v.effortWords + ")", small}};
+    const TextStyle small {9, false, TextAlign::Left, kBoxTextWidth};
+    BoxLines lines = {{v.timeLabel, TextStyle {10, true, TextAlign::Left, kBoxTextWidth}},
+                      {v.timeValue, TextStyle {22, true, TextAlign::Left, kBoxTextWidth}},
+                      {v.effort + " (" + v.effortWords + ")", small}};
     if (!v.pace.empty())
         lines.push_back({v.paceLabel + ": " + v.pace, small});
     if (!v.timeNote.empty())
-        lines.push_back({v.timeNote, TextStyle {8, false, TextAlign::Left, boxWidth - 20}});
-    const double box = drawBox(cr, kMargin, top, boxWidth, lines, 0xffffff);
-    const double left = kMargin + 220;
-    setColour(cr, kGreen);
-    double reverse = drawText(cr, v.reverseTitle, left, top, TextStyle {11, true}) + 4;
-    reverse += drawFigureRows(cr, v.reverse, left, kMargin + kContentWidth, top + reverse);
-    return std::max(box, reverse);
+        lines.push_back({v.timeNote, TextStyle {8, false, TextAlign::Left, kBoxTextWidth}});
+    return drawBoxBesideFigures(cr, top, lines, 0xffffff, v.reverseTitle, v.reverse);
 }
 
 double drawNote(cairo_t *cr, const std::string &text, double y, unsigned colour = 0x7a5a00)
@@ -325,9 +325,9 @@ double drawExplanation(cairo_t *cr, double top)
     return y - top;
 }
 
-Blocks reportBlocks(const Analysis &a, const ReportView &v)
+// The report's head: the title, the index and the walking time, and the notes on them.
+void addSummary(Blocks &blocks, const ReportView &v)
 {
-    Blocks blocks;
     add(
         blocks, [&v](cairo_t *cr, double y) { return drawHeader(cr, v, y); }, 14);
     add(blocks, [&v](cairo_t *cr, double y) { return drawSummary(cr, v, y); });
@@ -337,62 +337,79 @@ Blocks reportBlocks(const Analysis &a, const ReportView &v)
         if (!note->empty())
             add(
                 blocks, [note](cairo_t *cr, double y) { return drawNote(cr, *note, y); }, 8);
+}
+
+// A table's heading with, in place of its rows, the note that says why it has none.
+void addTitleAndNote(Blocks &blocks, const std::string &title, const std::string &note)
+{
+    add(blocks, [&title, &note](cairo_t *cr, double y) {
+        const double h = heading(cr, title, y);
+        return h + drawNote(cr, note, y + h, kTableNoteColour);
+    });
+}
+
+void addClimbs(Blocks &blocks, const ReportView &v)
+{
+    if (v.climbs.empty())
+        return addTitleAndNote(blocks, v.climbsTitle, v.climbsNote);
+    std::vector<std::string> headings;
+    for (std::size_t c = 0; c < kClimbColumns; ++c)
+        headings.push_back(climbsHeading(c));
+    addTable(
+        blocks, v.climbsTitle, headings, Columns {{0.22, 0.35, 0.50, 0.61, 0.80, 1.0}},
+        v.climbs.size(),
+        [&v](std::size_t i) {
+            const ClimbRow &r = v.climbs[i];
+            return std::vector<std::string> {r.number + (r.steepest ? "  (la más empinada)" : ""),
+                                             r.startKm,
+                                             r.lengthKm,
+                                             r.gain,
+                                             r.meanGrade,
+                                             r.maxGrade};
+        },
+        [&v](std::size_t i) { return v.climbs[i].steepest ? 0xfdf0e6u : 0u; });
+    if (!v.climbsNote.empty())
+        add(blocks, [&v](cairo_t *cr, double y) {
+            return drawNote(cr, v.climbsNote, y, kTableNoteColour);
+        });
+}
+
+// Without the walker's times the elapsed column is left out.
+void addSplits(Blocks &blocks, const ReportView &v)
+{
+    if (v.splits.empty())
+        return addTitleAndNote(blocks, v.splitsTitle, v.splitsNote);
+    std::vector<std::string> headings;
+    const std::size_t columns = kSplitColumns - (v.splitsHaveElapsed ? 0 : 1);
+    for (std::size_t c = 0; c < columns; ++c)
+        headings.push_back(splitsHeading(c));
+    addTable(
+        blocks, v.splitsTitle, headings,
+        v.splitsHaveElapsed ? Columns {{0.2, 0.36, 0.52, 0.76, 1.0}}
+                            : Columns {{0.25, 0.45, 0.65, 1.0}},
+        v.splits.size(),
+        [&v, columns](std::size_t i) {
+            const SplitRow &r = v.splits[i];
+            std::vector<std::string> cells {r.stretch, r.gain, r.loss, r.estimated, r.elapsed};
+            cells.resize(columns);
+            return cells;
+        },
+        [](std::size_t) { return 0u; });
+}
+
+// The report in the order it is read; an analysis kept before the route's details has no map,
+// climbs or splits.
+Blocks reportBlocks(const Analysis &a, const ReportView &v)
+{
+    Blocks blocks;
+    addSummary(blocks, v);
     add(blocks, [&a](cairo_t *cr, double y) { return drawProfile(cr, a, y); }).measure
         = [&a](cairo_t *cr) { return profileHeight(cr, a); };
     if (v.detailsMissingNote.empty()) {
         add(blocks, [&a, &v](cairo_t *cr, double y) { return drawMap(cr, a, v, y); }).measure
             = [&a, &v](cairo_t *cr) { return mapBlockHeight(cr, a, v); };
-        if (!v.climbs.empty()) {
-            std::vector<std::string> headings;
-            for (std::size_t c = 0; c < kClimbColumns; ++c)
-                headings.push_back(climbsHeading(c));
-            addTable(
-                blocks, v.climbsTitle, headings, Columns {{0.22, 0.35, 0.50, 0.61, 0.80, 1.0}},
-                v.climbs.size(),
-                [&v](std::size_t i) {
-                    const ClimbRow &r = v.climbs[i];
-                    return std::vector<std::string> {
-                        r.number + (r.steepest ? "  (la más empinada)" : ""),
-                        r.startKm,
-                        r.lengthKm,
-                        r.gain,
-                        r.meanGrade,
-                        r.maxGrade};
-                },
-                [&v](std::size_t i) { return v.climbs[i].steepest ? 0xfdf0e6u : 0u; });
-        } else {
-            add(blocks, [&v](cairo_t *cr, double y) {
-                const double h = heading(cr, v.climbsTitle, y);
-                return h + drawNote(cr, v.climbsNote, y + h, 0x444444);
-            });
-        }
-        if (!v.climbs.empty() && !v.climbsNote.empty())
-            add(blocks,
-                [&v](cairo_t *cr, double y) { return drawNote(cr, v.climbsNote, y, 0x444444); });
-        if (!v.splits.empty()) {
-            std::vector<std::string> headings;
-            const std::size_t columns = kSplitColumns - (v.splitsHaveElapsed ? 0 : 1);
-            for (std::size_t c = 0; c < columns; ++c)
-                headings.push_back(splitsHeading(c));
-            addTable(
-                blocks, v.splitsTitle, headings,
-                v.splitsHaveElapsed ? Columns {{0.2, 0.36, 0.52, 0.76, 1.0}}
-                                    : Columns {{0.25, 0.45, 0.65, 1.0}},
-                v.splits.size(),
-                [&v, columns](std::size_t i) {
-                    const SplitRow &r = v.splits[i];
-                    std::vector<std::string> cells {r.stretch, r.gain, r.loss, r.estimated,
-                                                    r.elapsed};
-                    cells.resize(columns);
-                    return cells;
-                },
-                [](std::size_t) { return 0u; });
-        } else {
-            add(blocks, [&v](cairo_t *cr, double y) {
-                const double h = heading(cr, v.splitsTitle, y);
-                return h + drawNote(cr, v.splitsNote, y + h, 0x444444);
-            });
-        }
+        addClimbs(blocks, v);
+        addSplits(blocks, v);
     }
     if (!a.gradeBands.empty())
         add(blocks, [&a](cairo_t *cr, double y) { return drawGradeBands(cr, a, y); });

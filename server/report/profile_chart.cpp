@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "profile_chart.h"
 
+#include "cairo_colour.h"
 #include "climbs.h"
 #include "figures.h"
 #include "report_view.h"
@@ -39,20 +40,18 @@ std::string tickText(double value, double step)
     return fixed(value, decimals);
 }
 
+// The axes' names, and the note in the curve's place.
+const TextStyle kLabel {9, false, TextAlign::Center, -1};
+
 struct Plot
 {
     double left, top, right, bottom; // the plot area, in points
     double x0, x1, y0, y1; // what its edges stand for: km and m
+    double xStep, yStep; // between grid lines: km and m
 
     double x(double km) const { return left + (km - x0) / (x1 - x0) * (right - left); }
     double y(double m) const { return bottom - (m - y0) / (y1 - y0) * (bottom - top); }
 };
-
-void setColour(cairo_t *cr, unsigned rgb)
-{
-    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0,
-                         (rgb & 0xff) / 255.0);
-}
 
 void drawIndexBadge(cairo_t *cr, const Analysis &a, double right, double top)
 {
@@ -99,6 +98,135 @@ void shadeClimbs(cairo_t *cr, const Analysis &a, const Plot &plot)
     }
 }
 
+// The plot area in the box (0, 0)-(width, height) and what its axes stand for: the whole route
+// across, and upright its altitudes, or 0 to 100 m when there is no curve to draw.
+Plot chartScales(const Analysis &a, bool hasCurve, double width, double height)
+{
+    double kmMax = placeable(a.distanceM / 1000.0, 0) ? a.distanceM / 1000.0 : 0;
+    double zMin = 0;
+    double zMax = 100;
+    if (hasCurve) {
+        zMin = zMax = a.profile->front().second;
+        for (const auto &[d, z] : *a.profile) {
+            kmMax = std::max(kmMax, d / 1000.0);
+            zMin = std::min(zMin, z);
+            zMax = std::max(zMax, z);
+        }
+        // A flat route still gets a readable band of altitudes around it.
+        if (zMax - zMin < 20) {
+            const double mid = (zMax + zMin) / 2;
+            zMin = mid - 10;
+            zMax = mid + 10;
+        }
+    }
+    if (!(kmMax > 0))
+        kmMax = 1;
+
+    // Head room above the highest point keeps the index's label off the curve.
+    zMax += (zMax - zMin) * 0.2;
+    const double yStep = niceStep(zMax - zMin, 5);
+    const double xStep = niceStep(kmMax, 8);
+    Plot plot {58,
+               12,
+               width - 14,
+               height - 40,
+               0,
+               kmMax,
+               std::floor(zMin / yStep) * yStep,
+               std::ceil(zMax / yStep) * yStep,
+               xStep,
+               yStep};
+    if (plot.y1 <= plot.y0)
+        plot.y1 = plot.y0 + yStep;
+    return plot;
+}
+
+// Grid lines and their tick labels, counted rather than stepped so that rounding cannot add or
+// drop one. The altitudes are labelled only beside a curve.
+void drawGrid(cairo_t *cr, const Plot &plot, bool labelAltitudes)
+{
+    const TextStyle altitudeTick {8.5, false, TextAlign::Right, -1};
+    const TextStyle distanceTick {8.5, false, TextAlign::Center, -1};
+    cairo_set_line_width(cr, 0.5);
+    const long yTicks = std::lround((plot.y1 - plot.y0) / plot.yStep);
+    for (long i = 0; i <= yTicks; ++i) {
+        const double v = plot.y0 + static_cast<double>(i) * plot.yStep;
+        setColour(cr, 0xdddddd);
+        cairo_move_to(cr, plot.left, plot.y(v));
+        cairo_line_to(cr, plot.right, plot.y(v));
+        cairo_stroke(cr);
+        if (labelAltitudes) {
+            setColour(cr, 0x444444);
+            drawText(cr, tickText(v, plot.yStep), plot.left - 5, plot.y(v) - 6, altitudeTick);
+        }
+    }
+    const auto xTicks = static_cast<long>(std::floor(plot.x1 / plot.xStep + 1e-3));
+    for (long i = 0; i <= xTicks; ++i) {
+        const double v = static_cast<double>(i) * plot.xStep;
+        setColour(cr, 0xdddddd);
+        cairo_move_to(cr, plot.x(v), plot.top);
+        cairo_line_to(cr, plot.x(v), plot.bottom);
+        cairo_stroke(cr);
+        setColour(cr, 0x444444);
+        drawText(cr, tickText(v, plot.xStep), plot.x(v), plot.bottom + 4, distanceTick);
+    }
+}
+
+// Adds the points to the current path, as lines from where it stands.
+void traceCurve(cairo_t *cr, const ProfilePoints &points, const Plot &plot)
+{
+    for (const auto &[d, z] : points)
+        cairo_line_to(cr, plot.x(d / 1000.0), plot.y(z));
+}
+
+// The area under the profile, then the profile itself, cut down to what the plot's width shows.
+void drawCurve(cairo_t *cr, const ProfilePoints &profile, const Plot &plot)
+{
+    const ProfilePoints points
+        = profileEnvelope(profile, plot.x1 * 1000, static_cast<int>(plot.right - plot.left));
+    cairo_move_to(cr, plot.x(0), plot.bottom);
+    cairo_line_to(cr, plot.x(0), plot.y(points.front().second));
+    traceCurve(cr, points, plot);
+    cairo_line_to(cr, plot.x(points.back().first / 1000.0), plot.bottom);
+    cairo_close_path(cr);
+    cairo_set_source_rgba(cr, 0.55, 0.75, 0.45, 0.45);
+    cairo_fill(cr);
+
+    cairo_move_to(cr, plot.x(0), plot.y(points.front().second));
+    traceCurve(cr, points, plot);
+    setColour(cr, 0x2e6b30);
+    cairo_set_line_width(cr, 1.6);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+}
+
+// In the curve's place: why there is none.
+void drawMissingCurveNote(cairo_t *cr, const Plot &plot, bool hasData)
+{
+    setColour(cr, 0x666666);
+    drawText(cr,
+             hasData ? "Altitudes fuera de escala: no se dibuja el perfil"
+                     : "Sin datos de altitud: no hay perfil",
+             (plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2 - 6, kLabel);
+}
+
+// The axes along the plot's left and bottom edges, and what each measures.
+void drawAxes(cairo_t *cr, const Plot &plot, double height)
+{
+    setColour(cr, 0x333333);
+    cairo_set_line_width(cr, 1);
+    cairo_move_to(cr, plot.left, plot.top);
+    cairo_line_to(cr, plot.left, plot.bottom);
+    cairo_line_to(cr, plot.right, plot.bottom);
+    cairo_stroke(cr);
+    drawText(cr, "Distancia (km)", (plot.left + plot.right) / 2, height - 17, kLabel);
+    cairo_save(cr);
+    cairo_translate(cr, 4, (plot.top + plot.bottom) / 2);
+    cairo_rotate(cr, -kHalfTurn / 2);
+    drawText(cr, "Altitud (m)", 0, 0, kLabel);
+    cairo_restore(cr);
+}
+
 } // namespace
 
 ProfilePoints profileEnvelope(const ProfilePoints &profile, double distanceEndM, int columns)
@@ -136,122 +264,23 @@ ProfilePoints profileEnvelope(const ProfilePoints &profile, double distanceEndM,
 void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double height)
 {
     cairo_save(cr);
-    const TextStyle tick {8.5, false, TextAlign::Right, -1};
-    const TextStyle label {9, false, TextAlign::Center, -1};
-
     setColour(cr, 0xffffff);
     cairo_rectangle(cr, 0, 0, width, height);
     cairo_fill(cr);
 
     const bool hasData = a.profile && !a.profile->empty();
-    const bool hasProfile = hasData
+    const bool hasCurve = hasData
         && std::all_of(a.profile->begin(), a.profile->end(),
                        [](const auto &p) { return placeable(p.first / 1000.0, p.second); });
-    double kmMax = placeable(a.distanceM / 1000.0, 0) ? a.distanceM / 1000.0 : 0;
-    double zMin = 0;
-    double zMax = 100;
-    if (hasProfile) {
-        zMin = zMax = a.profile->front().second;
-        for (const auto &[d, z] : *a.profile) {
-            kmMax = std::max(kmMax, d / 1000.0);
-            zMin = std::min(zMin, z);
-            zMax = std::max(zMax, z);
-        }
-        // A flat route still gets a readable band of altitudes around it.
-        if (zMax - zMin < 20) {
-            const double mid = (zMax + zMin) / 2;
-            zMin = mid - 10;
-            zMax = mid + 10;
-        }
-    }
-    if (!(kmMax > 0))
-        kmMax = 1;
-
-    // Head room above the highest point keeps the index's label off the curve.
-    zMax += (zMax - zMin) * 0.2;
-    const double yStep = niceStep(zMax - zMin, 5);
-    const double xStep = niceStep(kmMax, 8);
-    Plot plot {58,
-               12,
-               width - 14,
-               height - 40,
-               0,
-               kmMax,
-               std::floor(zMin / yStep) * yStep,
-               std::ceil(zMax / yStep) * yStep};
-    if (plot.y1 <= plot.y0)
-        plot.y1 = plot.y0 + yStep;
-
-    // Grid and tick labels, counted rather than stepped so that rounding cannot add or drop one.
-    cairo_set_line_width(cr, 0.5);
-    const long yTicks = std::lround((plot.y1 - plot.y0) / yStep);
-    for (long i = 0; i <= yTicks; ++i) {
-        const double v = plot.y0 + static_cast<double>(i) * yStep;
-        setColour(cr, 0xdddddd);
-        cairo_move_to(cr, plot.left, plot.y(v));
-        cairo_line_to(cr, plot.right, plot.y(v));
-        cairo_stroke(cr);
-        if (hasProfile) {
-            setColour(cr, 0x444444);
-            drawText(cr, tickText(v, yStep), plot.left - 5, plot.y(v) - 6, tick);
-        }
-    }
-    const auto xTicks = static_cast<long>(std::floor(kmMax / xStep + 1e-3));
-    for (long i = 0; i <= xTicks; ++i) {
-        const double v = static_cast<double>(i) * xStep;
-        setColour(cr, 0xdddddd);
-        cairo_move_to(cr, plot.x(v), plot.top);
-        cairo_line_to(cr, plot.x(v), plot.bottom);
-        cairo_stroke(cr);
-        setColour(cr, 0x444444);
-        drawText(cr, tickText(v, xStep), plot.x(v), plot.bottom + 4,
-                 TextStyle {8.5, false, TextAlign::Center, -1});
-    }
-
-    if (hasProfile)
+    const Plot plot = chartScales(a, hasCurve, width, height);
+    drawGrid(cr, plot, hasCurve);
+    if (hasCurve) {
         shadeClimbs(cr, a, plot);
-    if (hasProfile) {
-        const ProfilePoints points
-            = profileEnvelope(*a.profile, kmMax * 1000, static_cast<int>(plot.right - plot.left));
-        // The area under the curve, then the curve itself.
-        cairo_move_to(cr, plot.x(0), plot.bottom);
-        cairo_line_to(cr, plot.x(0), plot.y(points.front().second));
-        for (const auto &[d, z] : points)
-            cairo_line_to(cr, plot.x(d / 1000.0), plot.y(z));
-        cairo_line_to(cr, plot.x(points.back().first / 1000.0), plot.bottom);
-        cairo_close_path(cr);
-        cairo_set_source_rgba(cr, 0.55, 0.75, 0.45, 0.45);
-        cairo_fill(cr);
-
-        cairo_move_to(cr, plot.x(0), plot.y(points.front().second));
-        for (const auto &[d, z] : points)
-            cairo_line_to(cr, plot.x(d / 1000.0), plot.y(z));
-        setColour(cr, 0x2e6b30);
-        cairo_set_line_width(cr, 1.6);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke(cr);
+        drawCurve(cr, *a.profile, plot);
     } else {
-        setColour(cr, 0x666666);
-        drawText(cr,
-                 hasData ? "Altitudes fuera de escala: no se dibuja el perfil"
-                         : "Sin datos de altitud: no hay perfil",
-                 (plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2 - 6, label);
+        drawMissingCurveNote(cr, plot, hasData);
     }
-
-    // Axes and their labels.
-    setColour(cr, 0x333333);
-    cairo_set_line_width(cr, 1);
-    cairo_move_to(cr, plot.left, plot.top);
-    cairo_line_to(cr, plot.left, plot.bottom);
-    cairo_line_to(cr, plot.right, plot.bottom);
-    cairo_stroke(cr);
-    drawText(cr, "Distancia (km)", (plot.left + plot.right) / 2, height - 17, label);
-    cairo_save(cr);
-    cairo_translate(cr, 4, (plot.top + plot.bottom) / 2);
-    cairo_rotate(cr, -kHalfTurn / 2);
-    drawText(cr, "Altitud (m)", 0, 0, label);
-    cairo_restore(cr);
-
+    drawAxes(cr, plot, height);
     drawIndexBadge(cr, a, plot.right, plot.top);
     cairo_restore(cr);
 }

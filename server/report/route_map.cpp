@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "route_map.h"
 
+#include "cairo_colour.h"
 #include "figures.h"
 #include "grade_band_colours.h"
 #include "grade_bands.h"
@@ -25,12 +26,6 @@ constexpr unsigned kBackground = 0xf7f9f5;
 constexpr unsigned kStartColour = 0x1b8a2f;
 constexpr unsigned kFinishColour = 0xc62828;
 constexpr unsigned kInk = 0x222222;
-
-void setColour(cairo_t *cr, unsigned rgb, double alpha = 1)
-{
-    cairo_set_source_rgba(cr, ((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0,
-                          (rgb & 0xff) / 255.0, alpha);
-}
 
 // A 1-2-5 length: "2 km", "500 m", "0.2 m".
 std::string lengthText(double metres)
