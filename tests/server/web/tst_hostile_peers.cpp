@@ -105,7 +105,7 @@ class BodiesWhereNoneIsTaken : public testing::TestWithParam<BodyCase>
 // the head, never decoded.
 TEST_P(BodiesWhereNoneIsTaken, AreRefusedUnread)
 {
-    RunningService service(1u << 20);
+    RunningService service(test::uploadsUpTo(1u << 20));
     const std::string body = test::brotli(std::string(64u << 20, 'x'));
     ASSERT_LT(body.size(), 4096u);
     const HttpAnswer a = roundTrip(service.port(),

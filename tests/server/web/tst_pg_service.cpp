@@ -57,7 +57,7 @@ template<typename Condition> bool eventually(Condition condition)
 TEST(PgService, AnUploadToOneInstanceIsServedByAnother)
 {
     const StoreLocation db = freshDatabase();
-    RunningService a(64u << 20, {}, db), b(64u << 20, {}, db);
+    RunningService a({}, {}, db), b({}, {}, db);
     const HttpAnswer upload
         = roundTrip(a.port(), programUpload(kClientPath, test::hillGpx(300, "Compartida")));
     ASSERT_EQ(upload.status, 302) << upload.raw;
@@ -92,7 +92,7 @@ TEST(PgService, AnUploadToOneInstanceIsServedByAnother)
 // serves everything again, nothing lost. Each change of state is one log line.
 TEST(PgService, AnswersUnavailableWhileTheDatabaseIsDown)
 {
-    RunningService service(64u << 20, {}, freshDatabase());
+    RunningService service({}, {}, freshDatabase());
     const HttpAnswer upload
         = roundTrip(service.port(), programUpload(kClientPath, test::hillGpx()));
     ASSERT_EQ(upload.status, 302);
