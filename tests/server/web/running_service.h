@@ -2,6 +2,7 @@
 #pragma once
 
 #include "scratch_dir.h"
+#include "short_deadlines.h"
 #include "torvel_service.h"
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The service on PostgreSQL: two instances sharing one database, and the database going away
 // and coming back, over real sockets, on a throwaway cluster of this test program's own.
+#include "eventually.h"
 #include "random_token.h"
 #include "running_service.h"
 #include "scratch_dir.h"
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace torvel {
 namespace {
@@ -37,18 +37,6 @@ StoreLocation freshDatabase()
 bool contains(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
-}
-
-// Waits up to 60 s (a loaded machine, a restarting server) for `condition`.
-template<typename Condition> bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 // Everything an upload answered by one instance leads to, served alike by the other: the
@@ -119,8 +107,10 @@ TEST(PgService, AnswersUnavailableWhileTheDatabaseIsDown)
     EXPECT_EQ(roundTrip(service.port(), programGet("/iestilos.css")).status, 200);
 
     test::cluster().start();
-    ASSERT_TRUE(eventually(
-        [&] { return roundTrip(service.port(), programGet("/healthz")).status == 200; }));
+    // A restarting server on a loaded machine: up to a minute.
+    ASSERT_TRUE(test::eventually(
+        [&] { return roundTrip(service.port(), programGet("/healthz")).status == 200; },
+        std::chrono::seconds(60)));
     EXPECT_EQ(roundTrip(service.port(), programGet("/analizado.json?id=" + id)).body, json);
     EXPECT_EQ(roundTrip(service.port(), programGet(location, cookie)).status, 200);
     EXPECT_EQ(roundTrip(service.port(), programUpload(kClientPath, test::hillGpx())).status, 302);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The service over real sockets, fed the exact bytes TorvelCalc sends.
+#include "command_output.h"
 #include "random_token.h"
 #include "running_service.h"
 #include "scratch_dir.h"
@@ -60,16 +61,7 @@ std::string pdfText(const std::string &pdf, const std::filesystem::path &dir)
 {
     const auto file = dir / "report.pdf";
     std::ofstream(file, std::ios::binary) << pdf;
-    const std::string command = "pdftotext -q '" + file.string() + "' -";
-    std::string text;
-    if (FILE *pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
+    return test::commandOutput("pdftotext -q '" + file.string() + "' -");
 }
 
 double jsonNumberField(const std::string &json, const std::string &key)
