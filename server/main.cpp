@@ -56,7 +56,7 @@ int main(int argc, char **argv)
     torvel::ServiceConfig config;
     config.dataDir = options.dataDir;
     config.store = options.db;
-    config.maxUploadBytes = options.maxUploadMiB << 20;
+    config.limits.maxBodyBytes = options.maxUploadMiB << 20;
     config.log = [&logMutex](const std::string &line) {
         std::lock_guard lock(logMutex);
         std::fprintf(stderr, "%s\n", line.c_str());

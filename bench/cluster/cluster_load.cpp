@@ -5,7 +5,8 @@
 // Prints one line: LABEL, uploads per second, the 50th and 99th percentile latency of the
 // uploads answered 302, and the others (no answer, another status).
 #include "load_client.h"
-#include "local_service.h"
+#include "tracks.h"
+#include "wire.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +21,8 @@ int main(int argc, char **argv)
     const int port = std::atoi(argv[1]);
     const int seconds = argc == 4 ? std::atoi(argv[3]) : 20;
     // About 100 bytes a point: 52,000 points make a file just over 5 MB.
-    const std::string upload
-        = bench::programUpload("C:\\Rutas\\gran-vuelta.gpx", bench::hillGpx(52'000, "Gran vuelta"));
+    const std::string upload = torvel::test::programUpload(
+        "C:\\Rutas\\gran-vuelta.gpx", torvel::test::hillGpx(52'000, "Gran vuelta"));
     bench::loadPhase(port, 32, upload, std::chrono::seconds(3)); // warm-up, not shown
     const bench::PhaseResult r = bench::loadPhase(port, 32, upload, std::chrono::seconds(seconds));
     std::printf("%-32s %7.2f uploads/s  p50 %7.0f ms  p99 %7.0f ms  no answer %d  refused %d\n",

@@ -4,6 +4,8 @@
 // with its cookie and checks the anchors and the analysis' point count. Prints wall time and
 // requests per second.
 #include "local_service.h"
+#include "tracks.h"
+#include "wire.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,24 +17,25 @@
 
 namespace {
 
-using bench::exchange;
-using bench::programGet;
-using bench::programUpload;
+using torvel::test::programGet;
+using torvel::test::programUpload;
+using torvel::test::roundTrip;
 
 // An error text, or "" when every answer of one client's analysis was right.
 std::string uploadOnce(int port, const std::string &gpx, int points)
 {
-    const auto upload = exchange(port, programUpload("C:\\Rutas\\grande.gpx", gpx));
+    const auto upload = roundTrip(port, programUpload("C:\\Rutas\\grande.gpx", gpx));
     if (upload.status != 302)
         return "upload answered " + std::to_string(upload.status);
     const std::string location = upload.header("location");
-    const auto page = exchange(port, programGet("/" + location, bench::sessionCookie(upload)));
+    const auto page
+        = roundTrip(port, programGet("/" + location, torvel::test::sessionCookie(upload)));
     const std::string id = location.substr(location.find("id=") + 3);
     if (page.status != 200
         || page.body.find("<a href=\"../analizado_ifr.asp?id=" + id + "\">") == std::string::npos
         || page.body.find("<a href=\"../analizado_pdf.asp?id=" + id + "\">") == std::string::npos)
         return "answer page without its anchors";
-    const auto json = exchange(port, programGet("/analizado.json?id=" + id));
+    const auto json = roundTrip(port, programGet("/analizado.json?id=" + id));
     if (json.body.find("\"points\":" + std::to_string(points) + ",") == std::string::npos)
         return "analysis with the wrong point count";
     return {};
@@ -45,10 +48,10 @@ int main(int argc, char **argv)
     const int clients = argc > 1 ? std::atoi(argv[1]) : 16;
     // About 100 bytes a point: 52,000 points make a file just over 5 MB.
     const int points = 52'000;
-    const std::string gpx = bench::hillGpx(points, "Gran vuelta");
-    const bench::LocalService service(TORVEL_SERVER_EXE);
+    const std::string gpx = torvel::test::hillGpx(points, "Gran vuelta");
+    const torvel::test::LocalService service({}, {}, torvel::test::ServiceLog::Discarded);
     if (service.port() < 0) {
-        std::fprintf(stderr, "torvel-server did not start: %s\n", TORVEL_SERVER_EXE);
+        std::fprintf(stderr, "torvel-server did not start: %s\n", service.firstLine().c_str());
         return 1;
     }
 

@@ -3,10 +3,12 @@
 // uploads per second and their latency at 32 and 128 clients, alone and beside 8 and 64
 // connections that send a request head one byte every 2 s (slowloris); then the peak memory
 // of a fresh server fed the hostile inputs it must bound. Every loop is bounded in time.
+#include "compressed_bodies.h"
 #include "load_client.h"
 #include "local_service.h"
+#include "tracks.h"
+#include "wire.h"
 
-#include <brotli/encode.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -95,17 +97,9 @@ private:
 
 using bench::loadPhase;
 using bench::PhaseResult;
-
-std::string brotli(const std::string &bytes)
-{
-    std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
-    std::size_t size = out.size();
-    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
-                          reinterpret_cast<const uint8_t *>(bytes.data()), &size,
-                          reinterpret_cast<uint8_t *>(out.data()));
-    out.resize(size);
-    return out;
-}
+using torvel::test::LocalService;
+using torvel::test::roundTrip;
+using torvel::test::ServiceLog;
 
 // gzip of `mib` MiB of zeros, made piece by piece.
 std::string gzipZeros(std::size_t mib)
@@ -171,13 +165,13 @@ int main()
     std::printf("torvel-server under load: %u hardware threads, %lld s a phase\n",
                 std::thread::hardware_concurrency(), static_cast<long long>(kPhase.count()));
     {
-        const bench::LocalService service(TORVEL_SERVER_EXE);
+        const LocalService service({}, {}, ServiceLog::Discarded);
         if (service.port() < 0) {
-            std::fprintf(stderr, "torvel-server did not start: %s\n", TORVEL_SERVER_EXE);
+            std::fprintf(stderr, "torvel-server did not start: %s\n", service.firstLine().c_str());
             return 1;
         }
-        const std::string gpx = bench::hillGpx(1000, "Carga");
-        const std::string upload = bench::programUpload("C:\\Rutas\\carga.gpx", gpx);
+        const std::string gpx = torvel::test::hillGpx(1000, "Carga");
+        const std::string upload = torvel::test::programUpload("C:\\Rutas\\carga.gpx", gpx);
         std::printf("upload: the program's request of a %.0f KB track (1000 points)\n",
                     gpx.size() / 1e3);
         loadPhase(service.port(), 32, upload, std::chrono::seconds(3)); // warm-up, not shown
@@ -199,21 +193,21 @@ int main()
     }
 
     // A fresh server for the hostile inputs, so that its peak is theirs alone.
-    const bench::LocalService service(TORVEL_SERVER_EXE);
+    const LocalService service({}, {}, ServiceLog::Discarded);
     if (service.port() < 0)
         return 1;
     const long idle = service.peakMemoryKiB();
-    const std::string brotliBomb = brotli(std::string(256u << 20, 'x'));
+    const std::string brotliBomb = torvel::test::brotli(std::string(256u << 20, 'x'), 5);
     const std::string gzipBomb = gzipZeros(1024);
     std::printf("hostile inputs: brotli body of %zu bytes (256 MiB decoded), gzip body of %zu "
                 "bytes (1 GiB decoded)\n",
                 brotliBomb.size(), gzipBomb.size());
     const int port = service.port();
     const int statuses[] = {
-        bench::exchange(port, post("/", "br", brotliBomb)).status,
-        bench::exchange(port, post("/analizado.json", "gzip", gzipBomb)).status,
-        bench::exchange(port, post("/prebabel_e.asp", "br", brotliBomb)).status,
-        bench::exchange(port, post("/prebabel_e.asp", "gzip", gzipBomb)).status,
+        roundTrip(port, post("/", "br", brotliBomb)).status,
+        roundTrip(port, post("/analizado.json", "gzip", gzipBomb)).status,
+        roundTrip(port, post("/prebabel_e.asp", "br", brotliBomb)).status,
+        roundTrip(port, post("/prebabel_e.asp", "gzip", gzipBomb)).status,
     };
     std::printf("  answers: brotli to / %d, gzip to /analizado.json %d, brotli upload %d, gzip "
                 "upload %d\n",
@@ -224,7 +218,7 @@ int main()
         const Slowloris attackers(port, 512);
         std::this_thread::sleep_for(std::chrono::seconds(3));
         std::printf("  with 512 slowloris connections open: home page answered %d\n",
-                    bench::exchange(port, bench::programGet("/")).status);
+                    roundTrip(port, torvel::test::programGet("/")).status);
     }
     std::printf("peak memory (VmHWM): %.1f MiB idle, %.1f MiB after the hostile inputs "
                 "(bound stated: 64 MiB)\n",

@@ -1,14 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "load_client.h"
 
-#include "local_service.h"
+#include "wire.h"
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 namespace bench {
+namespace {
+
+// The status of the service's answer to `request`; 0 when none came (the connection refused,
+// reset or cut off).
+int statusOf(int port, const std::string &request)
+{
+    try {
+        return torvel::test::roundTrip(port, request).status;
+    } catch (const std::runtime_error &) {
+        return 0;
+    }
+}
+
+} // namespace
 
 PhaseResult loadPhase(int port, int clients, const std::string &upload, std::chrono::seconds length)
 {
@@ -22,14 +37,14 @@ PhaseResult loadPhase(int port, int clients, const std::string &upload, std::chr
         threads.emplace_back([&] {
             while (Clock::now() < end) {
                 const auto sent = Clock::now();
-                const Answer a = exchange(port, upload);
+                const int status = statusOf(port, upload);
                 const double ms
                     = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
                 std::lock_guard lock(mutex);
-                if (a.status == 302) {
+                if (status == 302) {
                     ++result.uploads;
                     latencies.push_back(ms);
-                } else if (a.status == 0) {
+                } else if (status == 0) {
                     ++result.failed;
                 } else {
                     ++result.refused;

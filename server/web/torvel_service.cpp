@@ -38,14 +38,6 @@ Response htmlResponse(int status, std::string html)
     return res;
 }
 
-HttpLimits limitsOf(const ServiceConfig &config)
-{
-    HttpLimits limits;
-    limits.maxBodyBytes = config.maxUploadBytes;
-    limits.workers = config.workers;
-    return limits;
-}
-
 // The answer while the store cannot be reached: nothing was stored, the request may be sent
 // again. nginx then tries another instance for a request that it may send twice.
 Response storeDown()
@@ -148,7 +140,7 @@ private:
     UploadReceiver m_receiver;
 };
 
-TorvelService::Impl::Impl(ServiceConfig c) : config(std::move(c)), http(limitsOf(config))
+TorvelService::Impl::Impl(ServiceConfig c) : config(std::move(c)), http(config.limits)
 {
     // Analyses and session tokens are for the service's own user only.
     makePrivateFolder(config.dataDir);
@@ -158,7 +150,7 @@ TorvelService::Impl::Impl(ServiceConfig c) : config(std::move(c)), http(limitsOf
     // Every handler runs on one of the work pool's threads and holds one connection at a
     // time; the engine's own thread never uses the store.
     store = openStore(config.store.value_or(defaultStoreLocation(config.dataDir)),
-                      workPoolThreads(config.workers));
+                      workPoolThreads(config.limits.workers));
     noteHealth(store->check(kHealthTimeout));
     routes();
 }
@@ -212,11 +204,11 @@ void TorvelService::Impl::routes()
 // Checks that must come before the body is read.
 std::optional<Response> TorvelService::Impl::admit(const Request &head) const
 {
-    const int status = admissionStatus(requestHeadOf(head), config.maxUploadBytes);
+    const int status = admissionStatus(requestHeadOf(head), config.limits.maxBodyBytes);
     if (status == 0)
         return std::nullopt;
     if (status == 413)
-        return htmlResponse(413, uploadTooLargePage(config.maxUploadBytes));
+        return htmlResponse(413, uploadTooLargePage(config.limits.maxBodyBytes));
     if (status == 411)
         return htmlResponse(411, lengthRequiredPage());
     return htmlResponse(status, badRequestPage());
@@ -258,7 +250,7 @@ Response TorvelService::Impl::receiveUpload(const Request &req, const FormRead &
     // Finished first in every case, so that the kept file is gone before any answer goes out.
     const ReadResult read = receiver.finish(form);
     if (form.outcome == FormOutcome::TooLarge)
-        return htmlResponse(413, uploadTooLargePage(config.maxUploadBytes));
+        return htmlResponse(413, uploadTooLargePage(config.limits.maxBodyBytes));
     if (form.outcome == FormOutcome::Lost)
         return Response(400); // the client went away or stopped sending
     if (receiver.diskFull())

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "http_server.h"
 #include "store_location.h"
 
 #include <chrono>
-#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,8 +17,10 @@ struct ServiceConfig
 {
     std::filesystem::path dataDir; // created if missing; holds uploads being received
     std::optional<StoreLocation> store; // none: SQLite in dataDir
-    std::size_t maxUploadBytes = 64u << 20;
-    std::size_t workers = 0; // threads that answer requests (0: one per core)
+    // The HTTP engine's bounds and deadlines, whole. limits.maxBodyBytes is also the largest
+    // upload: a Content-Length above it is refused from the head. limits.workers also sizes
+    // the store's connections, one for each thread that answers requests.
+    HttpLimits limits;
     std::function<void(const std::string &line)> log; // one line per request; none if empty
 };
 

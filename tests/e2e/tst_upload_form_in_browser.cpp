@@ -3,6 +3,7 @@
 // file chooser answered with a track, the form sent with its button, then the answer page
 // and the result page with everything a walker looks for.
 #include "AppTestSupport.h"
+#include "local_service.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -78,7 +79,7 @@ class TUploadFormTest : public QObject
 {
     Q_OBJECT
 private:
-    TLocalService FService;
+    torvel::test::LocalService FService;
     std::unique_ptr<QWebEngineView> FView;
     TChoosingPage *FPage = nullptr;
 
@@ -106,11 +107,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(FService.Start(&error), qPrintable(error));
-    }
+    void initTestCase() { QVERIFY2(FService.port() > 0, FService.firstLine().c_str()); }
 
     void init()
     {
@@ -150,7 +147,7 @@ private slots:
         FPage->FTrack = QStringLiteral(TORVEL_SAMPLES "/") + track;
         QSignalSpy loads(FPage, &QWebEnginePage::loadFinished);
 
-        FView->load(QUrl(FService.BaseUrl()));
+        FView->load(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(FService.port())));
         QVERIFY(Loaded(loads, QStringLiteral("/")));
         QCOMPARE(Text(QStringLiteral("form.subida button")),
                  QString::fromUtf8("Calcular el índice"));

@@ -33,4 +33,11 @@ std::string brotli(const std::string &bytes, int quality)
     return out;
 }
 
+const std::string &brotliBomb64MiB()
+{
+    // Quality 5 packs it as tightly as the highest and many times faster.
+    static const std::string body = brotli(std::string(64u << 20, 'x'), 5);
+    return body;
+}
+
 } // namespace torvel::test

@@ -14,4 +14,8 @@ namespace torvel::test {
 std::string deflated(const std::string &bytes, int windowBits);
 std::string brotli(const std::string &bytes, int quality = BROTLI_DEFAULT_QUALITY);
 
+// 64 MiB of one letter in brotli, about a hundred bytes: made on the first call (it takes a
+// while), then kept for the test program's life.
+const std::string &brotliBomb64MiB();
+
 } // namespace torvel::test

@@ -70,7 +70,8 @@ HttpAnswer parseAnswer(std::string &raw)
 
 Connection::Connection(int port)
 {
-    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Not inherited by a child process (LocalService), which would hold the connection open.
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0)
         throw std::runtime_error("socket");
     timeval stall {30, 0};

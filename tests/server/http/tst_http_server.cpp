@@ -2,8 +2,10 @@
 // The HTTP engine on its own (http_server.h), with routes of the test's, over real sockets:
 // its work pool's bound, Expect: 100-continue, HEAD, the kept connection's last request,
 // the deadlines, a handler that throws.
+#include "eventually.h"
 #include "http_server.h"
 #include "scratch_dir.h"
+#include "short_deadlines.h"
 #include "wire.h"
 
 #include <gtest/gtest.h>
@@ -113,8 +115,7 @@ TEST(HttpServer, AnswersAnOverloadWith503)
         }));
     }
     // Of three requests beside the running one, one waits and two are refused.
-    for (auto waited = 0ms; busy < 2 && waited < 60s; waited += 10ms)
-        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(test::eventually([&] { return busy >= 2; }, 60s));
     EXPECT_EQ(busy, 2);
     gate.open();
     EXPECT_EQ(first.get().status, 200);
@@ -205,42 +206,72 @@ TEST(HttpServer, AnswersAThrowingHandlerWith500AndGoesOn)
     EXPECT_EQ(test::roundTrip(served.port(), "GET / HTTP/1.0\r\n\r\n").body, "home page");
 }
 
-// The deadlines, shortened: a head or a body that arrives in time is served; one that stalls
-// past its deadline loses the connection.
+// Sends `pieces` one after the other, `pause` apart. False when a pause took half again as
+// long as asked: a machine too loaded to keep the pace, so that the attempt says nothing.
+bool sendPaced(test::Connection &connection, const std::vector<std::string> &pieces,
+               std::chrono::milliseconds pause)
+{
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            const auto begun = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(pause);
+            if (std::chrono::steady_clock::now() - begun > pause * 3 / 2)
+                return false;
+        }
+        connection.send(pieces[i]);
+    }
+    return true;
+}
+
+// What the server answers to `pieces` sent `pause` apart on one connection; tried again (up
+// to 5 times) while the machine cannot keep the pace.
+HttpAnswer pacedAnswer(int port, const std::vector<std::string> &pieces,
+                       std::chrono::milliseconds pause)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        test::Connection connection(port);
+        if (sendPaced(connection, pieces, pause))
+            return connection.readAnswer();
+    }
+    ADD_FAILURE() << "the machine never kept a pace of " << pause.count() << " ms";
+    return {};
+}
+
+// The form of kForm's upload in `count` pieces: its head first, then its body.
+std::vector<std::string> formInPieces(std::size_t count)
+{
+    std::vector<std::string> pieces {"POST /up HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                     "multipart/form-data; boundary=b\r\nContent-Length: "
+                                     + std::to_string(kForm.size()) + "\r\n\r\n"};
+    const std::size_t size = (kForm.size() + count - 1) / count;
+    for (std::size_t at = 0; at < kForm.size(); at += size)
+        pieces.push_back(kForm.substr(at, size));
+    return pieces;
+}
+
+// The deadlines, shortened: a head that arrives in time is served, and a body whose reads
+// each bring bytes in time however long it takes in all; a head or a body that stalls past its
+// deadline loses the connection.
 TEST(HttpServer, KeepsItsDeadlines)
 {
-    HttpLimits limits;
-    limits.headDeadline = 3s;
-    limits.bodyReadDeadline = 2s;
+    const HttpLimits limits = test::shortDeadlines();
     Served served(limits, echoRoutes);
-    {
-        test::Connection inTime(served.port());
-        inTime.send("GET / HTTP/1.1\r\n");
-        std::this_thread::sleep_for(500ms);
-        inTime.send("Host: x\r\n\r\n");
-        EXPECT_EQ(inTime.readAnswer().status, 200);
-    }
+    const HttpAnswer head = pacedAnswer(served.port(), {"GET / HTTP/1.1\r\n", "Host: x\r\n\r\n"},
+                                        limits.headDeadline / 4);
+    EXPECT_EQ(head.status, 200);
     {
         test::Connection stalledHead(served.port());
         stalledHead.send("GET / HTTP/1.1\r\nHost: x\r\n");
         EXPECT_TRUE(stalledHead.closedByServer());
     }
-    {
-        test::Connection slowBody(served.port());
-        slowBody.send("POST /up HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
-                      "boundary=b\r\nContent-Length: "
-                      + std::to_string(kForm.size()) + "\r\n\r\n" + kForm.substr(0, 10));
-        std::this_thread::sleep_for(1s); // within the body's deadline for one read
-        slowBody.send(kForm.substr(10, 10));
-        std::this_thread::sleep_for(1s);
-        slowBody.send(kForm.substr(20));
-        EXPECT_EQ(slowBody.readAnswer().body, "contenido");
-    }
+    // Seven pauses of a quarter of the read deadline: in all the body takes 1.75 times it.
+    const HttpAnswer body
+        = pacedAnswer(served.port(), formInPieces(7), limits.bodyReadDeadline / 4);
+    EXPECT_EQ(body.body, "contenido");
     {
         test::Connection stalledBody(served.port());
-        stalledBody.send("POST /up HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
-                         "boundary=b\r\nContent-Length: "
-                         + std::to_string(kForm.size()) + "\r\n\r\n" + kForm.substr(0, 10));
+        const std::vector<std::string> pieces = formInPieces(2);
+        stalledBody.send(pieces[0] + pieces[1]);
         EXPECT_TRUE(stalledBody.closedByServer());
     }
 }

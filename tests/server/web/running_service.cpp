@@ -6,14 +6,21 @@
 
 namespace torvel::test {
 
-RunningService::RunningService(std::size_t maxUploadBytes, const std::filesystem::path &dataDir,
+HttpLimits uploadsUpTo(std::size_t bytes)
+{
+    HttpLimits limits;
+    limits.maxBodyBytes = bytes;
+    return limits;
+}
+
+RunningService::RunningService(const HttpLimits &limits, const std::filesystem::path &dataDir,
                                std::optional<StoreLocation> store)
     : m_dataDir(dataDir.empty() ? m_dir.path() : dataDir)
 {
     ServiceConfig config;
     config.dataDir = m_dataDir;
     config.store = std::move(store);
-    config.maxUploadBytes = maxUploadBytes;
+    config.limits = limits;
     config.log = [this](const std::string &line) {
         std::lock_guard lock(m_logMutex);
         m_log.push_back(line);

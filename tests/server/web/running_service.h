@@ -2,6 +2,7 @@
 #pragma once
 
 #include "scratch_dir.h"
+#include "short_deadlines.h"
 #include "torvel_service.h"
 
 #include <cstddef>
@@ -15,13 +16,16 @@
 
 namespace torvel::test {
 
+// The engine's limits with bodies, and so uploads, of at most `bytes`.
+HttpLimits uploadsUpTo(std::size_t bytes);
+
 // TorvelService on 127.0.0.1, any free port, its own data folder, served on a thread.
 class RunningService
 {
 public:
     // dataDir empty: a scratch folder of its own, removed at the end. store none: SQLite in
     // the data folder.
-    explicit RunningService(std::size_t maxUploadBytes = 64u << 20,
+    explicit RunningService(const HttpLimits &limits = {},
                             const std::filesystem::path &dataDir = {},
                             std::optional<StoreLocation> store = {});
     ~RunningService();

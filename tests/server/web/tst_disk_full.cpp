@@ -97,7 +97,7 @@ TEST(DiskFull, UploadsAreAnswered507AndReadsGoOn)
         GTEST_SKIP() << namespaceProblem();
     SmallDisk disk("4m");
     ASSERT_TRUE(disk.problem().empty()) << disk.problem();
-    test::RunningService service(64u << 20, disk.path() / "datos");
+    test::RunningService service({}, disk.path() / "datos");
 
     const HttpAnswer before
         = roundTrip(service.port(), programUpload("C:\\rutas\\a.gpx", test::hillGpx(300)));

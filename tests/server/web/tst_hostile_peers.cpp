@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The service against clients that are slow, hostile or odd on the wire: each test holds the
 // service to a limit it states (http_server.h) and checks that it keeps serving others.
+#include "command_output.h"
+#include "eventually.h"
 #include "running_service.h"
 #include "scratch_dir.h"
 #include "tracks.h"
@@ -10,11 +12,12 @@
 
 #include "compressed_bodies.h"
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,36 +46,85 @@ public:
             m_connections.push_back(std::make_unique<test::Connection>(port));
         m_thread = std::thread([this, pause] {
             const std::string head = "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+            std::unique_lock lock(m_mutex);
             for (std::size_t at = 0; !m_stop; ++at) {
                 const std::string byte = at < head.size() ? head.substr(at, 1) : "a";
                 for (auto &c : m_connections)
                     c->send(byte);
-                for (auto waited = std::chrono::milliseconds(0); waited < pause && !m_stop;
-                     waited += std::chrono::milliseconds(50))
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                m_stopping.wait_for(lock, pause, [this] { return m_stop; });
             }
         });
     }
     ~SlowHeads()
     {
-        m_stop = true;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_stopping.notify_all();
         m_thread.join();
     }
     test::Connection &connection(std::size_t i) { return *m_connections.at(i); }
 
 private:
     std::vector<std::unique_ptr<test::Connection>> m_connections;
-    std::atomic<bool> m_stop {false};
+    std::mutex m_mutex;
+    std::condition_variable m_stopping;
+    bool m_stop = false;
     std::thread m_thread;
 };
+
+// One TCP socket of the service's port as `ss` shows it: the listening one, or one the
+// kernel has made for a client (accepted or still waiting to be).
+struct ServiceSocket
+{
+    std::string state; // LISTEN, ESTAB, ...
+    long receiveQueue = 0; // LISTEN: connections not yet accepted; else bytes not yet read
+    long sendQueue = 0; // LISTEN: the backlog
+};
+
+std::vector<ServiceSocket> serviceSockets(int port)
+{
+    const std::string out = test::commandOutput("ss -Htan 'sport = :" + std::to_string(port) + "'");
+    std::vector<ServiceSocket> sockets;
+    for (std::size_t at = 0, end; at < out.size(); at = end + 1) {
+        end = out.find('\n', at);
+        if (end == std::string::npos)
+            end = out.size();
+        char state[32];
+        ServiceSocket s;
+        if (std::sscanf(out.substr(at, end - at).c_str(), "%31s %ld %ld", state, &s.receiveQueue,
+                        &s.sendQueue)
+            == 3) {
+            s.state = state;
+            sockets.push_back(s);
+        }
+    }
+    return sockets;
+}
+
+// True when the service has accepted `count` connections and read every byte they sent.
+bool allTakenAndRead(int port, std::size_t count)
+{
+    std::size_t read = 0;
+    for (const ServiceSocket &s : serviceSockets(port)) {
+        if (s.state == "LISTEN" && s.receiveQueue > 0)
+            return false;
+        if (s.state == "ESTAB" && s.receiveQueue == 0)
+            ++read;
+    }
+    return read == count;
+}
 
 // More slow connections than the service has threads: a normal request is answered while
 // they go on (the Connection's own 30 s stall limit fails the test otherwise).
 TEST(HostilePeers, SlowConnectionsDoNotStallOtherClients)
 {
-    RunningService service;
+    HttpLimits limits;
+    limits.workers = 2;
+    RunningService service(limits);
     SlowHeads slow(service.port(), 16, std::chrono::milliseconds(500));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // let them all be taken
+    ASSERT_TRUE(test::eventually([&] { return allTakenAndRead(service.port(), 16); }));
     for (int i = 0; i < 3; ++i) {
         const HttpAnswer a = roundTrip(service.port(), programGet("/"), true);
         ASSERT_TRUE(a.received) << "request " << i << " was not answered";
@@ -80,12 +132,14 @@ TEST(HostilePeers, SlowConnectionsDoNotStallOtherClients)
     }
 }
 
-// A head that never ends is cut off at the head deadline (10 s), not kept for ever.
+// A head that never ends is cut off at the head deadline, also while its bytes keep coming
+// well within it, not kept for ever.
 TEST(HostilePeers, ClosesAConnectionWhoseHeadNeverEnds)
 {
-    RunningService service;
-    SlowHeads slow(service.port(), 1, std::chrono::milliseconds(1000));
-    // The connection's reads give up after 30 s: well past the deadline.
+    const HttpLimits limits = test::shortDeadlines();
+    RunningService service(limits);
+    SlowHeads slow(service.port(), 1, limits.headDeadline / 8);
+    // The connection's reads give up after 30 s: far past the deadline.
     EXPECT_TRUE(slow.connection(0).closedByServer());
     EXPECT_EQ(roundTrip(service.port(), programGet("/")).status, 200);
 }
@@ -105,8 +159,8 @@ class BodiesWhereNoneIsTaken : public testing::TestWithParam<BodyCase>
 // the head, never decoded.
 TEST_P(BodiesWhereNoneIsTaken, AreRefusedUnread)
 {
-    RunningService service(1u << 20);
-    const std::string body = test::brotli(std::string(64u << 20, 'x'));
+    RunningService service(test::uploadsUpTo(1u << 20));
+    const std::string &body = test::brotliBomb64MiB();
     ASSERT_LT(body.size(), 4096u);
     const HttpAnswer a = roundTrip(service.port(),
                                    GetParam().requestLine
@@ -177,26 +231,6 @@ INSTANTIATE_TEST_SUITE_P(Heads, HeadLimits,
                                          HeadCase {"bytes_1_mib", 2, 1u << 20, 431}),
                          [](const auto &info) { return std::string(info.param.label); });
 
-// The listening socket's queue of connections not yet taken, as `ss` shows it (the Send-Q
-// of a listening socket); -1 when it cannot be read.
-long listenBacklog(int port)
-{
-    const std::string command = "ss -Hltn 'sport = :" + std::to_string(port) + "'";
-    std::string out;
-    if (FILE *pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    char state[32];
-    long receiveQueue = 0, backlog = -1;
-    if (std::sscanf(out.c_str(), "%31s %ld %ld", state, &receiveQueue, &backlog) != 3)
-        return -1;
-    return backlog;
-}
-
 // Bursts of clients must not be reset: the system's largest backlog, not a handful.
 TEST(HostilePeers, ListensWithTheSystemsLargestBacklog)
 {
@@ -204,7 +238,10 @@ TEST(HostilePeers, ListensWithTheSystemsLargestBacklog)
     long systemMaximum = 0;
     std::ifstream("/proc/sys/net/core/somaxconn") >> systemMaximum;
     ASSERT_GT(systemMaximum, 0);
-    EXPECT_EQ(listenBacklog(service.port()), systemMaximum);
+    const auto sockets = serviceSockets(service.port());
+    ASSERT_EQ(sockets.size(), 1u);
+    EXPECT_EQ(sockets[0].state, "LISTEN");
+    EXPECT_EQ(sockets[0].sendQueue, systemMaximum);
 }
 
 // A client of HTTP/1.0 that ends its body by closing its side (no Content-Length) is told

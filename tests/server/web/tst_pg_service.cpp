@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The service on PostgreSQL: two instances sharing one database, and the database going away
 // and coming back, over real sockets, on a throwaway cluster of this test program's own.
+#include "eventually.h"
 #include "random_token.h"
 #include "running_service.h"
 #include "scratch_dir.h"
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace torvel {
 namespace {
@@ -39,25 +39,13 @@ bool contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
-// Waits up to 60 s (a loaded machine, a restarting server) for `condition`.
-template<typename Condition> bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 // Everything an upload answered by one instance leads to, served alike by the other: the
 // answer page with the session cookie, the result page, the PDF and the JSON, and the session
 // that the first instance issued is known to the second.
 TEST(PgService, AnUploadToOneInstanceIsServedByAnother)
 {
     const StoreLocation db = freshDatabase();
-    RunningService a(64u << 20, {}, db), b(64u << 20, {}, db);
+    RunningService a({}, {}, db), b({}, {}, db);
     const HttpAnswer upload
         = roundTrip(a.port(), programUpload(kClientPath, test::hillGpx(300, "Compartida")));
     ASSERT_EQ(upload.status, 302) << upload.raw;
@@ -92,7 +80,7 @@ TEST(PgService, AnUploadToOneInstanceIsServedByAnother)
 // serves everything again, nothing lost. Each change of state is one log line.
 TEST(PgService, AnswersUnavailableWhileTheDatabaseIsDown)
 {
-    RunningService service(64u << 20, {}, freshDatabase());
+    RunningService service({}, {}, freshDatabase());
     const HttpAnswer upload
         = roundTrip(service.port(), programUpload(kClientPath, test::hillGpx()));
     ASSERT_EQ(upload.status, 302);
@@ -119,8 +107,10 @@ TEST(PgService, AnswersUnavailableWhileTheDatabaseIsDown)
     EXPECT_EQ(roundTrip(service.port(), programGet("/iestilos.css")).status, 200);
 
     test::cluster().start();
-    ASSERT_TRUE(eventually(
-        [&] { return roundTrip(service.port(), programGet("/healthz")).status == 200; }));
+    // A restarting server on a loaded machine: up to a minute.
+    ASSERT_TRUE(test::eventually(
+        [&] { return roundTrip(service.port(), programGet("/healthz")).status == 200; },
+        std::chrono::seconds(60)));
     EXPECT_EQ(roundTrip(service.port(), programGet("/analizado.json?id=" + id)).body, json);
     EXPECT_EQ(roundTrip(service.port(), programGet(location, cookie)).status, 200);
     EXPECT_EQ(roundTrip(service.port(), programUpload(kClientPath, test::hillGpx())).status, 302);

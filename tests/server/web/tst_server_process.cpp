@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // torvel-server as a person runs it: a child process, its first line, signals, restarts.
+#include "eventually.h"
+#include "local_service.h"
 #include "scratch_dir.h"
 #include "tracks.h"
 #include "wire.h"
@@ -7,93 +9,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace torvel {
 namespace {
 
-// The server started with `args`, its standard output read until the first line.
-class ServerProcess
-{
-public:
-    explicit ServerProcess(const std::vector<std::string> &args)
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            throw std::runtime_error("pipe");
-        m_pid = fork();
-        if (m_pid == 0) {
-            // A test that crashes must not leave the server running.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char *> argv {const_cast<char *>(TORVEL_SERVER_EXE)};
-            for (const auto &a : args)
-                argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(TORVEL_SERVER_EXE, argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            m_firstLine.push_back(c);
-        close(out[0]);
-        std::smatch m;
-        if (std::regex_match(m_firstLine, m,
-                             std::regex("listening on http://127\\.0\\.0\\.1:([0-9]+)/")))
-            m_port = std::stoi(m[1]);
-    }
-    ~ServerProcess()
-    {
-        if (m_pid > 0 && !m_reaped) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    void signal(int signal) { kill(m_pid, signal); }
-    // Sends the signal (none: 0) and waits for the exit; the exit status, or -1 after a crash.
-    int stopWith(int signal)
-    {
-        if (signal)
-            kill(m_pid, signal);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_reaped = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    int port() const { return m_port; }
-    const std::string &firstLine() const { return m_firstLine; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_reaped = false;
-    std::string m_firstLine;
-    int m_port = -1;
-};
+using test::LocalService;
 
 TEST(ServerProcess, KeepsAnalysesAcrossARestart)
 {
     test::ScratchDir data;
-    const std::vector<std::string> args {"--listen", "127.0.0.1:0", "--data", data.path().string()};
     std::string id, json;
     {
-        ServerProcess server(args);
+        LocalService server({}, data.path());
         ASSERT_GT(server.port(), 0) << server.firstLine();
         const auto upload
             = test::roundTrip(server.port(), test::programUpload("C:\\r.gpx", test::hillGpx(120)));
@@ -102,7 +39,7 @@ TEST(ServerProcess, KeepsAnalysesAcrossARestart)
         json = test::roundTrip(server.port(), test::programGet("/analizado.json?id=" + id)).body;
         EXPECT_EQ(server.stopWith(SIGTERM), 0);
     }
-    ServerProcess again(args);
+    LocalService again({}, data.path());
     ASSERT_GT(again.port(), 0) << again.firstLine();
     EXPECT_EQ(test::roundTrip(again.port(), test::programGet("/analizado_ifr.asp?id=" + id)).status,
               200);
@@ -122,18 +59,6 @@ bool accepts(int port)
     }
 }
 
-// Waits up to 30 s (a loaded machine) for `condition`.
-template<typename Condition> bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 // The first half of an upload sent, then its head known to be read: a request that the
 // service answered on another connection came after it.
 std::string beginUpload(test::Connection &upload, int port, std::string &rest)
@@ -149,24 +74,23 @@ std::string beginUpload(test::Connection &upload, int port, std::string &rest)
 TEST(ServerProcess, FinishesTheRequestsInProgressOnSigterm)
 {
     test::ScratchDir data;
-    const std::vector<std::string> args {"--listen",           "127.0.0.1:0", "--data",
-                                         data.path().string(), "--drain",     "60"};
+    const std::vector<std::string> args {"--drain", "60"};
     std::string id;
     {
-        ServerProcess server(args);
+        LocalService server(args, data.path());
         ASSERT_GT(server.port(), 0) << server.firstLine();
         test::Connection upload(server.port());
         std::string rest;
         ASSERT_FALSE(beginUpload(upload, server.port(), rest).empty());
         server.signal(SIGTERM);
-        ASSERT_TRUE(eventually([&] { return !accepts(server.port()); }));
+        ASSERT_TRUE(test::eventually([&] { return !accepts(server.port()); }));
         ASSERT_TRUE(upload.send(rest));
         const test::HttpAnswer answer = upload.readAnswer();
         ASSERT_EQ(answer.status, 302) << answer.raw;
         id = answer.header("location").substr(25);
         EXPECT_EQ(server.stopWith(0), 0);
     }
-    ServerProcess again(args);
+    LocalService again(args, data.path());
     EXPECT_EQ(test::roundTrip(again.port(), test::programGet("/analizado.json?id=" + id)).status,
               200);
 }
@@ -174,9 +98,7 @@ TEST(ServerProcess, FinishesTheRequestsInProgressOnSigterm)
 // An upload that never ends holds the exit back for the drain time only.
 TEST(ServerProcess, DrainsForItsTimeAtMost)
 {
-    test::ScratchDir data;
-    ServerProcess server(
-        {"--listen", "127.0.0.1:0", "--data", data.path().string(), "--drain", "1"});
+    LocalService server({"--drain", "1"});
     ASSERT_GT(server.port(), 0) << server.firstLine();
     test::Connection upload(server.port());
     std::string rest;
@@ -190,7 +112,7 @@ TEST(ServerProcess, DrainsForItsTimeAtMost)
 
 TEST(ServerProcess, RefusesBadOptions)
 {
-    ServerProcess server({"--max-upload", "lots"});
+    LocalService server({"--max-upload", "lots"});
     EXPECT_EQ(server.port(), -1);
     EXPECT_EQ(server.stopWith(0), 2);
 }
@@ -205,7 +127,7 @@ struct Ran
 Ran runServer(const std::vector<std::string> &args)
 {
     test::ScratchDir dir;
-    std::string command = TORVEL_SERVER_EXE;
+    std::string command = test::serverExecutable();
     for (const auto &a : args)
         command += " '" + a + "'";
     command += " >'" + (dir.path() / "out").string() + "' 2>'" + (dir.path() / "err").string()

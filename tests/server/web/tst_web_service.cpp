@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The service over real sockets, fed the exact bytes TorvelCalc sends.
+#include "command_output.h"
 #include "random_token.h"
 #include "running_service.h"
 #include "scratch_dir.h"
@@ -60,16 +61,7 @@ std::string pdfText(const std::string &pdf, const std::filesystem::path &dir)
 {
     const auto file = dir / "report.pdf";
     std::ofstream(file, std::ios::binary) << pdf;
-    const std::string command = "pdftotext -q '" + file.string() + "' -";
-    std::string text;
-    if (FILE *pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
+    return test::commandOutput("pdftotext -q '" + file.string() + "' -");
 }
 
 double jsonNumberField(const std::string &json, const std::string &key)
@@ -224,7 +216,7 @@ TEST(WebService, KeepsItsDataToItsOwnUser)
                                  perms::owner_read | perms::owner_write | perms::group_read
                                      | perms::others_read);
     {
-        RunningService service(64u << 20, data);
+        RunningService service({}, data);
         const Uploaded u = uploadAndFollow(service.port(), test::hillGpx(40));
         ASSERT_EQ(u.answerPage.status, 200);
         EXPECT_EQ(modeOf(data), perms::owner_all);
@@ -235,7 +227,7 @@ TEST(WebService, KeepsItsDataToItsOwnUser)
     }
     // A folder the service makes itself.
     const auto fresh = dir.path() / "nuevo" / "datos";
-    RunningService service(64u << 20, fresh);
+    RunningService service({}, fresh);
     EXPECT_EQ(modeOf(fresh), perms::owner_all);
     EXPECT_EQ(modeOf(fresh / "analyses.sqlite3"), perms::owner_read | perms::owner_write);
 }
@@ -289,7 +281,7 @@ class RefusedHeads : public testing::TestWithParam<RefusedCase>
 
 TEST_P(RefusedHeads, AreAnsweredWithoutReadingTheBody)
 {
-    RunningService service(1u << 20);
+    RunningService service(test::uploadsUpTo(1u << 20));
     // Only the head is sent: an answer proves the service did not wait for the body.
     const HttpAnswer a = roundTrip(service.port(), GetParam().head, true);
     ASSERT_TRUE(a.received);
@@ -458,7 +450,7 @@ protected:
 // Content-Length that the head announced.
 TEST_P(CompressedUploads, AreDecodedUpToTheLimitOnly)
 {
-    RunningService service(1u << 20);
+    RunningService service(test::uploadsUpTo(1u << 20));
     const std::string body = GetParam().encode(form(std::string(8u << 20, 'x')));
     ASSERT_LT(body.size(), 1u << 20);
     const HttpAnswer refused = roundTrip(service.port(), post(body));
