@@ -156,6 +156,7 @@ double drawSummary(cairo_t *cr, const ReportView &v, double top)
     if (!v.category.empty())
         lines.push_back({"Categoría: " + v.category, small});
     lines.push_back({v.equivalence, small});
+    lines.emplace_back(v.elevationSource, small);
     const double box = drawBox(cr, kMargin, top, boxWidth, lines, 0xf1f7ee);
     const double left = kMargin + 220;
     setColour(cr, kGreen);
