@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "apply_terrain.h"
 #include "store_location.h"
 
 #include <chrono>
@@ -20,6 +21,11 @@ struct ServiceConfig
     std::size_t maxUploadBytes = 64u << 20;
     std::size_t workers = 0; // threads that answer requests (0: one per core)
     std::function<void(const std::string &line)> log; // one line per request; none if empty
+    // A folder of SRTM height tiles (server/terrain); none: no terrain model. Which segments
+    // take its heights (an upload may ask for every one), and how many tiles stay in memory.
+    std::optional<std::filesystem::path> terrainDir;
+    TerrainUse terrainUse = TerrainUse::Missing;
+    std::size_t terrainCacheTiles = kDefaultTerrainCacheTiles;
 };
 
 // The Torvel web service: routes, uploads, storage. Connections wait on the HTTP engine's
@@ -28,9 +34,9 @@ struct ServiceConfig
 class TorvelService
 {
 public:
-    // Opens the store (config.store, or SQLite in config.dataDir); throws std::runtime_error
-    // when it cannot. A PostgreSQL server that does not answer yet is no reason to fail: the
-    // service answers 503 until it does.
+    // Opens the store (config.store, or SQLite in config.dataDir) and lists the terrain
+    // tiles; throws std::runtime_error when it cannot. A PostgreSQL server that does not answer yet
+    // is no reason to fail: the service answers 503 until it does.
     explicit TorvelService(ServiceConfig config);
     ~TorvelService();
     TorvelService(const TorvelService &) = delete;

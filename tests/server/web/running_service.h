@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,9 +22,11 @@ class RunningService
 public:
     // dataDir empty: a scratch folder of its own, removed at the end. store none: SQLite in
     // the data folder.
+    // adjust: changes to the service's settings beyond those, before it starts.
     explicit RunningService(std::size_t maxUploadBytes = 64u << 20,
                             const std::filesystem::path &dataDir = {},
-                            std::optional<StoreLocation> store = {});
+                            std::optional<StoreLocation> store = {},
+                            const std::function<void(ServiceConfig &)> &adjust = {});
     ~RunningService();
     int port() const { return m_port; }
     const std::filesystem::path &dataDir() const { return m_dataDir; }
