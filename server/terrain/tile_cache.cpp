@@ -33,6 +33,8 @@ TileCache::TileCache(const std::filesystem::path &folder, std::size_t maxTiles, 
     if (ec)
         throw std::runtime_error("cannot list the terrain tiles in " + folder.string() + ": "
                                  + ec.message());
+    // Only tiles are kept, one file for each: at most 64 800 (a square degree each), however
+    // many other files the folder holds.
     for (const auto &entry : entries) {
         const auto name = parseTileFileName(entry.path().filename().string());
         if (!name)

@@ -19,7 +19,8 @@
 namespace torvel {
 
 // A tile held by a caller stays in memory until it lets go, also when the cache has dropped
-// it: the memory in use is at most maxTiles tiles, plus one for each worker.
+// it: the memory in use is at most maxTiles tiles, plus those the workers hold (up to four
+// each while they put heights into a track, apply_terrain.cpp).
 inline constexpr std::size_t kDefaultTerrainCacheTiles = 64;
 inline constexpr std::size_t kMaxTerrainCacheTiles = 4096;
 
