@@ -41,6 +41,26 @@ private:
     std::size_t m_next = 0;
 };
 
+// The tile that holds a point or, for a point on the south or west edge of a tile the folder
+// lacks, the neighbour that shares that edge (a route that ends on 46° N over N45E007 alone).
+const HgtTile *tileAt(TileWalk &walk, double latitude, double longitude)
+{
+    const TileKey key = tileKeyAt(latitude, longitude);
+    if (const HgtTile *tile = walk.at(key))
+        return tile;
+    const bool southEdge = latitude == key.south && key.south > -90;
+    const bool westEdge = longitude == key.west;
+    const int west = key.west == -180 ? 179 : key.west - 1;
+    const HgtTile *tile = nullptr;
+    if (southEdge)
+        tile = walk.at({key.south - 1, key.west});
+    if (!tile && westEdge)
+        tile = walk.at({key.south, west});
+    if (!tile && southEdge && westEdge)
+        tile = walk.at({key.south - 1, west});
+    return tile;
+}
+
 // The points' own elevations put back, as many as before holds.
 void putBack(TrackSegment &segment, const std::vector<std::optional<double>> &before)
 {
@@ -58,7 +78,7 @@ int putModelHeights(TrackSegment &segment, TileWalk &walk,
     before.reserve(segment.points.size());
     int arcSeconds = 0;
     for (TrackPoint &p : segment.points) {
-        const HgtTile *tile = walk.at(tileKeyAt(p.latitude, p.longitude));
+        const HgtTile *tile = tileAt(walk, p.latitude, p.longitude);
         if (!tile) {
             putBack(segment, before);
             return 0;

@@ -259,6 +259,10 @@ TEST_F(TerrainFolder, LeavesTheSegmentsItDoesNotCover)
     ASSERT_TRUE(two.ascentM);
     EXPECT_NEAR(*two.ascentM, 0.05 * 0.05 * metresPerDegree() - 1.5, 1.0);
 
+    // A point on the edge the tile shares with a missing neighbour lies on the tile.
+    const Analysis edge = rated(trackOf({line(45.5, 7.5, 46.0, 8.0, 500)}));
+    EXPECT_EQ(edge.elevationOrigin, ElevationOrigin::TerrainModel);
+
     const Surface own = [](double, double) -> std::optional<double> { return 700; };
     const Analysis mixed = rated(
         trackOf({line(45.90, 7.5, 45.95, 7.5, 500), line(46.10, 7.5, 46.15, 7.5, 500, &own)}));
