@@ -57,6 +57,9 @@ int main(int argc, char **argv)
     config.dataDir = options.dataDir;
     config.store = options.db;
     config.limits.maxBodyBytes = options.maxUploadMiB << 20;
+    config.terrainDir = options.demDir;
+    config.terrainUse = options.demUse;
+    config.terrainCacheTiles = options.demCacheTiles;
     config.log = [&logMutex](const std::string &line) {
         std::lock_guard lock(logMutex);
         std::fprintf(stderr, "%s\n", line.c_str());

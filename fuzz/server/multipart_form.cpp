@@ -3,11 +3,11 @@
 // FormBody in pieces of any size (derived from the input), the "fichero" field's bytes kept
 // by an UploadReceiver in a file and read as a track. The input is the Content-Type header's
 // value, a LF, the body.
-// Checked: the field's bytes are the same however the body is cut (against one
-// MultipartReader fed the body whole), they are bytes of the body in one run that holds no
-// delimiter; the form stops past its limit (32 KiB here) with TooLarge; the upload's
-// result keeps readTrack's promises (read_check.h), and its file is gone once it has been
-// read, or else with the receiver.
+// Checked: the field's bytes and the small fields are the same however the body is cut
+// (against one MultipartReader fed the body whole), the field's bytes are bytes of the body in
+// one run that holds no delimiter, no small field is longer than its limit; the form stops past its
+// limit (32 KiB here) with TooLarge; the upload's result keeps readTrack's promises (read_check.h),
+// and its file is gone once it has been read, or else with the receiver.
 #include "form_body.h"
 #include "fuzz_support.h"
 #include "multipart_reader.h"
@@ -16,11 +16,13 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
 // Below -max_len, so that the limit is reached (the service's is 64 MiB).
-constexpr std::size_t kMaxFormBytes = 32 * 1024;
+constexpr std::size_t kMaxFormBytes = std::size_t(32) * 1024;
 
 using torvel::FormOutcome;
 using torvel::MultipartReader;
@@ -44,6 +46,9 @@ bool emptyFolder(const std::filesystem::path &folder)
     return std::filesystem::directory_iterator(folder) == std::filesystem::directory_iterator();
 }
 
+// The home page's tick box, and a name for a second small field.
+const std::vector<std::string> kSmallFields = {"altitud_terreno", "nota"};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -61,11 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::optional<torvel::ReadResult> result;
     {
         torvel::UploadReceiver upload(folder);
-        torvel::FormBody formBody(contentType, "fichero", kMaxFormBytes,
-                                  [&](const char *bytes, std::size_t n) {
-                                      field.append(bytes, n);
-                                      upload.write(bytes, n);
-                                  });
+        torvel::FormBody formBody(
+            contentType, "fichero", kMaxFormBytes,
+            [&](const char *bytes, std::size_t n) {
+                field.append(bytes, n);
+                upload.write(bytes, n);
+            },
+            kSmallFields);
         bool stopped = false;
         std::size_t at = 0;
         for (std::size_t piece : fuzz::pieceSizes(body.size(), 4096, fuzz::seedOf(body))) {
@@ -91,11 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (form.outcome == FormOutcome::TooLarge)
             return 0; // the field was cut short
         std::string once;
-        MultipartReader whole(*boundary, "fichero", [&](const char *bytes, std::size_t n) {
-            once.append(bytes, n);
-            return true;
-        });
+        MultipartReader whole(
+            *boundary, "fichero",
+            [&](const char *bytes, std::size_t n) {
+                once.append(bytes, n);
+                return true;
+            },
+            kSmallFields);
         whole.feed(body.data(), body.size());
+        FUZZ_CHECK(whole.smallFields() == form.smallFields);
+        for (const auto &[name, value] : form.smallFields)
+            FUZZ_CHECK(value.size() <= torvel::kMaxSmallFieldBytes);
         FUZZ_CHECK(once == field);
         FUZZ_CHECK(whole.foundField() == form.found);
         FUZZ_CHECK(whole.fileName() == form.fileName);

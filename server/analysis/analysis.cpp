@@ -67,7 +67,52 @@ RouteDetails routeDetails(const Track &track, const IndexRating &rating, const A
     return d;
 }
 
+void addElevationOrigin(const Track &track, const IndexRating &rating, Analysis &a)
+{
+    bool fromTrack = false, fromModel = false;
+    for (std::size_t s = 0; s < track.segments.size(); ++s) {
+        if (!rating.segments[s].hasElevation)
+            continue;
+        const TrackSegment &segment = track.segments[s];
+        if (segment.elevationSource == ElevationSource::TerrainModel) {
+            fromModel = true;
+            a.terrainArcSeconds = std::max(a.terrainArcSeconds, segment.terrainArcSeconds);
+        } else {
+            fromTrack = true;
+        }
+    }
+    a.elevationOrigin = fromTrack && fromModel ? ElevationOrigin::Mixed
+        : fromModel                            ? ElevationOrigin::TerrainModel
+        : fromTrack                            ? ElevationOrigin::Track
+                                               : ElevationOrigin::None;
+}
+
 } // namespace
+
+const char *elevationOriginKey(ElevationOrigin origin)
+{
+    switch (origin) {
+    case ElevationOrigin::None:
+        return "none";
+    case ElevationOrigin::Track:
+        return "track";
+    case ElevationOrigin::TerrainModel:
+        return "terrain_model";
+    case ElevationOrigin::Mixed:
+        return "mixed";
+    }
+    return "none";
+}
+
+std::optional<ElevationOrigin> elevationOriginFromKey(std::string_view key)
+{
+    for (ElevationOrigin origin : {ElevationOrigin::None, ElevationOrigin::Track,
+                                   ElevationOrigin::TerrainModel, ElevationOrigin::Mixed}) {
+        if (key == elevationOriginKey(origin))
+            return origin;
+    }
+    return std::nullopt;
+}
 
 const char *directionKey(GradeBand::Direction direction)
 {
@@ -116,6 +161,7 @@ Analysis analyseTrack(const Track &track)
         offset += segment.lengthM;
     }
     addTimes(track, rating, a);
+    addElevationOrigin(track, rating, a);
     a.details = routeDetails(track, rating, a);
     return a;
 }

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -102,6 +103,14 @@ struct RouteDetails
     std::optional<double> paceVsEstimate;
 };
 
+// Where the route's heights come from, over its segments that have elevation: the file's own,
+// the terrain model's (server/terrain), both, or none at all.
+enum class ElevationOrigin { None, Track, TerrainModel, Mixed };
+
+// "none", "track", "terrain_model", "mixed", as analizado.json and the store write them.
+const char *elevationOriginKey(ElevationOrigin origin);
+std::optional<ElevationOrigin> elevationOriginFromKey(std::string_view key);
+
 struct Analysis
 {
     std::string name;
@@ -132,6 +141,10 @@ struct Analysis
     std::optional<std::vector<std::pair<double, double>>> profile;
     // Empty only in an analysis kept before the service computed these figures.
     std::optional<RouteDetails> details;
+    // With some heights from the terrain model, its sample spacing in arc-seconds (1 or 3,
+    // the coarsest of the segments'); else 0.
+    ElevationOrigin elevationOrigin = ElevationOrigin::None;
+    int terrainArcSeconds = 0;
 };
 
 // Rates a track with the Torvel difficulty index and works out every figure beside it; its

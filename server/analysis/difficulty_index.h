@@ -5,6 +5,7 @@
 // the route (docs/index.md). Each function below is one pass over a segment; rateTrack runs
 // them all.
 
+#include "elevation_presence.h"
 #include "track.h"
 
 #include <optional>
@@ -17,10 +18,6 @@ constexpr double kBinLengthM = 100.0;
 
 // Distance from the segment's first point to each point, in metres.
 std::vector<double> cumulativeDistances(const TrackSegment &segment);
-
-// A segment has elevation unless fewer than 2 points, or fewer than half of them, have one,
-// or every elevation is exactly 0.
-bool hasElevation(const TrackSegment &segment);
 
 // Every point's elevation, gaps filled linearly along distance and the ends held.
 // Expects hasElevation(segment).

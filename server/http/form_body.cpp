@@ -4,14 +4,17 @@
 namespace torvel {
 
 FormBody::FormBody(std::string_view contentType, const std::string &field, std::size_t maxBodyBytes,
-                   ByteSink sink)
+                   ByteSink sink, const std::vector<std::string> &smallFields)
     : m_sink(std::move(sink)), m_maxBytes(maxBodyBytes)
 {
     if (const auto boundary = formDataBoundary(contentType)) {
-        m_reader.emplace(*boundary, field, [this](const char *data, std::size_t size) {
-            m_sink(data, size);
-            return true;
-        });
+        m_reader.emplace(
+            *boundary, field,
+            [this](const char *data, std::size_t size) {
+                m_sink(data, size);
+                return true;
+            },
+            smallFields);
     }
 }
 
@@ -44,6 +47,7 @@ FormRead FormBody::finish(bool ended) const
         read.found = m_reader->foundField();
         read.fileName = m_reader->fileName();
         read.problem = m_reader->problem();
+        read.smallFields = m_reader->smallFields();
     }
     return read;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torvel {
 
@@ -19,8 +20,9 @@ class FormBody
 public:
     // contentType: the request's header, whose boundary frames the parts. Decoding may make
     // a body of more bytes than its Content-Length: more than maxBodyBytes stop the reading.
+    // smallFields: the names of the small fields to keep beside field (FormRead::smallFields).
     FormBody(std::string_view contentType, const std::string &field, std::size_t maxBodyBytes,
-             ByteSink sink);
+             ByteSink sink, const std::vector<std::string> &smallFields = {});
     FormBody(const FormBody &) = delete;
     FormBody &operator=(const FormBody &) = delete;
 

@@ -42,6 +42,7 @@ struct Route
     HttpServer::Handler get; // set for a GET route
     HttpServer::FormHandler form; // set for a form route
     std::string field;
+    std::vector<std::string> smallFields;
 };
 
 bool isParseError(const beast::error_code &ec)
@@ -199,7 +200,8 @@ void Connection::beginForm(const Route &route)
     FormUpload *upload = m_upload.get();
     m_form = std::make_unique<FormBody>(
         m_request.header("Content-Type"), route.field, limits().maxBodyBytes,
-        [upload](const char *data, std::size_t size) { upload->write(data, size); });
+        [upload](const char *data, std::size_t size) { upload->write(data, size); },
+        route.smallFields);
     m_parser->setBodySink([this](const char *data, std::size_t size) {
         return m_decoder->feed(data, size, [this](const char *piece, std::size_t length) {
             return m_form->feed(piece, length);
@@ -425,12 +427,14 @@ HttpServer::~HttpServer()
 
 void HttpServer::get(const std::string &pattern, Handler handler)
 {
-    m_engine->routes.push_back(Route {std::regex(pattern), std::move(handler), nullptr, {}});
+    m_engine->routes.push_back(Route {std::regex(pattern), std::move(handler), nullptr, {}, {}});
 }
 
-void HttpServer::postForm(const std::string &pattern, const std::string &field, FormHandler handler)
+void HttpServer::postForm(const std::string &pattern, const std::string &field, FormHandler handler,
+                          std::vector<std::string> smallFields)
 {
-    m_engine->routes.push_back(Route {std::regex(pattern), nullptr, std::move(handler), field});
+    m_engine->routes.push_back(
+        Route {std::regex(pattern), nullptr, std::move(handler), field, std::move(smallFields)});
 }
 
 void HttpServer::setAdmission(Admission admission)

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace torvel {
 
@@ -29,7 +30,7 @@ struct HttpLimits
     // Requests on one kept connection; the last answer says "Connection: close".
     std::size_t keepAliveRequests = 100;
     // The whole head, request line to blank line; 431 beyond.
-    std::size_t maxHeadBytes = 16 * 1024;
+    std::size_t maxHeadBytes = std::size_t(16) * 1024;
     // Header lines of one request; 431 beyond.
     std::size_t maxHeaderLines = 100;
     // From the connection's start (or the previous answer) to the head's end; the connection
@@ -80,8 +81,10 @@ public:
     // A GET route answers HEAD too; a body sent to it is refused (413) unread.
     void get(const std::string &pattern, Handler handler);
     // A POST whose body is read as a multipart form as it arrives (decoded of its
-    // Content-Encoding: gzip, deflate, br); the bytes of `field` go to the handler's upload.
-    void postForm(const std::string &pattern, const std::string &field, FormHandler handler);
+    // Content-Encoding: gzip, deflate, br); the bytes of `field` go to the handler's upload,
+    // the values of smallFields to its FormRead.
+    void postForm(const std::string &pattern, const std::string &field, FormHandler handler,
+                  std::vector<std::string> smallFields = {});
 
     void setAdmission(Admission admission);
     void setStatusPage(StatusPage page);

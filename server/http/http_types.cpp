@@ -22,6 +22,15 @@ bool Request::hasHeader(std::string_view name) const
                        [name](const auto &h) { return ascii::equalsIgnoringCase(h.first, name); });
 }
 
+std::string FormRead::smallField(std::string_view name) const
+{
+    for (const auto &[key, value] : smallFields) {
+        if (key == name)
+            return value;
+    }
+    return {};
+}
+
 std::string Request::param(std::string_view name) const
 {
     for (const auto &[key, value] : params) {

@@ -63,6 +63,10 @@ struct FormRead
     bool found = false; // the field was there (and, read by our reader, ended)
     std::string fileName; // the field's file name as sent; a client path is kept whole
     std::string problem; // for Malformed, in English
+    // The route's small fields that the form held (multipart_reader.h), name and value.
+    HeaderList smallFields;
+    // The value of small field `name`; "" when the form had none.
+    std::string smallField(std::string_view name) const;
 };
 
 using ByteSink = std::function<void(const char *data, std::size_t size)>;

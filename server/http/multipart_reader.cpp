@@ -9,7 +9,7 @@
 namespace torvel {
 namespace {
 
-constexpr std::size_t maxHeaderBytes = 16 * 1024;
+constexpr std::size_t maxHeaderBytes = std::size_t(16) * 1024;
 // Transport padding (blanks) that may stand between a boundary and its CR LF.
 constexpr std::size_t maxPaddingBytes = 128;
 
@@ -65,8 +65,12 @@ std::optional<std::string> formDataBoundary(std::string_view contentType)
     return boundary;
 }
 
-MultipartReader::MultipartReader(std::string boundary, std::string fieldName, Sink sink)
-    : m_delimiter("\r\n--" + boundary), m_fieldName(std::move(fieldName)), m_sink(std::move(sink))
+MultipartReader::MultipartReader(const std::string &boundary, std::string fieldName, Sink sink,
+                                 std::vector<std::string> smallFields)
+    : m_delimiter("\r\n--" + boundary),
+      m_fieldName(std::move(fieldName)),
+      m_sink(std::move(sink)),
+      m_smallFields(std::move(smallFields))
 {
     // The first delimiter may open the body without a CR LF before it.
     m_buffer = "\r\n";
@@ -105,6 +109,13 @@ bool MultipartReader::fail(const char *problem)
 
 bool MultipartReader::emit(std::string_view bytes)
 {
+    if (m_inSmallField) {
+        std::string &value = m_smallValues.back().second;
+        if (value.size() + bytes.size() > kMaxSmallFieldBytes)
+            return fail("a small form field is longer than 256 bytes");
+        value.append(bytes);
+        return true;
+    }
     if (!m_inField || bytes.empty())
         return true;
     if (!m_sink(bytes.data(), bytes.size())) {
@@ -171,6 +182,7 @@ bool MultipartReader::readPartBody()
         m_inField = false;
         m_foundField = true;
     }
+    m_inSmallField = false;
     passDelimiter(at);
     return true;
 }
@@ -225,6 +237,14 @@ bool MultipartReader::readPartHeader()
     return readHeaderLine(line);
 }
 
+bool MultipartReader::isNewSmallField(std::string_view name) const
+{
+    const auto wanted = std::find(m_smallFields.begin(), m_smallFields.end(), name);
+    const auto kept = std::find_if(m_smallValues.begin(), m_smallValues.end(),
+                                   [&](const auto &field) { return field.first == name; });
+    return wanted != m_smallFields.end() && kept == m_smallValues.end();
+}
+
 bool MultipartReader::readHeaderLine(std::string_view line)
 {
     const auto colon = line.find(':');
@@ -249,6 +269,9 @@ bool MultipartReader::readHeaderLine(std::string_view line)
     if (*name == m_fieldName && !m_foundField && !m_inField) {
         m_inField = true;
         m_fileName = fileName ? std::string(*fileName) : std::string();
+    } else if (!m_inField && !m_inSmallField && isNewSmallField(*name)) {
+        m_smallValues.emplace_back(std::string(*name), std::string());
+        m_inSmallField = true;
     }
     return true;
 }

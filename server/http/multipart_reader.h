@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace torvel {
 
@@ -13,10 +15,15 @@ namespace torvel {
 // nothing when the type is another or the boundary is missing or longer than 70 characters.
 std::optional<std::string> formDataBoundary(std::string_view contentType);
 
+// A small field's value beside the upload (a tick box, a choice): longer ones are refused, so
+// that a value held in memory stays small whatever the body.
+inline constexpr std::size_t kMaxSmallFieldBytes = 256;
+
 // Reads a multipart/form-data body as it arrives, in pieces of any size, and passes the
-// bytes of the first part named `fieldName` to the sink; other parts are skipped.
-// Memory stays bounded (one piece plus the boundary, part headers up to 16 KiB),
-// whatever the body's size. Part header names are matched ignoring case; the file name is
+// bytes of the first part named `fieldName` to the sink; of the parts named in smallFields,
+// the first of each name is kept (up to kMaxSmallFieldBytes); other parts are skipped.
+// Memory stays bounded (one piece plus the boundary, part headers up to 16 KiB, the small
+// fields), whatever the body's size. Part header names are matched ignoring case; the file name is
 // taken as sent (a full client path with backslashes is kept as it is).
 class MultipartReader
 {
@@ -25,7 +32,8 @@ public:
 
     enum class Outcome { Incomplete, Complete, Malformed, SinkFailed };
 
-    MultipartReader(std::string boundary, std::string fieldName, Sink sink);
+    MultipartReader(const std::string &boundary, std::string fieldName, Sink sink,
+                    std::vector<std::string> smallFields = {});
 
     // Expects the body's bytes in order. Returns false once the body is malformed or the
     // sink failed; later calls then do nothing.
@@ -35,6 +43,11 @@ public:
     Outcome outcome() const;
     bool foundField() const { return m_foundField; }
     const std::string &fileName() const { return m_fileName; }
+    // The small fields read whole, name and value, in the body's order.
+    const std::vector<std::pair<std::string, std::string>> &smallFields() const
+    {
+        return m_smallValues;
+    }
     // Why the body was rejected, for the log and tests; empty otherwise.
     const std::string &problem() const { return m_problem; }
 
@@ -52,6 +65,7 @@ private:
     void passDelimiter(std::size_t at);
     bool fail(const char *problem);
     bool readHeaderLine(std::string_view line);
+    bool isNewSmallField(std::string_view name) const;
     bool emit(std::string_view bytes);
 
     std::string m_delimiter; // CR LF "--" boundary
@@ -63,6 +77,9 @@ private:
     bool m_foundField = false;
     bool m_sinkFailed = false;
     bool m_partNamed = false;
+    std::vector<std::string> m_smallFields;
+    std::vector<std::pair<std::string, std::string>> m_smallValues;
+    bool m_inSmallField = false; // the part being read is the last of m_smallValues
     std::string m_fileName;
     std::string m_problem;
     std::size_t m_headerBytes = 0;

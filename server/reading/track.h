@@ -21,9 +21,17 @@ struct TrackPoint
     std::optional<double> time; // seconds since 1970-01-01T00:00:00Z
 };
 
+// Where a segment's elevations come from: the file's own, or a terrain model's heights put in
+// their place (server/terrain).
+enum class ElevationSource { Track, TerrainModel };
+
 struct TrackSegment
 {
     std::vector<TrackPoint> points;
+    ElevationSource elevationSource = ElevationSource::Track;
+    // With TerrainModel: the model's sample spacing in arc-seconds (1 or 3), the coarsest of
+    // the tiles the segment crosses.
+    int terrainArcSeconds = 0;
 };
 
 struct Track

@@ -174,6 +174,9 @@ std::string analysisJson(const Analysis &a)
     out += ",\"max_elevation_m\":" + optionalNumber(a.maxElevationM);
     out += ",\"index\":" + jsonNumber(a.index);
     out += ",\"index_is_lower_bound\":" + boolean(a.indexIsLowerBound);
+    out += ",\"elevation_source\":" + jsonString(elevationOriginKey(a.elevationOrigin));
+    out += ",\"terrain_arc_seconds\":"
+        + (a.terrainArcSeconds > 0 ? std::to_string(a.terrainArcSeconds) : std::string("null"));
     out += ",\"category\":" + jsonString(a.category);
     out += ",\"elapsed_s\":" + optionalNumber(a.elapsedS);
     out += ",\"moving_s\":" + optionalNumber(a.movingS);

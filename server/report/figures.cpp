@@ -111,6 +111,27 @@ double oneTwoFiveAtMost(double value)
     return (scaled >= 5 ? 5 : scaled >= 2 ? 2 : 1) * power;
 }
 
+static std::string terrainModelText(int arcSeconds)
+{
+    // SRTM's own names for its two spacings: about 90 m and 30 m on the ground.
+    return "modelo del terreno (SRTM, " + std::to_string(arcSeconds * 30) + " m)";
+}
+
+std::string elevationOriginText(const Analysis &a)
+{
+    switch (a.elevationOrigin) {
+    case ElevationOrigin::Track:
+        return "Altitud del track";
+    case ElevationOrigin::TerrainModel:
+        return "Altitud del " + terrainModelText(a.terrainArcSeconds);
+    case ElevationOrigin::Mixed:
+        return "Altitud del track y del " + terrainModelText(a.terrainArcSeconds);
+    case ElevationOrigin::None:
+        break;
+    }
+    return "Sin datos de altitud";
+}
+
 std::vector<Figure> reportFigures(const Analysis &a)
 {
     std::vector<Figure> figures;

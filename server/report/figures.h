@@ -42,6 +42,11 @@ std::string gradeBandLabel(const GradeBand &band);
 // The track's name for display: the name, or a placeholder when it is empty. Not escaped.
 std::string displayName(const Analysis &a);
 
+// Where the route's heights came from: "Altitud del track", "Altitud del modelo del terreno
+// (SRTM, 90 m)", "Altitud del track y del modelo del terreno (SRTM, 30 m)" or "Sin datos de
+// altitud".
+std::string elevationOriginText(const Analysis &a);
+
 struct Figure
 {
     std::string label; // Spanish

@@ -49,15 +49,23 @@ const char *const formatsList
       "<li><strong>TRK</strong> (track de CompeGPS, en grados o en UTM, datum WGS 84)</li>\n"
       "</ul>\n";
 
-std::string uploadForm()
+// Off unless ticked: the service's own policy then says which segments take the model's heights.
+std::string terrainChoice()
+{
+    const std::string field(paths::kTerrainField);
+    return "<label class=\"terreno\"><input type=\"checkbox\" id=\"" + field + "\" name=\"" + field
+        + "\" value=\"1\"> Altitud del modelo del terreno</label>\n";
+}
+
+std::string uploadForm(bool offersTerrainModel)
 {
     const std::string field(paths::kUploadField);
     return "<form class=\"subida\" method=\"post\" action=\"" + std::string(paths::kUpload)
         + "\" enctype=\"multipart/form-data\">\n<label for=\"" + field
         + "\">Fichero de la ruta:</label>\n<input type=\"file\" id=\"" + field + "\" name=\""
-        + field
-        + "\" accept=\".gpx,.plt,.trk,.crs,.tcx\" required>\n"
-          "<button type=\"submit\">Calcular el índice</button>\n"
+        + field + "\" accept=\".gpx,.plt,.trk,.crs,.tcx\" required>\n"
+        + (offersTerrainModel ? terrainChoice() : std::string())
+        + "<button type=\"submit\">Calcular el índice</button>\n"
           "</form>\n";
 }
 
@@ -263,7 +271,7 @@ std::string splitsSection(const ReportView &v)
 
 } // namespace
 
-std::string homePage()
+std::string homePage(bool offersTerrainModel)
 {
     return head("Torvel: índice de dificultad de una ruta", inlineStyle())
         + "<body>\n<main class=\"pagina\">\n"
@@ -277,7 +285,7 @@ std::string homePage()
           "contrario y, si el track tiene horas, tu ritmo frente al estimado. Prepara además "
           "un informe en PDF.</p>\n"
           "<section>\n<h2>Analizar una ruta</h2>\n"
-        + uploadForm()
+        + uploadForm(offersTerrainModel)
         + "<p>Formatos que lee (los reconoce por su contenido; el nombre del fichero solo "
           "distingue TCX de CRS, que comparten esquema):</p>\n"
         + formatsList
@@ -377,7 +385,8 @@ std::string resultPage(const std::string &id, const Analysis &a)
         + "</p></header>\n"
           "<div class=\"resumen\">\n<section class=\"indice\">\n<p class=\"etiqueta\">"
         + htmlEscape(v.indexLabel) + "</p>\n<p class=\"valor\">" + v.indexValue + "</p>\n"
-        + category + paragraph("equivale", v.equivalence) + paragraph("aviso", v.lowerBoundNote)
+        + category + paragraph("equivale", v.equivalence)
+        + paragraph("origen-altitud", v.elevationSource) + paragraph("aviso", v.lowerBoundNote)
         + "</section>\n" + timeSection(v) + reverseSection(v) + "</div>\n"
         + paragraph("aviso", v.detailsMissingNote)
         // The profile with the climbs under it, and the map beside them where the page is

@@ -13,8 +13,9 @@
 
 namespace torvel {
 
-// GET /: what the service does, an upload form, how the index is defined.
-std::string homePage();
+// GET /: what the service does, an upload form, how the index is defined. offersTerrainModel:
+// the form has the choice of the terrain model's heights (the service has one).
+std::string homePage(bool offersTerrainModel = false);
 
 // GET /jom_e/resultado_e.asp?id=ID for a track that was read. Expects id to be URL-safe (it is
 // escaped all the same, so an odd id cannot end the anchor early).

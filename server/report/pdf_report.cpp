@@ -168,6 +168,7 @@ double drawSummary(cairo_t *cr, const ReportView &v, double top)
     if (!v.category.empty())
         lines.push_back({"Categoría: " + v.category, small});
     lines.push_back({v.equivalence, small});
+    lines.emplace_back(v.elevationSource, small);
     return drawBoxBesideFigures(cr, top, lines, 0xf1f7ee, "Datos de la ruta", v.figures);
 }
 

@@ -206,6 +206,7 @@ ReportView reportView(const Analysis &a)
     v.category = a.category;
     v.equivalence = "Cuesta lo mismo que caminar " + indexText(a) + " km en llano.";
     v.lowerBoundNote = lowerBoundNote(a);
+    v.elevationSource = elevationOriginText(a);
     v.figures = reportFigures(a);
     v.timeLabel = "Tiempo estimado (DIN 33466)";
     v.paceLabel = "Tu ritmo";

@@ -50,6 +50,7 @@ struct ReportView
     std::string category; // empty when the analysis has none
     std::string equivalence; // "Cuesta lo mismo que caminar 14.6 km en llano."
     std::string lowerBoundNote; // empty unless the index is a lower bound
+    std::string elevationSource; // elevationOriginText: where the heights came from
 
     // Empty when the analysis was kept before these figures were computed: then this says so
     // and every section below stands empty.

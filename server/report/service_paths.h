@@ -12,6 +12,8 @@ namespace torvel::paths {
 
 constexpr std::string_view kUpload = "prebabel_e.asp"; // POST: the track, in one form field
 constexpr std::string_view kUploadField = "fichero";
+// The home page's choice of the terrain model's heights for one upload ("1" when ticked).
+constexpr std::string_view kTerrainField = "altitud_terreno";
 constexpr std::string_view kAnswer = "jom_e/resultado_e.asp"; // ?id=: names the two below
 constexpr std::string_view kResult = "analizado_ifr.asp"; // ?id=: the result page
 constexpr std::string_view kPdf = "analizado_pdf.asp"; // ?id=: the PDF report

@@ -141,6 +141,8 @@ AnalysisRow rowOf(const std::string &id, const std::string &session, long long c
         row.set(C::Profile, packProfile(*a->profile));
     if (a->details)
         setDetails(row, *a->details);
+    row.set(C::ElevationSource, std::string(elevationOriginKey(a->elevationOrigin)));
+    row.set(C::TerrainArcSeconds, static_cast<long long>(a->terrainArcSeconds));
     return row;
 }
 
@@ -176,6 +178,10 @@ StoredAnalysis storedOf(const AnalysisRow &row)
         a.profile = unpackProfile(row.doubles(C::Profile));
     if (!row.isNull(C::EstimatedTimeS))
         a.details = detailsOf(row);
+    // A row kept before the terrain model had only the track's heights, when it had any.
+    a.elevationOrigin = elevationOriginFromKey(row.text(C::ElevationSource))
+                            .value_or(a.ascentM ? ElevationOrigin::Track : ElevationOrigin::None);
+    a.terrainArcSeconds = static_cast<int>(row.integer(C::TerrainArcSeconds));
     stored.analysis = std::move(a);
     return stored;
 }

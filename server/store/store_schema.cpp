@@ -53,6 +53,8 @@ constexpr KeyedColumn kAnalysisTable[] = {
     {C::ReverseEstimatedTimeS, {"reverse_estimated_time_s", T::Real, "", 4}},
     {C::ReverseEffortLevel, {"reverse_effort_level", T::Integer, "", 4}},
     {C::PaceVsEstimate, {"pace_vs_estimate", T::Real, "", 4}},
+    {C::ElevationSource, {"elevation_source", T::Text, "", 7}},
+    {C::TerrainArcSeconds, {"terrain_arc_seconds", T::Integer, "", 7}},
 };
 
 // Every column once, in the enum's order, so that an AnalysisColumn is its column's place.

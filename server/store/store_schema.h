@@ -18,7 +18,9 @@ namespace torvel {
 // from the analyses of older files: those may hold tokens that clients chose themselves).
 // Version 4 adds the route's details (estimated time, climbs, splits, map, reverse figures):
 // a row kept before has them NULL, and reads back as an analysis without details.
-constexpr int kSchemaVersion = 4;
+// Version 7 adds where the heights came from (the track, the terrain model, both or none) and
+// the model's spacing: a row kept before has them NULL, and its heights were the track's.
+constexpr int kSchemaVersion = 7;
 
 enum class ColumnType { Text, Integer, Real, Blob }; // a blob: doubles, native byte order
 
@@ -71,6 +73,8 @@ enum class AnalysisColumn : std::size_t {
     ReverseEstimatedTimeS,
     ReverseEffortLevel,
     PaceVsEstimate,
+    ElevationSource,
+    TerrainArcSeconds,
     Count
 };
 

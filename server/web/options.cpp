@@ -31,6 +31,29 @@ bool parseListen(const std::string &text, ServerOptions &options)
     return true;
 }
 
+// --dem, --dem-use or --dem-cache: the error, or "" when the value is taken.
+std::string parseTerrainOption(const std::string &name, const std::string &value,
+                               ServerOptions &options)
+{
+    if (name == "--dem") {
+        if (value.empty())
+            return "--dem needs a folder";
+        options.demDir = value;
+    } else if (name == "--dem-use") {
+        const auto use = terrainUseFromKey(value);
+        if (!use)
+            return "--dem-use expects missing or always, got: " + value;
+        options.demUse = *use;
+    } else {
+        std::size_t tiles = 0;
+        if (!parseNumber(value, tiles) || tiles == 0 || tiles > kMaxTerrainCacheTiles)
+            return "--dem-cache expects a whole number of tiles (1 to "
+                + std::to_string(kMaxTerrainCacheTiles) + "), got: " + value;
+        options.demCacheTiles = tiles;
+    }
+    return {};
+}
+
 } // namespace
 
 std::filesystem::path defaultDataDir()
@@ -46,6 +69,7 @@ const char *usageText()
 {
     return "usage: torvel-server [--listen ADDR:PORT] [--data DIR] [--db DATABASE]\n"
            "                     [--max-upload MIB] [--drain SECONDS]\n"
+           "                     [--dem DIR] [--dem-use missing|always] [--dem-cache TILES]\n"
            "  --listen ADDR:PORT  address to serve on (default 127.0.0.1:8642; port 0: any)\n"
            "  --data DIR          folder of uploads being received and of the SQLite database\n"
            "                      (default $XDG_DATA_HOME/torvel-server)\n"
@@ -55,6 +79,11 @@ const char *usageText()
            "  --max-upload MIB    largest upload accepted, in MiB (default 64)\n"
            "  --drain SECONDS     after SIGTERM, time for requests in progress to finish\n"
            "                      (default 10, at most 3600)\n"
+           "  --dem DIR           folder of SRTM height tiles (N45E007.hgt, .hgt.zip, .hgt.gz)\n"
+           "                      for tracks without elevation (default: none)\n"
+           "  --dem-use WHICH     missing: segments without elevation take the tiles' heights\n"
+           "                      (default); always: every segment the tiles cover\n"
+           "  --dem-cache TILES   tiles held in memory (default 64, 1 to 4096)\n"
            "  --help              print this text and exit\n"
            "  --version           print the version and exit\n";
 }
@@ -80,7 +109,8 @@ OptionsResult parseOptions(const std::vector<std::string> &args)
             return result;
         }
         if (name != "--listen" && name != "--data" && name != "--max-upload" && name != "--db"
-            && name != "--drain") {
+            && name != "--drain" && name != "--dem" && name != "--dem-use"
+            && name != "--dem-cache") {
             result.error = "unknown option: " + name;
             return result;
         }
@@ -109,6 +139,10 @@ OptionsResult parseOptions(const std::vector<std::string> &args)
                 result.error = "--db expects sqlite:PATH or postgresql://USER@HOST:PORT/DBNAME";
                 return result;
             }
+        } else if (name.rfind("--dem", 0) == 0) {
+            result.error = parseTerrainOption(name, *value, options);
+            if (!result.error.empty())
+                return result;
         } else if (name == "--drain") {
             long long seconds = -1;
             if (!parseNumber(*value, seconds) || seconds < 0 || seconds > kMaxDrain.count()) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "apply_terrain.h"
 #include "store_location.h"
 
 #include <chrono>
@@ -21,6 +22,11 @@ struct ServerOptions
     std::optional<StoreLocation> db; // none: SQLite in dataDir
     // After SIGTERM, how long requests in progress may take to finish; at most kMaxDrain.
     std::chrono::seconds drain {10};
+    // --dem: a folder of SRTM height tiles; --dem-use: which segments take their heights;
+    // --dem-cache: the tiles held in memory, 1 to kMaxTerrainCacheTiles.
+    std::optional<std::filesystem::path> demDir;
+    TerrainUse demUse = TerrainUse::Missing;
+    std::size_t demCacheTiles = kDefaultTerrainCacheTiles;
 };
 
 inline constexpr std::chrono::seconds kMaxDrain {3600};
@@ -37,7 +43,8 @@ struct OptionsResult
 std::filesystem::path defaultDataDir();
 
 // Reads --listen ADDR:PORT, --data DIR, --db sqlite:PATH|postgresql://..., --max-upload MIB,
-// --drain SECONDS (also as --name=value), --help and --version.
+// --drain SECONDS, --dem DIR, --dem-use missing|always, --dem-cache TILES (also as
+// --name=value), --help and --version.
 // Expects the arguments after the program name.
 OptionsResult parseOptions(const std::vector<std::string> &args);
 

@@ -13,6 +13,7 @@
 #include "request_log.h"
 #include "request_rules.h"
 #include "service_paths.h"
+#include "tile_cache.h"
 #include "upload_receiver.h"
 #include "work_pool.h"
 
@@ -116,8 +117,13 @@ struct TorvelService::Impl
     // The stored good analysis for the request's id, if there is one.
     std::optional<Analysis> analysisFor(const Request &req) const;
 
+    // The terrain model's heights put into an upload's track, as the service's policy or the
+    // form's choice says.
+    void applyTerrain(Track &track, const FormRead &form) const;
+
     ServiceConfig config;
     std::filesystem::path uploadDir;
+    std::unique_ptr<TileCache> terrain; // none without --dem; shared by every worker
     std::unique_ptr<AnalysisStore> store; // outlives the engine, whose threads use it
     HttpServer http;
     std::mutex healthMutex;
@@ -147,6 +153,15 @@ TorvelService::Impl::Impl(ServiceConfig c) : config(std::move(c)), http(config.l
     uploadDir = config.dataDir / "uploads";
     makePrivateFolder(uploadDir);
     removeStaleUploads();
+    if (config.terrainDir) {
+        terrain
+            = std::make_unique<TileCache>(*config.terrainDir, config.terrainCacheTiles, config.log);
+        if (config.log)
+            config.log("terrain model: " + std::to_string(terrain->tileFiles()) + " tiles in "
+                       + config.terrainDir->string() + ", heights for "
+                       + (config.terrainUse == TerrainUse::Always ? "every segment"
+                                                                  : "segments without them"));
+    }
     // Every handler runs on one of the work pool's threads and holds one connection at a
     // time; the engine's own thread never uses the store.
     store = openStore(config.store.value_or(defaultStoreLocation(config.dataDir)),
@@ -192,7 +207,8 @@ void TorvelService::Impl::routes()
 
     http.get("/", on(&Impl::serveHome));
     http.postForm(paths::route(paths::kUpload), std::string(paths::kUploadField),
-                  [this](const Request &) { return std::make_unique<TrackUpload>(*this); });
+                  [this](const Request &) { return std::make_unique<TrackUpload>(*this); },
+                  {std::string(paths::kTerrainField)});
     http.get(paths::route(paths::kAnswer), on(&Impl::serveAnswer));
     http.get(paths::route(paths::kResult), on(&Impl::serveResult));
     http.get(paths::route(paths::kPdf), on(&Impl::servePdf));
@@ -239,7 +255,17 @@ void TorvelService::Impl::log(const std::string &method, const std::string &path
 
 Response TorvelService::Impl::serveHome(const Request &)
 {
-    return htmlResponse(200, homePage());
+    return htmlResponse(200, homePage(terrain != nullptr));
+}
+
+// The program sends its file alone: the service's policy holds. A person who ticks the home
+// page's choice asks for the model's heights on every segment it covers.
+void TorvelService::Impl::applyTerrain(Track &track, const FormRead &form) const
+{
+    if (!terrain)
+        return;
+    const bool asked = !form.smallField(paths::kTerrainField).empty();
+    applyTerrainModel(track, *terrain, asked ? TerrainUse::Always : config.terrainUse);
 }
 
 // The program's upload: the track is read and rated (or its fault kept) under a new id, and
@@ -248,7 +274,7 @@ Response TorvelService::Impl::receiveUpload(const Request &req, const FormRead &
                                             UploadReceiver &receiver)
 {
     // Finished first in every case, so that the kept file is gone before any answer goes out.
-    const ReadResult read = receiver.finish(form);
+    ReadResult read = receiver.finish(form);
     if (form.outcome == FormOutcome::TooLarge)
         return htmlResponse(413, uploadTooLargePage(config.limits.maxBodyBytes));
     if (form.outcome == FormOutcome::Lost)
@@ -260,10 +286,12 @@ Response TorvelService::Impl::receiveUpload(const Request &req, const FormRead &
     try {
         session = sessionFor(req);
         id = newToken();
-        if (read.track)
+        if (read.track) {
+            applyTerrain(*read.track, form);
             store->putAnalysis(id, session, analyseTrack(*read.track));
-        else
+        } else {
             store->putError(id, session, read.error);
+        }
     } catch (const StoreFull &e) {
         if (config.log)
             config.log("no room to store an upload: " + std::string(e.what()));
@@ -285,10 +313,10 @@ Response TorvelService::Impl::receiveUpload(const Request &req, const FormRead &
 // victim's session, say) gets a new one.
 std::string TorvelService::Impl::sessionFor(const Request &req)
 {
-    const std::string sent = req.cookie(kSessionCookie);
+    std::string sent = req.cookie(kSessionCookie);
     if (isToken(sent) && store->hasSession(sent))
         return sent;
-    const std::string issued = newToken();
+    std::string issued = newToken();
     store->putSession(issued);
     return issued;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "apply_terrain.h"
 #include "http_server.h"
 #include "store_location.h"
 
@@ -22,6 +23,11 @@ struct ServiceConfig
     // the store's connections, one for each thread that answers requests.
     HttpLimits limits;
     std::function<void(const std::string &line)> log; // one line per request; none if empty
+    // A folder of SRTM height tiles (server/terrain); none: no terrain model. Which segments
+    // take its heights (an upload may ask for every one), and how many tiles stay in memory.
+    std::optional<std::filesystem::path> terrainDir;
+    TerrainUse terrainUse = TerrainUse::Missing;
+    std::size_t terrainCacheTiles = kDefaultTerrainCacheTiles;
 };
 
 // The Torvel web service: routes, uploads, storage. Connections wait on the HTTP engine's
@@ -30,9 +36,9 @@ struct ServiceConfig
 class TorvelService
 {
 public:
-    // Opens the store (config.store, or SQLite in config.dataDir); throws std::runtime_error
-    // when it cannot. A PostgreSQL server that does not answer yet is no reason to fail: the
-    // service answers 503 until it does.
+    // Opens the store (config.store, or SQLite in config.dataDir) and lists the terrain
+    // tiles; throws std::runtime_error when it cannot. A PostgreSQL server that does not answer yet
+    // is no reason to fail: the service answers 503 until it does.
     explicit TorvelService(ServiceConfig config);
     ~TorvelService();
     TorvelService(const TorvelService &) = delete;

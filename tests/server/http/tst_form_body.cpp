@@ -50,6 +50,25 @@ TEST(FormBody, HandsOnTheFieldWithItsFileName)
     EXPECT_EQ(fed.received, "<gpx/>");
 }
 
+TEST(FormBody, GivesTheSmallFieldsItWasAskedFor)
+{
+    const std::string body = "--xyz\r\nContent-Disposition: form-data; name=\"casilla\"\r\n\r\n1"
+                             "\r\n"
+        + form("<gpx/>");
+    std::string received;
+    FormBody reader(
+        kType, "fichero", 1000,
+        [&received](const char *data, std::size_t size) { received.append(data, size); },
+        {"casilla", "otra"});
+    reader.feed(body.data(), body.size());
+    const FormRead read = reader.finish(true);
+    EXPECT_EQ(read.outcome, FormOutcome::Complete);
+    EXPECT_EQ(received, "<gpx/>");
+    EXPECT_EQ(read.smallField("casilla"), "1");
+    EXPECT_EQ(read.smallField("otra"), "");
+    EXPECT_EQ(read.smallFields.size(), 1u);
+}
+
 TEST(FormBody, TakesABodyOfExactlyTheLimit)
 {
     const std::string body = form("12345");

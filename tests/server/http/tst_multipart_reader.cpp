@@ -153,6 +153,84 @@ TEST(MultipartReader, MemoryStaysBoundedForALargePart)
     EXPECT_GE(calls, 1000u); // handed on piece by piece, not at the end
 }
 
+struct SmallFieldCase
+{
+    const char *label;
+    std::string body;
+    MultipartReader::Outcome outcome;
+    std::vector<std::pair<std::string, std::string>> fields;
+};
+
+std::vector<SmallFieldCase> smallFieldCases()
+{
+    const std::string file = part("form-data; name=\"fichero\"; filename=\"r.gpx\"", "<gpx/>");
+    const std::string atLimit(kMaxSmallFieldBytes, 'v');
+    auto field = [](const std::string &name, const std::string &value) {
+        return part("form-data; name=\"" + name + "\"", value);
+    };
+    return {
+        {"after_the_file",
+         file + field("altitud", "1") + closing(),
+         MultipartReader::Outcome::Complete,
+         {{"altitud", "1"}}},
+        {"before_the_file",
+         field("modo", "x") + file + closing(),
+         MultipartReader::Outcome::Complete,
+         {{"modo", "x"}}},
+        {"both_and_others",
+         field("nota", "no") + field("modo", "") + file + field("altitud", "1") + closing(),
+         MultipartReader::Outcome::Complete,
+         {{"modo", ""}, {"altitud", "1"}}},
+        {"first_of_a_name_kept",
+         file + field("altitud", "1") + field("altitud", "2") + closing(),
+         MultipartReader::Outcome::Complete,
+         {{"altitud", "1"}}},
+        {"at_the_limit",
+         file + field("altitud", atLimit) + closing(),
+         MultipartReader::Outcome::Complete,
+         {{"altitud", atLimit}}},
+        {"one_past_the_limit",
+         file + field("altitud", atLimit + "v") + closing(),
+         MultipartReader::Outcome::Malformed,
+         {}},
+        {"program_upload_has_none", file + closing(), MultipartReader::Outcome::Complete, {}},
+    };
+}
+
+class SmallFields : public testing::TestWithParam<std::tuple<SmallFieldCase, std::size_t>>
+{
+};
+
+// The small fields asked for are kept beside the file, which reaches the sink unchanged.
+TEST_P(SmallFields, AreKeptBesideTheFileUpToTheirLimit)
+{
+    const auto &[c, piece] = GetParam();
+    std::string received;
+    MultipartReader reader(kBoundary, "fichero",
+                           [&](const char *data, std::size_t size) {
+                               received.append(data, size);
+                               return true;
+                           },
+                           {"altitud", "modo"});
+    const std::size_t step = piece == 0 ? c.body.size() : piece;
+    for (std::size_t at = 0; at < c.body.size(); at += step)
+        reader.feed(c.body.data() + at, std::min(step, c.body.size() - at));
+    EXPECT_EQ(reader.outcome(), c.outcome);
+    if (c.outcome != MultipartReader::Outcome::Complete)
+        return;
+    EXPECT_EQ(received, "<gpx/>");
+    EXPECT_EQ(reader.smallFields(), c.fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, SmallFields,
+                         testing::Combine(testing::ValuesIn(smallFieldCases()),
+                                          testing::Values(std::size_t(0), std::size_t(1),
+                                                          std::size_t(7))),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).label) + "_"
+                                 + std::to_string(std::get<1>(info.param));
+                         });
+
 struct ContentTypeCase
 {
     const char *contentType;

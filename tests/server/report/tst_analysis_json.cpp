@@ -29,6 +29,8 @@ Analysis fullAnalysis()
     a.gradeBands = {{GradeBand::Direction::Flat, 0, 2.0, 40},
                     {GradeBand::Direction::Up, 2, std::nullopt, 60}};
     a.profile = std::vector<std::pair<double, double>> {{100, 600.5}, {200, 610.25}};
+    a.elevationOrigin = ElevationOrigin::Mixed;
+    a.terrainArcSeconds = 1;
     return a;
 }
 
@@ -39,6 +41,7 @@ TEST(AnalysisJson, WritesEveryKeyInOrderWithFullPrecision)
               "\"segments\":2,\"distance_m\":12345.678901234567,\"ascent_m\":0.30000000000000004,"
               "\"descent_m\":456,\"min_elevation_m\":-3.5,\"max_elevation_m\":1e-300,"
               "\"index\":47.123456789012344,\"index_is_lower_bound\":false,"
+              "\"elevation_source\":\"mixed\",\"terrain_arc_seconds\":1,"
               "\"category\":\"Difícil\",\"elapsed_s\":3600,\"moving_s\":3000.25,"
               "\"grade_bands\":[{\"direction\":\"flat\",\"from_pct\":0,\"to_pct\":2,"
               "\"share_pct\":40},{\"direction\":\"up\",\"from_pct\":2,\"to_pct\":null,"
@@ -57,6 +60,7 @@ TEST(AnalysisJson, NullsWhatIsMissing)
               "{\"name\":\"\",\"format\":\"gpx\",\"points\":0,\"segments\":0,\"distance_m\":null,"
               "\"ascent_m\":null,\"descent_m\":null,\"min_elevation_m\":null,"
               "\"max_elevation_m\":null,\"index\":0,\"index_is_lower_bound\":true,"
+              "\"elevation_source\":\"none\",\"terrain_arc_seconds\":null,"
               "\"category\":\"\",\"elapsed_s\":null,\"moving_s\":null,\"grade_bands\":[],"
               "\"profile\":null,"
               "\"estimated_time_s\":null,\"estimated_time_is_lower_bound\":null,"

@@ -131,6 +131,22 @@ TEST(HtmlEscape, ReplacesTheFiveSpecialCharactersAndKeepsTheRest)
     EXPECT_EQ(htmlEscape("a\xff<b\xc3"), "a\xef\xbf\xbd&lt;b\xef\xbf\xbd");
 }
 
+TEST(ReportFigures, SayWhereTheHeightsCameFrom)
+{
+    Analysis a;
+    const std::pair<ElevationOrigin, int> origins[] = {{ElevationOrigin::Track, 0},
+                                                       {ElevationOrigin::TerrainModel, 3},
+                                                       {ElevationOrigin::Mixed, 1},
+                                                       {ElevationOrigin::None, 0}};
+    const char *const texts[]
+        = {"Altitud del track", "Altitud del modelo del terreno (SRTM, 90 m)",
+           "Altitud del track y del modelo del terreno (SRTM, 30 m)", "Sin datos de altitud"};
+    for (std::size_t i = 0; i < std::size(origins); ++i) {
+        std::tie(a.elevationOrigin, a.terrainArcSeconds) = origins[i];
+        EXPECT_EQ(elevationOriginText(a), texts[i]);
+    }
+}
+
 TEST(ReportFigures, ListTimesOnlyWhenTheTrackHasThem)
 {
     Analysis a;

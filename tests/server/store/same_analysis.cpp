@@ -129,6 +129,8 @@ std::string firstDifference(const Analysis &got, const Analysis &want)
         {"gradeBands", sameList(got.gradeBands, want.gradeBands, sameBand)},
         {"profile", sameProfile},
         {"details", got.details.has_value() == want.details.has_value()},
+        {"elevationOrigin", got.elevationOrigin == want.elevationOrigin},
+        {"terrainArcSeconds", got.terrainArcSeconds == want.terrainArcSeconds},
     };
     for (const auto &check : checks)
         if (!check.same)

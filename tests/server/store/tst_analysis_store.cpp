@@ -7,6 +7,7 @@
 #include "same_analysis.h"
 #include "scratch_dir.h"
 #include "sqlite_store.h"
+#include "store_schema.h"
 #include "throwaway_cluster.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,19 @@ Analysis sample(const std::string &name)
     a.gradeBands = {{GradeBand::Direction::Down, -4, -2.0, 10.5},
                     {GradeBand::Direction::Up, 8, std::nullopt, 89.5}};
     a.profile = std::vector<std::pair<double, double>> {{100, 1.0 / 7}, {150.5, -2}};
+    a.elevationOrigin = ElevationOrigin::Track;
     return a;
+}
+
+const std::string kVersion = std::to_string(kSchemaVersion);
+
+// The analyses' columns of a layout.
+std::string columnsOf(int version)
+{
+    std::size_t count = 0;
+    for (const Column &c : analysisColumns())
+        count += c.since <= version ? 1 : 0;
+    return std::to_string(count);
 }
 
 // An analysis with every figure, from a track read as an upload would be: two segments with
@@ -293,6 +306,7 @@ TEST_P(StoreTest, TakesWritesAndReadsFromManyThreads)
 {
     const auto store = db().open();
     std::vector<std::thread> threads;
+    threads.reserve(8);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&store, t] {
             for (int i = 0; i < 25; ++i) {
@@ -319,14 +333,15 @@ TEST_P(StoreTest, KeepsKindsByNameAndSaysItsVersion)
         store->putError("e2", "s1", {ReadError::Kind::TooLong, "demasiado larga", 0});
     }
     EXPECT_EQ(db().open()->find("e2")->error.kind, ReadError::Kind::TooLong);
-    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {kVersion});
     EXPECT_EQ(db().rows("SELECT id || '|' || error_kind AS v FROM analyses ORDER BY id"),
               (Rows {"a1|none", "e1|other_datum", "e2|too_long"}));
-    EXPECT_EQ(db().columnCount(), Rows {"39"});
+    EXPECT_EQ(db().columnCount(), Rows {columnsOf(kSchemaVersion)});
 }
 
-// A database that this store made, cut back to an older layout: without the route's details
-// below version 4, without the sessions table below version 3.
+// A database that this store made, cut back to an older layout: without where the heights
+// came from below version 7, without the route's details below version 4, without the
+// sessions table below version 3.
 void cutBackToLayout(const Database &db, int version)
 {
     const char *details[] = {"estimated_time_s",
@@ -346,13 +361,16 @@ void cutBackToLayout(const Database &db, int version)
                              "reverse_estimated_time_s",
                              "reverse_effort_level",
                              "pace_vs_estimate"};
+    if (version < 7)
+        for (const char *column : {"elevation_source", "terrain_arc_seconds"})
+            db.run(std::string("ALTER TABLE analyses DROP COLUMN ") + column);
     if (version < 4)
         for (const char *column : details)
             db.run(std::string("ALTER TABLE analyses DROP COLUMN ") + column);
     if (version < 3)
         db.run("DROP TABLE sessions");
     db.run("UPDATE schema_version SET version = " + std::to_string(version));
-    ASSERT_EQ(db.columnCount(), Rows {version < 4 ? "22" : "39"});
+    ASSERT_EQ(db.columnCount(), Rows {columnsOf(version)});
 }
 
 // A database of the third layout, as the service kept it before it computed the route's
@@ -374,16 +392,43 @@ TEST_P(StoreTest, UpgradesTheThirdLayout)
             store->putAnalysis("d1", "s2", full);
         expectSame(*store->find("d1")->analysis, full);
     }
-    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"4"});
-    EXPECT_EQ(db().columnCount(), Rows {"39"});
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {kVersion});
+    EXPECT_EQ(db().columnCount(), Rows {columnsOf(kSchemaVersion)});
 }
 
 TEST_P(StoreTest, RefusesANewerLayout)
 {
     db().open()->putError("e1", "s1", {ReadError::Kind::Io, "x", 0});
-    db().run("UPDATE schema_version SET version = 5");
+    const std::string newer = std::to_string(kSchemaVersion + 1);
+    db().run("UPDATE schema_version SET version = " + newer);
     EXPECT_THROW(db().open(), std::runtime_error);
-    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"5"});
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {newer});
+}
+
+// The terrain model's heights are said as such after a reopening; a row kept before the
+// store knew where heights came from reads back with the track's (or none, without any).
+TEST_P(StoreTest, KeepsWhereTheHeightsCameFrom)
+{
+    Analysis fromModel = sample("Del modelo");
+    fromModel.elevationOrigin = ElevationOrigin::Mixed;
+    fromModel.terrainArcSeconds = 3;
+    Analysis flat = sample("Sin altitudes");
+    flat.ascentM.reset();
+    flat.elevationOrigin = ElevationOrigin::None;
+    db().open()->putAnalysis("m1", "s1", fromModel);
+    db().open()->putAnalysis("n1", "s1", flat);
+    const auto kept = db().open()->find("m1");
+    ASSERT_TRUE(kept && kept->analysis);
+    expectSame(*kept->analysis, fromModel);
+    EXPECT_EQ(db().rows("SELECT elevation_source AS v FROM analyses ORDER BY id"),
+              (Rows {"mixed", "none"}));
+
+    cutBackToLayout(db(), 6);
+    const auto store = db().open();
+    EXPECT_EQ(store->find("m1")->analysis->elevationOrigin, ElevationOrigin::Track);
+    EXPECT_EQ(store->find("m1")->analysis->terrainArcSeconds, 0);
+    EXPECT_EQ(store->find("n1")->analysis->elevationOrigin, ElevationOrigin::None);
+    EXPECT_EQ(db().columnCount(), Rows {columnsOf(kSchemaVersion)});
 }
 
 // Only the tokens the service issued are known, across a reopening, and a database of
@@ -410,7 +455,7 @@ TEST_P(StoreTest, KnowsTheSessionsItIssued)
     EXPECT_TRUE(upgraded->find("a1"));
     upgraded->putSession(issued);
     EXPECT_TRUE(upgraded->hasSession(issued));
-    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {kVersion});
 }
 
 TEST_P(StoreTest, AnswersItsHealthCheck)
@@ -467,7 +512,7 @@ TEST(SqliteStore, UpgradesAFileOfTheFirstLayout)
         EXPECT_EQ(store.find("new")->error.kind, ReadError::Kind::NoPoints);
     }
     Peek peek(file);
-    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {kVersion});
     EXPECT_EQ(
         peek.rows("SELECT error_kind FROM analyses WHERE id IN ('a1', 'e2', 'e7') ORDER BY id"),
         (Rows {"none", "malformed_xml", "malformed_text"}));
@@ -576,6 +621,7 @@ TEST(PgStore, InstancesStartingTogetherUpgradeOnce)
     PgDatabase db;
     std::atomic<int> failures {0};
     std::vector<std::thread> instances;
+    instances.reserve(6);
     for (int i = 0; i < 6; ++i) {
         instances.emplace_back([&db, &failures] {
             try {
@@ -590,7 +636,7 @@ TEST(PgStore, InstancesStartingTogetherUpgradeOnce)
         instance.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(db.rows("SELECT count(*) AS v FROM sessions"), Rows {"6"});
-    EXPECT_EQ(db.rows("SELECT version AS v FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(db.rows("SELECT version AS v FROM schema_version"), Rows {kVersion});
 }
 
 // While the server is down every call says the store is unavailable and the health check
@@ -619,7 +665,7 @@ TEST(PgStore, IsUnavailableWhileTheServerIsDownAndRecovers)
     store->putAnalysis("a2", "s1", full);
     EXPECT_TRUE(store->find("a2"));
     EXPECT_FALSE(openedWhileDown->hasSession("x"));
-    EXPECT_EQ(later.rows("SELECT version AS v FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(later.rows("SELECT version AS v FROM schema_version"), Rows {kVersion});
 }
 
 } // namespace

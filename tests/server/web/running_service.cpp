@@ -14,7 +14,8 @@ HttpLimits uploadsUpTo(std::size_t bytes)
 }
 
 RunningService::RunningService(const HttpLimits &limits, const std::filesystem::path &dataDir,
-                               std::optional<StoreLocation> store)
+                               std::optional<StoreLocation> store,
+                               const std::function<void(ServiceConfig &)> &adjust)
     : m_dataDir(dataDir.empty() ? m_dir.path() : dataDir)
 {
     ServiceConfig config;
@@ -25,6 +26,8 @@ RunningService::RunningService(const HttpLimits &limits, const std::filesystem::
         std::lock_guard lock(m_logMutex);
         m_log.push_back(line);
     };
+    if (adjust)
+        adjust(config);
     m_service = std::make_unique<TorvelService>(config);
     m_port = m_service->bind("127.0.0.1", 0);
     if (m_port <= 0)

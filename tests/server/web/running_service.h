@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,9 +26,11 @@ class RunningService
 public:
     // dataDir empty: a scratch folder of its own, removed at the end. store none: SQLite in
     // the data folder.
+    // adjust: changes to the service's settings beyond those, before it starts.
     explicit RunningService(const HttpLimits &limits = {},
                             const std::filesystem::path &dataDir = {},
-                            std::optional<StoreLocation> store = {});
+                            std::optional<StoreLocation> store = {},
+                            const std::function<void(ServiceConfig &)> &adjust = {});
     ~RunningService();
     int port() const { return m_port; }
     const std::filesystem::path &dataDir() const { return m_dataDir; }

@@ -124,6 +124,62 @@ TEST(Options, DrainIsBounded)
         EXPECT_FALSE(parseOptions({"--drain", bad}).options) << bad;
 }
 
+struct TerrainCase
+{
+    const char *label;
+    std::vector<std::string> args;
+    bool valid;
+    std::optional<std::string> dir;
+    TerrainUse use;
+    std::size_t cacheTiles;
+};
+
+class TerrainOptions : public testing::TestWithParam<TerrainCase>
+{
+};
+
+// No model unless --dem names a folder; the cache holds 1 to 4096 tiles.
+TEST_P(TerrainOptions, ChooseTheModelItsUseAndItsCache)
+{
+    const TerrainCase &c = GetParam();
+    const OptionsResult r = parseOptions(c.args);
+    ASSERT_EQ(r.options.has_value(), c.valid) << r.error;
+    if (!c.valid) {
+        EXPECT_NE(r.error.find(c.args.back()), std::string::npos) << r.error;
+        return;
+    }
+    EXPECT_EQ(r.options->demDir,
+              c.dir ? std::optional<std::filesystem::path>(*c.dir) : std::nullopt);
+    EXPECT_EQ(r.options->demUse, c.use);
+    EXPECT_EQ(r.options->demCacheTiles, c.cacheTiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, TerrainOptions,
+    testing::Values(
+        TerrainCase {"none", {}, true, std::nullopt, TerrainUse::Missing, 64},
+        TerrainCase {"folder", {"--dem", "/srv/srtm"}, true, "/srv/srtm", TerrainUse::Missing, 64},
+        TerrainCase {"all",
+                     {"--dem=/srv/srtm", "--dem-use", "always", "--dem-cache", "4096"},
+                     true,
+                     "/srv/srtm",
+                     TerrainUse::Always,
+                     4096},
+        TerrainCase {
+            "cache_of_one", {"--dem-cache", "1"}, true, std::nullopt, TerrainUse::Missing, 1},
+        TerrainCase {"cache_past_bound",
+                     {"--dem-cache", "4097"},
+                     false,
+                     std::nullopt,
+                     TerrainUse::Missing,
+                     0},
+        TerrainCase {
+            "cache_zero", {"--dem-cache", "0"}, false, std::nullopt, TerrainUse::Missing, 0},
+        TerrainCase {
+            "unknown_use", {"--dem-use", "sometimes"}, false, std::nullopt, TerrainUse::Missing, 0},
+        TerrainCase {"empty_folder", {"--dem", ""}, false, std::nullopt, TerrainUse::Missing, 0}),
+    [](const auto &info) { return std::string(info.param.label); });
+
 TEST(Options, DefaultDataFolderFollowsXdg)
 {
     const char *saved = std::getenv("XDG_DATA_HOME");
