@@ -3,10 +3,10 @@
 // Prints the result page address and the PDF address (one per line, the page's bytes with
 // CR and LF percent-encoded, an empty line for a missing one) and exits 0, or prints the
 // program's failure text on standard error and exits 1. With --pdf the report is then saved
-// to FILE; when that fails (no PDF address, or the download) standard error says why and
-// the exit code is 2. The whole run ends after --timeout seconds (default 300) with the
-// failure text and exit code 1; SIGINT and SIGTERM during the download remove its partial
-// file before they end the program.
+// to FILE; when that fails (no PDF address, the download, or an answer that is no PDF)
+// standard error says why and the exit code is 2. The whole run ends after --timeout
+// seconds (default 300) with the failure text and exit code 1; SIGINT and SIGTERM during
+// the download remove its partial file before they end the program.
 #include "UAnalysis.h"
 #include "UConstantes.h"
 #include "UDownloadFile.h"
