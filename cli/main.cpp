@@ -10,6 +10,7 @@
 #include "UAnalysis.h"
 #include "UConstantes.h"
 #include "UDownloadFile.h"
+#include "UFailureCause.h"
 #include "UInterruptions.h"
 #include "UOptions.h"
 
@@ -101,17 +102,15 @@ int main(int argc, char **argv)
                                  + std::to_string(options.TimeoutSeconds) + " s\n"
                                          : ""));
     const TAnalysisResult result = Analyze(options.Track, ServiceBaseUrl(), GetTempDir());
-    const std::string &error = result.FErrorMessage;
+    // With -v the cause follows, also after a success that ended early (the copy not written).
+    const std::string cause = options.Verbose ? FailureCause(result.FFailure) : std::string();
     if (result.FUrlResultado.empty() && result.FUrlPDF.empty()) {
-        std::cerr << failure;
-        if (options.Verbose && !error.empty())
-            writeLine(stderr, error);
+        std::cerr << failure << cause;
         return 1;
     }
     writeLine(stdout, oneLine(result.FUrlResultado));
     writeLine(stdout, oneLine(result.FUrlPDF));
-    if (options.Verbose && !error.empty())
-        writeLine(stderr, error);
+    std::cerr << cause;
     if (std::fflush(stdout) != 0)
         return 1;
     return options.HavePdf ? savePdf(result.FUrlPDF, options.Pdf, failure) : 0;
