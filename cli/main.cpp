@@ -3,13 +3,14 @@
 // Prints the result page address and the PDF address (one per line, the page's bytes with
 // CR and LF percent-encoded, an empty line for a missing one) and exits 0, or prints the
 // program's failure text on standard error and exits 1. With --pdf the report is then saved
-// to FILE; when that fails (no PDF address, or the download) standard error says why and
-// the exit code is 2. The whole run ends after --timeout seconds (default 300) with the
-// failure text and exit code 1; SIGINT and SIGTERM during the download remove its partial
-// file before they end the program.
+// to FILE; when that fails (no PDF address, the download, or an answer that is no PDF)
+// standard error says why and the exit code is 2. The whole run ends after --timeout
+// seconds (default 300) with the failure text and exit code 1; SIGINT and SIGTERM during
+// the download remove its partial file before they end the program.
 #include "UAnalysis.h"
 #include "UConstantes.h"
 #include "UDownloadFile.h"
+#include "UFailureCause.h"
 #include "UInterruptions.h"
 #include "UOptions.h"
 
@@ -101,17 +102,15 @@ int main(int argc, char **argv)
                                  + std::to_string(options.TimeoutSeconds) + " s\n"
                                          : ""));
     const TAnalysisResult result = Analyze(options.Track, ServiceBaseUrl(), GetTempDir());
-    const std::string &error = result.FErrorMessage;
+    // With -v the cause follows, also after a success that ended early (the copy not written).
+    const std::string cause = options.Verbose ? FailureCause(result.FFailure) : std::string();
     if (result.FUrlResultado.empty() && result.FUrlPDF.empty()) {
-        std::cerr << failure;
-        if (options.Verbose && !error.empty())
-            writeLine(stderr, error);
+        std::cerr << failure << cause;
         return 1;
     }
     writeLine(stdout, oneLine(result.FUrlResultado));
     writeLine(stdout, oneLine(result.FUrlPDF));
-    if (options.Verbose && !error.empty())
-        writeLine(stderr, error);
+    std::cerr << cause;
     if (std::fflush(stdout) != 0)
         return 1;
     return options.HavePdf ? savePdf(result.FUrlPDF, options.Pdf, failure) : 0;

@@ -38,7 +38,12 @@ void analyzeStepByStep(const std::string &trackPath, const std::string &baseUrl,
     if (fileExists(path)) {
         connection.FStream = std::make_unique<TMultipartBody>();
         connection.FStream->AddFile("fichero", path, "file");
-        answer = connection.FHTTP.Post(baseUrl + "prebabel_e.asp", *connection.FStream);
+        try {
+            answer = connection.FHTTP.Post(baseUrl + "prebabel_e.asp", *connection.FStream);
+        } catch (const THttpRedirectLimitError &) {
+            // The answer stays empty, and "trv.html" is written all the same.
+            result.FFailure = std::current_exception();
+        }
     }
     // The answer is held once: read where it lies, moved into the result, copied to the
     // file on the way out.
@@ -51,16 +56,26 @@ void analyzeStepByStep(const std::string &trackPath, const std::string &baseUrl,
 
 } // namespace
 
+std::string TAnalysisResult::ErrorMessage() const
+{
+    if (!FFailure)
+        return {};
+    try {
+        std::rethrow_exception(FFailure);
+    } catch (const std::exception &e) {
+        return *e.what() ? e.what() : "unknown failure";
+    } catch (...) { }
+    return "unknown failure";
+}
+
 TAnalysisResult Analyze(const std::string &trackPath, const std::string &baseUrl,
                         const std::string &tempDir, TAnalysisConnection &connection)
 {
     TAnalysisResult result;
     try {
         analyzeStepByStep(trackPath, baseUrl, tempDir, connection, result);
-    } catch (const std::exception &e) {
-        result.FErrorMessage = *e.what() ? e.what() : "unknown failure";
     } catch (...) {
-        result.FErrorMessage = "unknown failure";
+        result.FFailure = std::current_exception();
     }
     return result;
 }

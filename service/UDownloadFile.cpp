@@ -2,6 +2,7 @@
 #include "UDownloadFile.h"
 
 #include "UFileDescriptor.h"
+#include "UTPdfReportCheck.h"
 
 #include <curl/curl.h>
 
@@ -124,20 +125,44 @@ private:
     bool FCommitted = false;
 };
 
-// Where the report's bytes go, and how many may come.
+// Where the report's bytes go, how many may come, and whether they are a report.
 struct TSink
 {
+    TSink(TTempFile &file, CURL *handle, std::uint64_t maxBytes)
+        : File(file), Handle(handle), MaxBytes(maxBytes)
+    { }
+
     TTempFile &File;
+    CURL *Handle = nullptr;
     std::uint64_t MaxBytes = 0;
     std::uint64_t Written = 0;
     bool TooLarge = false;
+    TPdfReportCheck Check;
+    bool TypeChecked = false;
+    bool NotPdf = false;
 };
+
+// The final answer's Content-Type (libcurl's, after any redirect); false when it is no PDF's.
+bool checkContentType(TSink &sink)
+{
+    if (sink.TypeChecked)
+        return true;
+    sink.TypeChecked = true;
+    char *type = nullptr;
+    curl_easy_getinfo(sink.Handle, CURLINFO_CONTENT_TYPE, &type);
+    return sink.Check.TakeContentType(type);
+}
 
 size_t writeToTempFile(char *data, size_t size, size_t count, void *userData)
 {
     auto *sink = static_cast<TSink *>(userData);
     const size_t n = size * count;
-    // Returning less than given makes libcurl stop with CURLE_WRITE_ERROR.
+    // Returning less than given makes libcurl stop with CURLE_WRITE_ERROR. An answer that is
+    // no report stops at its first bytes.
+    if (!checkContentType(*sink) || !sink->Check.TakeBytes(data, n)) {
+        sink->NotPdf = true;
+        return 0;
+    }
     if (n > sink->MaxBytes - sink->Written) {
         sink->TooLarge = true;
         return 0;
@@ -186,7 +211,7 @@ bool download(const std::string &url, const std::string &path, const TDownloadLi
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curlError);
-    TSink sink {file, limits.MaxBytes};
+    TSink sink(file, h, limits.MaxBytes);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeToTempFile);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     // At most limits.MaxBytes (256 MiB): a declared length past it is refused before any
@@ -209,6 +234,8 @@ bool download(const std::string &url, const std::string &path, const TDownloadLi
         if (result == CURLE_FILESIZE_EXCEEDED || sink.TooLarge)
             error
                 = url + ": the report is larger than " + std::to_string(limits.MaxBytes) + " bytes";
+        else if (result == CURLE_WRITE_ERROR && sink.NotPdf)
+            error = url + ": " + sink.Check.Why();
         else if (result == CURLE_WRITE_ERROR && !file.error().empty())
             error = file.error();
         else if (result == CURLE_ABORTED_BY_CALLBACK)
@@ -219,6 +246,11 @@ bool download(const std::string &url, const std::string &path, const TDownloadLi
     }
     if (!headersEnded) {
         error = url + ": the answer ended inside its headers";
+        return false;
+    }
+    // A body too short to tell (an empty one, say) is decided here.
+    if (!checkContentType(sink) || !sink.Check.IsReport()) {
+        error = url + ": " + sink.Check.Why();
         return false;
     }
     if (!file.commit(path)) {

@@ -20,9 +20,10 @@ struct TDownloadLimits
 };
 
 // Fetches url (http or https only, also on redirects; an HTTP error status fails) and
-// writes its bytes to path. The bytes go to a temporary file in path's folder, which
-// replaces path only when the whole transfer succeeded: after a failure path is exactly as
-// it was and no temporary file is left. Synchronous. Returns true exactly on success;
-// throws nothing. On failure *error, when given, says why.
+// writes its bytes to path, when they are a PDF report (TPdfReportCheck: the body begins
+// with "%PDF-", a Content-Type given is application/pdf); anything else fails. The bytes go to a
+// temporary file in path's folder, which replaces path only when the whole transfer succeeded:
+// after a failure path is exactly as it was and no temporary file is left. Synchronous. Returns
+// true exactly on success; throws nothing. On failure *error, when given, says why.
 bool DownloadUrlToFile(const std::string &url, const std::string &path,
                        std::string *error = nullptr, const TDownloadLimits &limits = {});

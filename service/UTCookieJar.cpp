@@ -153,7 +153,7 @@ bool ParseCookieDate(const std::string &text, std::time_t &result)
 void TCookieJar::Store(const std::string &headerValue, const std::string &host,
                        const std::string &requestPath, std::time_t now)
 {
-    if (hasControlByte(headerValue))
+    if (headerValue.size() > kMaxCookieBytes || hasControlByte(headerValue))
         return;
     const std::string lowerHost = lower(host);
     std::size_t semi = headerValue.find(';');
@@ -214,13 +214,33 @@ void TCookieJar::Store(const std::string &headerValue, const std::string &host,
                                   }),
                    FCookies.end());
     FCookies.push_back(cookie);
+    const std::size_t inDomain = static_cast<std::size_t>(
+        std::count_if(FCookies.begin(), FCookies.end(),
+                      [&](const TCookie &c) { return c.Domain == cookie.Domain; }));
+    if (inDomain > kMaxCookiesPerDomain)
+        DropOldest(cookie.Domain, now);
+    if (FCookies.size() > kMaxCookies)
+        DropOldest({}, now);
+}
+
+void TCookieJar::DropOldest(const std::string &domain, std::time_t now)
+{
+    const auto inScope = [&](const TCookie &c) { return domain.empty() || c.Domain == domain; };
+    auto victim = std::find_if(FCookies.begin(), FCookies.end(), [&](const TCookie &c) {
+        return inScope(c) && c.HasExpiry && c.Expiry <= now;
+    });
+    if (victim == FCookies.end())
+        victim = std::find_if(FCookies.begin(), FCookies.end(), inScope);
+    if (victim != FCookies.end())
+        FCookies.erase(victim);
 }
 
 std::string TCookieJar::HeaderFor(const std::string &host, const std::string &path,
                                   std::time_t now) const
 {
     const std::string lowerHost = lower(host);
-    std::string header;
+    std::vector<const TCookie *> sent;
+    std::size_t length = 0; // of the header with every cookie in sent
     for (const TCookie &c : FCookies) {
         if (c.Value.empty() || c.Secure || (c.HasExpiry && c.Expiry <= now))
             continue;
@@ -228,9 +248,20 @@ std::string TCookieJar::HeaderFor(const std::string &host, const std::string &pa
             continue;
         if (!pathMatch(path.empty() ? "/" : path, c.Path))
             continue;
+        length += (sent.empty() ? 0 : 2) + c.Name.size() + 1 + c.Value.size();
+        sent.push_back(&c);
+    }
+    // The oldest make room: each one left out takes its "; " with it.
+    std::size_t first = 0;
+    for (; length > kMaxHeaderBytes; ++first)
+        length -= sent[first]->Name.size() + 1 + sent[first]->Value.size()
+            + (first + 1 < sent.size() ? 2 : 0);
+    std::string header;
+    header.reserve(length);
+    for (std::size_t i = first; i < sent.size(); ++i) {
         if (!header.empty())
             header += "; ";
-        header += c.Name + "=" + c.Value;
+        header += sent[i]->Name + "=" + sent[i]->Value;
     }
     return header;
 }

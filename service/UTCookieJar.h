@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -12,13 +13,26 @@
 class TCookieJar
 {
 public:
+    // RFC 6265's limits (section 6.1) as bounds, so that answers cannot grow the jar, or the
+    // requests that follow, without end. A Set-Cookie value (name, value and attributes)
+    // longer than kMaxCookieBytes is ignored.
+    static constexpr std::size_t kMaxCookieBytes = 4096;
+    // Cookies kept per domain (the setting host, or the Domain it names) and in all; past
+    // either, expired cookies go first, then the least recently set.
+    static constexpr std::size_t kMaxCookiesPerDomain = 50;
+    static constexpr std::size_t kMaxCookies = 3000;
+    // The Cookie header's value at most: the least recently set cookies that apply are left
+    // out until it fits.
+    static constexpr std::size_t kMaxHeaderBytes = 65536;
+
     // Takes one Set-Cookie or Set-Cookie2 header value from an answer for host and
     // requestPath (the path of the request, without query). now: the current time.
     void Store(const std::string &headerValue, const std::string &host,
                const std::string &requestPath, std::time_t now);
 
     // "name=value; name=value" of every kept cookie that applies to host and path, is not
-    // empty, not secure and not expired at now; empty when none applies.
+    // empty, not secure and not expired at now, oldest first, at most kMaxHeaderBytes;
+    // empty when none applies.
     std::string HeaderFor(const std::string &host, const std::string &path, std::time_t now) const;
 
 private:
@@ -33,7 +47,11 @@ private:
         bool HasExpiry = false;
         std::time_t Expiry = 0;
     };
-    std::vector<TCookie> FCookies;
+    // Drops one cookie of domain (any domain when empty): an expired one if there is one,
+    // else the least recently set.
+    void DropOldest(const std::string &domain, std::time_t now);
+
+    std::vector<TCookie> FCookies; // least recently set first
 };
 
 // RFC 6265 section 5.1.1 date parsing; returns false when the text holds no valid date.

@@ -13,11 +13,34 @@
 namespace {
 
 // Thrown when a connection ends before the first byte of an answer: on a reused connection
-// that is the server having closed it meanwhile, and the request is sent once more.
+// that is the server having closed it meanwhile, and the request is sent once more. Step: the
+// socket step that failed, none when the server closed the connection in order.
 struct TConnectionLost : std::runtime_error
 {
-    using std::runtime_error::runtime_error;
+    explicit TConnectionLost(const std::string &message,
+                             std::optional<TSocketError::TKind> step = std::nullopt)
+        : std::runtime_error(message), Step(step)
+    { }
+    std::optional<TSocketError::TKind> Step;
 };
+
+// Rethrows the failure being handled with where ("host:port") before its text, as the class
+// of its cause: a socket step or a broken answer. Anything else (a track file that cannot be
+// read, a lack of memory) passes as it is.
+[[noreturn]] void rethrowAt(const std::string &where)
+{
+    try {
+        throw;
+    } catch (const TConnectionLost &e) {
+        if (e.Step)
+            throw THttpConnectionError(*e.Step, where + ": " + e.what());
+        throw THttpAnswerError(where + ": " + e.what());
+    } catch (const TSocketError &e) {
+        throw THttpConnectionError(e.Kind(), where + ": " + e.what());
+    } catch (const THttpAnswerError &e) {
+        throw THttpAnswerError(where + ": " + e.what());
+    }
+}
 
 bool equalsIgnoringCase(const std::string &a, const std::string &b)
 {
@@ -66,18 +89,18 @@ TUrl requestAddress(const std::string &url)
     try {
         address = ParseUrl(url);
     } catch (const std::invalid_argument &e) {
-        throw std::runtime_error(e.what());
+        throw THttpAddressError(e.what());
     }
     if (address.Scheme == "https")
-        throw std::runtime_error("https is not supported (no TLS): " + url);
+        throw THttpAddressError("https is not supported (no TLS): " + url);
     if (address.Scheme != "http")
-        throw std::runtime_error("unsupported scheme \"" + address.Scheme + "\": " + url);
+        throw THttpAddressError("unsupported scheme \"" + address.Scheme + "\": " + url);
     return address;
 }
 
-std::runtime_error bodyTooLong(std::uint64_t maxBytes)
+THttpAnswerError bodyTooLong(std::uint64_t maxBytes)
 {
-    return std::runtime_error("answer body longer than " + std::to_string(maxBytes) + " bytes");
+    return THttpAnswerError("answer body longer than " + std::to_string(maxBytes) + " bytes");
 }
 
 } // namespace
@@ -138,7 +161,10 @@ std::string THttpClient::Post(const std::string &url, const TMultipartBody &body
         if (redirect && location) {
             if (request == kMaxRequests) {
                 FSocket.Close();
-                return {};
+                throw THttpRedirectLimitError(Where() + ": request " + std::to_string(request)
+                                                  + ", the last of a post, was answered \""
+                                                  + answer.StatusLine + "\", yet another redirect",
+                                              request, answer.StatusLine);
             }
             ReadBody(answer, TBodyUse::Discarded);
             current = ResolveReference(current, PercentEncodeUnsafeBytes(*location));
@@ -170,43 +196,47 @@ THttpClient::TAnswer THttpClient::Exchange(const std::string &host, int port,
             FSocket.Close();
             FHost = host;
             FPort = port;
-            FSocket = FConnect(host, port);
+            try {
+                FSocket = FConnect(host, port);
+            } catch (const TSocketError &e) { // its text names host:port already
+                throw THttpConnectionError(e.Kind(), e.what());
+            }
         }
         FBuffer.clear();
         FBufferPos = 0;
         FGotBytes = false;
         try {
-            std::string sendError;
             // A server may answer before it has read the whole body (a 413, say) and then
             // close: its answer is waiting to be read, and it is the answer.
-            FRequestCut = !Send(head, body, sendError);
+            const std::optional<TSocketError> sendError = Send(head, body);
+            FRequestCut = sendError.has_value();
             try {
                 return ReadHead();
             } catch (const TConnectionLost &) {
-                if (FRequestCut)
-                    throw TConnectionLost(sendError);
+                if (sendError)
+                    throw TConnectionLost(sendError->what(), sendError->Kind());
                 throw;
             }
-        } catch (const TConnectionLost &e) {
+        } catch (const TConnectionLost &) {
             // On a kept connection, nothing at all back means the server had closed it
             // meanwhile: the request goes once more on a new one.
             if (!reuse || attempt > 0 || FGotBytes) {
                 FSocket.Close();
-                throw std::runtime_error(Where() + ": " + e.what());
+                rethrowAt(Where());
             }
-        } catch (const std::runtime_error &e) {
+        } catch (...) {
             FSocket.Close();
-            throw std::runtime_error(Where() + ": " + e.what());
+            rethrowAt(Where());
         }
     }
 }
 
-bool THttpClient::Send(const std::string &head, const TMultipartBody *body, std::string &error)
+std::optional<TSocketError> THttpClient::Send(const std::string &head, const TMultipartBody *body)
 {
     try {
         FSocket.SendAll(head.data(), head.size());
         if (!body)
-            return true;
+            return std::nullopt;
         // The body comes in pieces of at most 32 KiB; eight of them go out per send call.
         std::vector<char> batch(8 * TMultipartBody::kPieceSize);
         std::uint64_t offset = 0;
@@ -221,14 +251,13 @@ bool THttpClient::Send(const std::string &head, const TMultipartBody *body, std:
                 offset += n;
             }
             if (filled == 0)
-                return true;
+                return std::nullopt;
             FSocket.SendAll(batch.data(), filled);
         }
     } catch (const TSocketError &e) {
         // The connection broke under the request; a failing read of the track file is no
         // socket error and passes as it is.
-        error = e.what();
-        return false;
+        return e;
     }
 }
 
@@ -261,7 +290,7 @@ bool THttpClient::Fill(const TDeadline &deadline, bool resetEnds)
         if (e.Kind() == TSocketError::TKind::TimedOut)
             return false;
         if (!FGotBytes)
-            throw TConnectionLost(e.what());
+            throw TConnectionLost(e.what(), e.Kind());
         if (e.Kind() == TSocketError::TKind::Reset && resetEnds)
             return false;
         throw;
@@ -284,15 +313,15 @@ bool THttpClient::ReadLine(std::string &line, const TDeadline &deadline, bool re
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             if (line.size() > kMaxLineLength)
-                throw std::runtime_error("answer line longer than " + std::to_string(kMaxLineLength)
-                                         + " bytes");
+                throw THttpAnswerError("answer line longer than " + std::to_string(kMaxLineLength)
+                                       + " bytes");
             return true;
         }
         scanned = FBuffer.size() - FBufferPos;
         // Room for a full-length line and its CR before the LF arrives.
         if (scanned > kMaxLineLength + 1)
-            throw std::runtime_error("answer line longer than " + std::to_string(kMaxLineLength)
-                                     + " bytes");
+            throw THttpAnswerError("answer line longer than " + std::to_string(kMaxLineLength)
+                                   + " bytes");
         if (!Fill(deadline, resetEnds))
             return false;
     }
@@ -305,7 +334,7 @@ THttpClient::TAnswer THttpClient::ReadHead()
         if (!ReadLine(answer.StatusLine)) {
             if (FBuffer.size() == FBufferPos && !FGotBytes)
                 throw TConnectionLost("connection closed before the status line");
-            throw std::runtime_error("connection closed inside the status line");
+            throw THttpAnswerError("connection closed inside the status line");
         }
         const std::string &s = answer.StatusLine;
         const std::size_t blank = s.find(' ');
@@ -314,18 +343,18 @@ THttpClient::TAnswer THttpClient::ReadHead()
             || !std::isdigit(static_cast<unsigned char>(s[blank + 2]))
             || !std::isdigit(static_cast<unsigned char>(s[blank + 3]))
             || (s.size() > blank + 4 && s[blank + 4] != ' '))
-            throw std::runtime_error("malformed status line \"" + s.substr(0, 200) + "\"");
+            throw THttpAnswerError("malformed status line \"" + s.substr(0, 200) + "\"");
         answer.Status = std::stoi(s.substr(blank + 1, 3));
         std::string line;
         for (std::size_t lines = 0;; ++lines) {
             if (!ReadLine(line))
-                throw std::runtime_error("connection closed inside the headers of \"" + s + "\"");
+                throw THttpAnswerError("connection closed inside the headers of \"" + s + "\"");
             if (line.empty())
                 break;
             // At most FLimits.MaxHeaderLines (1000) lines: an endless head fails here.
             if (lines == FLimits.MaxHeaderLines)
-                throw std::runtime_error("more than " + std::to_string(FLimits.MaxHeaderLines)
-                                         + " header lines in the answer \"" + s + "\"");
+                throw THttpAnswerError("more than " + std::to_string(FLimits.MaxHeaderLines)
+                                       + " header lines in the answer \"" + s + "\"");
             const std::size_t colon = line.find(':');
             if (colon == std::string::npos)
                 continue;
@@ -341,9 +370,9 @@ THttpClient::TBody THttpClient::ReadBody(const TAnswer &answer, TBodyUse use)
 {
     try {
         return ReadBodyBytes(answer, use);
-    } catch (const std::runtime_error &e) {
+    } catch (...) {
         FSocket.Close();
-        throw std::runtime_error(Where() + ": " + e.what());
+        rethrowAt(Where());
     }
 }
 
@@ -427,7 +456,7 @@ bool THttpClient::ReadChunkedBody(TBodyRead &read, const TAnswer &answer)
         const std::string size = trimBlanks(line.substr(0, line.find(';')));
         if (size.empty() || size.size() > 15
             || size.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            throw std::runtime_error("bad chunk size line \"" + line.substr(0, 100) + "\"");
+            throw THttpAnswerError("bad chunk size line \"" + line.substr(0, 100) + "\"");
         const std::uint64_t n = std::stoull(size, nullptr, 16);
         if (n == 0)
             break;
@@ -443,9 +472,9 @@ bool THttpClient::ReadChunkedBody(TBodyRead &read, const TAnswer &answer)
         if (line.empty())
             return true;
         if (lines == FLimits.MaxHeaderLines)
-            throw std::runtime_error("more than " + std::to_string(FLimits.MaxHeaderLines)
-                                     + " header lines in the trailer of \"" + answer.StatusLine
-                                     + "\"");
+            throw THttpAnswerError("more than " + std::to_string(FLimits.MaxHeaderLines)
+                                   + " header lines in the trailer of \"" + answer.StatusLine
+                                   + "\"");
     }
     return false;
 }
@@ -454,7 +483,7 @@ bool THttpClient::ReadSizedBody(TBodyRead &read, const std::string &contentLengt
 {
     std::uint64_t n = 0;
     if (!parseDecimal(trimBlanks(contentLength), n))
-        throw std::runtime_error("bad Content-Length \"" + contentLength.substr(0, 100) + "\"");
+        throw THttpAnswerError("bad Content-Length \"" + contentLength.substr(0, 100) + "\"");
     if (n > read.MaxBytes && read.Result())
         throw bodyTooLong(read.MaxBytes);
     const std::uint64_t kept = std::min(n, read.MaxBytes);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "UHttpErrors.h"
 #include "USocket.h"
 
 #include <chrono>
@@ -15,27 +16,6 @@
 class TCookieJar;
 class TMultipartBody;
 struct TUrl;
-
-// An answer whose status fails the post (304, 4xx, 5xx, 1xx other than 100, ...).
-class THttpProtocolError : public std::runtime_error
-{
-public:
-    THttpProtocolError(const std::string &message, int status, std::string statusLine,
-                       std::string body)
-        : std::runtime_error(message),
-          FStatus(status),
-          FStatusLine(std::move(statusLine)),
-          FBody(std::move(body))
-    { }
-    int Status() const { return FStatus; }
-    const std::string &StatusLine() const { return FStatusLine; }
-    const std::string &Body() const { return FBody; }
-
-private:
-    int FStatus = 0;
-    std::string FStatusLine;
-    std::string FBody;
-};
 
 // What one post takes in from the service, at most. Past a limit the post fails as a broken
 // answer does; the defaults are the client's own bounds, smaller ones serve tests.
@@ -71,13 +51,14 @@ public:
         : FLimits(limits), FConnect(std::move(connect))
     { }
 
-    // Posts body to url and returns the final answer's body as received. Returns an empty
-    // text when request kMaxRequests is answered by yet another redirect. Throws
-    // THttpProtocolError for a failing status, std::runtime_error for every other failure
-    // (resolution, connection, https or other scheme, overlong line, a limit passed),
-    // naming host:port. An answer that arrives while the body is still being sent (the
-    // server stopped reading it) counts as the answer; a reset after a whole answer does
-    // not undo it.
+    // Posts body to url and returns the final answer's body as received. Every failure is a
+    // THttpError of the class of its cause (UHttpErrors.h), naming host:port:
+    // THttpRedirectLimitError when request kMaxRequests is answered by yet another redirect,
+    // THttpProtocolError for a failing status, THttpConnectionError for a socket step,
+    // THttpAnswerError for a broken answer or a bound passed, THttpAddressError for an
+    // address it cannot post to; a track file that cannot be read is a TTrackFileError. An
+    // answer that arrives while the body is still being sent (the server stopped reading
+    // it) counts as the answer; a reset after a whole answer does not undo it.
     std::string Post(const std::string &url, const TMultipartBody &body);
 
 private:
@@ -105,7 +86,8 @@ private:
                                    int request, const TCookieJar &cookies);
     TAnswer Exchange(const std::string &host, int port, const std::string &head,
                      const TMultipartBody *body);
-    bool Send(const std::string &head, const TMultipartBody *body, std::string &error);
+    // Sends the request; the socket failure that broke the connection under it, if any.
+    std::optional<TSocketError> Send(const std::string &head, const TMultipartBody *body);
     TAnswer ReadHead();
     bool ReadLine(std::string &line, const TDeadline &deadline = {}, bool resetEnds = false);
     bool Fill(const TDeadline &deadline, bool resetEnds);

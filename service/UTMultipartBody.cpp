@@ -63,15 +63,14 @@ void TMultipartBody::AddFile(const std::string &fieldName, const std::string &pa
     // O_NONBLOCK: opening a FIFO must not wait for a writer; only regular files are sent.
     TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file.IsOpen())
-        throw std::runtime_error("cannot open track file \"" + path
-                                 + "\": " + std::strerror(errno));
+        throw TTrackFileError("cannot open track file \"" + path + "\": " + std::strerror(errno));
     struct stat st
     {
     };
     if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         const std::string why
             = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::string("not a regular file");
-        throw std::runtime_error("cannot read track file \"" + path + "\": " + why);
+        throw TTrackFileError("cannot read track file \"" + path + "\": " + why);
     }
     // Others may read the file but cooperating writers are kept out while it is sent; a
     // lock already held by someone else does not stop the upload.
@@ -109,10 +108,9 @@ std::size_t TMultipartBody::Read(std::uint64_t offset, char *buffer, std::size_t
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                throw std::runtime_error(
-                    "track file \"" + FPath + "\" "
-                    + (n < 0 ? std::string("read failed: ") + std::strerror(errno)
-                             : std::string("shrank while being sent")));
+                throw TTrackFileError("track file \"" + FPath + "\" "
+                                      + (n < 0 ? std::string("read failed: ") + std::strerror(errno)
+                                               : std::string("shrank while being sent")));
             done += static_cast<std::size_t>(n);
         }
         return want;

@@ -5,7 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
+
+// The track file cannot be opened, is no regular file, or cannot be read while it is sent.
+class TTrackFileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // A multipart/form-data body with one file field, produced piece by piece from disk and
 // never held whole in memory. The file is opened (read-only, under a shared advisory
@@ -23,8 +31,8 @@ public:
     TMultipartBody(const TMultipartBody &) = delete;
     TMultipartBody &operator=(const TMultipartBody &) = delete;
 
-    // Opens path and takes its size; throws std::runtime_error naming the file when it
-    // cannot be opened or is no regular file (a folder, a FIFO, a device). One field only.
+    // Opens path and takes its size; throws TTrackFileError naming the file when it cannot
+    // be opened or is no regular file (a folder, a FIFO, a device). One field only.
     void AddFile(const std::string &fieldName, const std::string &path,
                  const std::string &contentType);
 
@@ -35,7 +43,7 @@ public:
 
     // Copies up to min(capacity, kPieceSize) bytes from offset into buffer; returns the
     // count (0 at or past the end). The same offset always gives the same bytes; throws
-    // when the file has shrunk since it was added.
+    // TTrackFileError when the file cannot be read or has shrunk since it was added.
     std::size_t Read(std::uint64_t offset, char *buffer, std::size_t capacity) const;
 
     // How a file name goes into the part header: '"', CR and LF as %22, %0D, %0A, so a

@@ -64,8 +64,8 @@ void TWebThread::run()
 {
     try {
         Execute();
-    } catch (const std::exception &e) { // the settings themselves could not be read
-        FResultado.FErrorMessage = e.what();
+    } catch (...) { // the settings themselves could not be read
+        FResultado.FFailure = std::current_exception();
     }
     // The handler runs on the main thread while this one waits, also inside modal loops.
     if (OnTerminate) {

@@ -37,7 +37,7 @@ public:
     const std::string &UrlResultado() const { return FResultado.FUrlResultado; }
     const std::string &UrlPDF() const { return FResultado.FUrlPDF; }
     // Why the body ended early, empty when it did not.
-    const std::string &MensajeError() const { return FResultado.FErrorMessage; }
+    std::string MensajeError() const { return FResultado.ErrorMessage(); }
 
     // Workers between Resume() and the end of their thread. The count is raised before the
     // thread starts and lowered as the thread's very last step, so 0 means that no worker

@@ -28,9 +28,9 @@ void WriteTrvCopy(const std::string &answer, const std::string &path)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)
-        throw std::runtime_error("cannot write \"" + path + "\"");
+        throw TTrvCopyError("cannot write \"" + path + "\"");
     WriteTrvCopy(answer, file);
     file.close();
     if (!file)
-        throw std::runtime_error("cannot write \"" + path + "\"");
+        throw TTrvCopyError("cannot write \"" + path + "\"");
 }

@@ -128,11 +128,11 @@ int main(int argc, char **argv)
         {
             const TAnalysisResult result = Analyze(track, base, std::string(folder) + "/");
             peakKiB = statusKiB("VmHWM");
-            ok = result.FErrorMessage.empty() && result.FPagina.size() == size
-                && !result.FUrlResultado.empty() && !result.FUrlPDF.empty();
+            ok = !result.FFailure && result.FPagina.size() == size && !result.FUrlResultado.empty()
+                && !result.FUrlPDF.empty();
             if (!ok)
                 std::fprintf(stderr, "bench_answer: %s: %s (%zu bytes)\n", framing.c_str(),
-                             result.FErrorMessage.c_str(), result.FPagina.size());
+                             result.ErrorMessage().c_str(), result.FPagina.size());
         }
         ::close(donePipe[1]);
         ::waitpid(child, nullptr, 0);

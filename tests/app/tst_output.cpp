@@ -417,6 +417,14 @@ void TstOutput::FailedDownloadKeepsTarget_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::newRow("404") << QByteArray::fromStdString(TScriptedHttpServer::answer(
         404, "Not Found", {"Content-Type: text/html"}, "<html>no</html>"));
+    // Answers that are no report: the download fails as a broken one does.
+    QTest::newRow("html page") << QByteArray::fromStdString(TScriptedHttpServer::answer(
+        200, "OK", {"Content-Type: text/html"}, "<html><body>Informe no disponible</body></html>"));
+    QTest::newRow("empty body") << QByteArray::fromStdString(
+        TScriptedHttpServer::answer(200, "OK", {"Content-Type: application/pdf"}, ""));
+    QTest::newRow("pdf bytes typed as html")
+        << QByteArray::fromStdString(TScriptedHttpServer::answer(
+               200, "OK", {"Content-Type: text/html"}, "%PDF-1.4 typed as a page\n%%EOF\n"));
     // Content-Length promises more than comes: the connection is cut half way.
     QTest::newRow("cut half way") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: "
                                                 "application/pdf\r\nContent-Length: 5000\r\n\r\n"

@@ -13,11 +13,24 @@ const std::string kFailure = "Se ha producido un error al analizar el track.\n"
                              "Es posible que no tenga acceso a internet o que el fichero de "
                              "track sea incorrecto.\n";
 
-std::string withBase(std::string text, const std::string &base)
+// text with "{B}" as the service's base address and "{H}" as its host and port.
+std::string withBase(std::string text, const TScriptedHttpServer &server)
 {
     for (std::size_t at; (at = text.find("{B}")) != std::string::npos;)
-        text.replace(at, 3, base);
+        text.replace(at, 3, server.baseUrl());
+    for (std::size_t at; (at = text.find("{H}")) != std::string::npos;)
+        text.replace(at, 3, "127.0.0.1:" + std::to_string(server.port()));
     return text;
+}
+
+// Fifteen redirects in a row, each to the next address.
+std::vector<TScriptedAnswer> redirectLoop()
+{
+    std::vector<TScriptedAnswer> script;
+    for (int i = 0; i < 15; ++i)
+        script.push_back(
+            {TScriptedHttpServer::answer(302, "Found", {"Location: /r" + std::to_string(i)})});
+    return script;
 }
 
 struct CliCase
@@ -28,6 +41,7 @@ struct CliCase
     int exitCode;
     std::string out; // "{B}" for the service's base address
     std::string err; // exact, or when errContains the text it must contain after kFailure
+                     // ("{B}" and "{H}" as in out)
     bool errContains = false;
 };
 
@@ -50,10 +64,11 @@ TEST_P(Analyze, PrintsTheAddressesOrTheFailure)
 
     const TRun run = runAnalyze(arguments, server.baseUrl());
     EXPECT_EQ(run.ExitCode, c.exitCode);
-    EXPECT_EQ(run.Out, withBase(c.out, server.baseUrl()));
+    EXPECT_EQ(run.Out, withBase(c.out, server));
     if (c.errContains) {
         ASSERT_EQ(run.Err.rfind(kFailure, 0), 0u) << run.Err;
-        EXPECT_NE(run.Err.find(c.err, kFailure.size()), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find(withBase(c.err, server), kFailure.size()), std::string::npos)
+            << run.Err;
     } else {
         EXPECT_EQ(run.Err, c.err);
     }
@@ -119,10 +134,53 @@ INSTANTIATE_TEST_SUITE_P(
                  {{TScriptedHttpServer::answer(404, "Not Found")}},
                  1,
                  "",
-                 "answered \"HTTP/1.1 404 Not Found\"\n",
+                 "torvel-analyze: a failing status (404): {H} answered \"HTTP/1.1 404 Not "
+                 "Found\"\n",
                  true},
-        CliCase {"ClosedWithVerbose", {"-v"}, {}, 1, "", "closed before the status line", true}),
+        CliCase {"ClosedWithVerbose",
+                 {"-v"},
+                 {},
+                 1,
+                 "",
+                 "torvel-analyze: the service's answer is broken: {H}: connection closed before "
+                 "the status line\n",
+                 true},
+        CliCase {"RedirectLoopQuietWithoutVerbose", {}, redirectLoop(), 1, "", kFailure},
+        CliCase {"RedirectLoopNamedWithVerbose",
+                 {"-v"},
+                 redirectLoop(),
+                 1,
+                 "",
+                 "torvel-analyze: too many redirects (15 requests): {H}: request 15, the last of a "
+                 "post, was answered \"HTTP/1.1 302 Found\", yet another redirect\n",
+                 true}),
     [](const auto &info) { return info.param.name; });
+
+TEST(AnalyzeVerbose, NamesTheSocketStepThatFailed)
+{
+    int port;
+    {
+        TScriptedHttpServer gone;
+        gone.start();
+        port = gone.port();
+    } // nothing listens there any more
+    const TTempDir folder;
+    const std::string track = folder.Write("vuelta.gpx", "<gpx/>");
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+    const TRun quiet = runAnalyze({QString::fromStdString(track)}, base);
+    EXPECT_EQ(quiet.ExitCode, 1);
+    EXPECT_EQ(quiet.Err, kFailure);
+    const TRun verbose = runAnalyze({"-v", QString::fromStdString(track)}, base);
+    EXPECT_EQ(verbose.ExitCode, 1);
+    EXPECT_EQ(
+        verbose.Err.rfind(
+            kFailure
+                + "torvel-analyze: the service took no connection: cannot connect to 127.0.0.1:"
+                + std::to_string(port) + ": ",
+            0),
+        0u)
+        << verbose.Err;
+}
 
 TEST(AnalyzeArguments, MissingTrackMakesNoRequest)
 {

@@ -20,6 +20,8 @@ namespace {
 
 const std::string kReport = std::string("%PDF-1.4\n\x00\x01\xff binary report\n%%EOF\n", 34);
 const std::string kPrevious = "report of an earlier analysis\n";
+// What a service may answer in place of the report: a page of 51 bytes.
+const std::string kHtmlPage = "<html><body><p>No hay informes.</p></body></html>\r\n";
 
 std::string page(const std::string &body)
 {
@@ -93,6 +95,26 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PdfCase {"Saved", {{kBothLinks}, {page(kReport)}}, false, 0, nullptr},
         PdfCase {"OverwritesAnExistingFile", {{kBothLinks}, {page(kReport)}}, true, 0, nullptr},
+        PdfCase {
+            "SavedFromAnAnswerTypedAsPdf",
+            {{kBothLinks},
+             {TScriptedHttpServer::answer(200, "OK", {"Content-Type: application/pdf"}, kReport)}},
+            true,
+            0,
+            nullptr},
+        PdfCase {"HtmlPageIsNoReport",
+                 {{kBothLinks},
+                  {TScriptedHttpServer::answer(200, "OK", {"Content-Type: text/html"}, kHtmlPage)}},
+                 true,
+                 2,
+                 "no PDF report"},
+        PdfCase {"EmptyBodyIsNoReport", {{kBothLinks}, {page("")}}, true, 2, "no PDF report"},
+        PdfCase {"PdfBytesTypedAsHtmlAreNoReport",
+                 {{kBothLinks},
+                  {TScriptedHttpServer::answer(200, "OK", {"Content-Type: text/html"}, kReport)}},
+                 true,
+                 2,
+                 "no PDF report"},
         PdfCase {"ReportNotFound",
                  {{kBothLinks}, {TScriptedHttpServer::answer(404, "Not Found")}},
                  true,

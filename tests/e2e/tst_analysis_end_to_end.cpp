@@ -36,7 +36,7 @@ protected:
         const auto folder = m_files.path() / "tmp";
         std::filesystem::create_directories(folder);
         const TAnalysisResult r = Analyze(path, m_base, folder.string() + "/");
-        return {r.FPagina, r.FUrlResultado, r.FUrlPDF, r.FErrorMessage};
+        return {r.FPagina, r.FUrlResultado, r.FUrlPDF, r.ErrorMessage()};
     }
 
     std::string trackFile(const std::string &name, const std::string &bytes)

@@ -4,6 +4,7 @@
 #include "TTempDir.h"
 #include "UAnalysis.h"
 #include "UTScriptedHttpServer.h"
+#include "UTrvCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST_P(AnalysisRequest, PostsTheTrackByteForByte)
     StartServer({{TScriptedHttpServer::answer(200, "OK", {}, "<p>sin enlaces</p>")}});
     const std::string path = FDir.Write(c.fileName, c.content);
     const TAnalysisResult result = Run(c.before + path + c.after);
-    EXPECT_EQ(result.FErrorMessage, "");
+    EXPECT_EQ(result.ErrorMessage(), "");
     EXPECT_EQ(result.FPagina, "<p>sin enlaces</p>");
 
     const auto requests = FServer.requestBytes();
@@ -98,7 +99,7 @@ TEST_F(AnalysisTest, PostsToTheBaseAddressGiven)
     StartServer({{TScriptedHttpServer::answer(200, "OK", {}, "p")}});
     const TAnalysisResult result
         = Analyze(FDir.Write("ruta.gpx", "r"), FServer.baseUrl() + "torvel/", FTemp.Path() + "/");
-    EXPECT_EQ(result.FErrorMessage, "");
+    EXPECT_EQ(result.ErrorMessage(), "");
     const std::string request = FServer.requestBytes().at(0);
     EXPECT_EQ(request.substr(0, request.find("\r\n")), "POST /torvel/prebabel_e.asp HTTP/1.0");
 }
@@ -110,7 +111,7 @@ TEST_F(AnalysisTest, KeepsTheAnswerAndWritesTheCopy)
         + std::string(1, '\0') + "tras el nulo\n";
     StartServer({{TScriptedHttpServer::answer(200, "OK", {}, page)}});
     const TAnalysisResult result = Run(FDir.Write("ruta.gpx", "r"));
-    EXPECT_EQ(result.FErrorMessage, "");
+    EXPECT_EQ(result.ErrorMessage(), "");
     EXPECT_EQ(result.FPagina, page);
     EXPECT_EQ(result.FUrlResultado, FServer.baseUrl() + "analizado_ifr.asp?id=9");
     EXPECT_EQ(result.FUrlPDF, FServer.baseUrl() + "analizado_pdf.asp?id=9");
@@ -136,7 +137,7 @@ TEST_P(AnalysisWithoutTrack, MakesNoRequestAndWritesAnEmptyCopy)
     if (const std::size_t at = path.find("{D}"); at != std::string::npos)
         path.replace(at, 3, FDir.Path());
     const TAnalysisResult result = Run(path);
-    EXPECT_EQ(result.FErrorMessage, "");
+    EXPECT_EQ(result.ErrorMessage(), "");
     EXPECT_EQ(result.FPagina, "");
     EXPECT_EQ(result.FUrlResultado, "");
     EXPECT_EQ(result.FUrlPDF, "");
@@ -161,11 +162,26 @@ std::string repeated(const std::string &text, int times)
     return all;
 }
 
+// Whether failure, rethrown, is caught as a Cause.
+template<class Cause> bool failedWith(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Cause &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 struct FailingCase
 {
     const char *name;
     std::vector<TScriptedAnswer> script;
-    const char *reason; // occurs in FErrorMessage
+    const char *reason; // occurs in ErrorMessage()
+    bool (*cause)(const std::exception_ptr &); // the class FFailure is caught as
 };
 
 class AnalysisFailure : public AnalysisTest, public testing::WithParamInterface<FailingCase>
@@ -176,8 +192,9 @@ TEST_P(AnalysisFailure, EndsWithEmptyResultAndNoCopy)
 {
     StartServer(GetParam().script);
     const TAnalysisResult result = Run(FDir.Write("ruta.gpx", "r"));
-    EXPECT_NE(result.FErrorMessage.find(GetParam().reason), std::string::npos)
-        << result.FErrorMessage;
+    EXPECT_NE(result.ErrorMessage().find(GetParam().reason), std::string::npos)
+        << result.ErrorMessage();
+    EXPECT_TRUE(GetParam().cause(result.FFailure)) << result.ErrorMessage();
     EXPECT_EQ(result.FPagina, "");
     EXPECT_EQ(result.FUrlResultado, "");
     EXPECT_EQ(result.FUrlPDF, "");
@@ -189,17 +206,30 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailingCase {"NotFound",
                      {{TScriptedHttpServer::answer(404, "Not Found", {}, "x")}},
-                     "HTTP/1.1 404 Not Found"},
-        FailingCase {"NotModified", {{TScriptedHttpServer::answer(304, "Not Modified")}}, "304"},
-        FailingCase {"Unauthorized", {{TScriptedHttpServer::answer(401, "Unauthorized")}}, "401"},
-        FailingCase {"ClosedUnanswered", {}, "closed before the status line"},
+                     "HTTP/1.1 404 Not Found",
+                     failedWith<THttpProtocolError>},
+        FailingCase {"NotModified",
+                     {{TScriptedHttpServer::answer(304, "Not Modified")}},
+                     "304",
+                     failedWith<THttpProtocolError>},
+        FailingCase {"Unauthorized",
+                     {{TScriptedHttpServer::answer(401, "Unauthorized")}},
+                     "401",
+                     failedWith<THttpProtocolError>},
+        FailingCase {
+            "ClosedUnanswered", {}, "closed before the status line", failedWith<THttpAnswerError>},
         FailingCase {
             "EndlessHead",
             {{"HTTP/1.1 200 OK\r\n" + repeated("X: h\r\n", 1001), TScriptedAnswer::TAfter::Stall}},
-            "more than 1000 header lines"}),
+            "more than 1000 header lines",
+            failedWith<THttpAnswerError>},
+        FailingCase {"RedirectToHttps",
+                     {{TScriptedHttpServer::answer(301, "Moved", {"Location: https://h/"})}},
+                     "https is not supported",
+                     failedWith<THttpAddressError>}),
     [](const auto &info) { return info.param.name; });
 
-TEST_F(AnalysisTest, FifteenRedirectsGiveAnEmptyResultWithoutFailure)
+TEST_F(AnalysisTest, FifteenRedirectsGiveAnEmptyResultAndSayWhy)
 {
     std::vector<TScriptedAnswer> script;
     for (int i = 0; i < 16; ++i)
@@ -207,7 +237,13 @@ TEST_F(AnalysisTest, FifteenRedirectsGiveAnEmptyResultWithoutFailure)
             {TScriptedHttpServer::answer(302, "Found", {"Location: /r" + std::to_string(i)})});
     StartServer(script);
     const TAnalysisResult result = Run(FDir.Write("ruta.gpx", "r"));
-    EXPECT_EQ(result.FErrorMessage, "");
+    ASSERT_TRUE(failedWith<THttpRedirectLimitError>(result.FFailure)) << result.ErrorMessage();
+    try {
+        std::rethrow_exception(result.FFailure);
+    } catch (const THttpRedirectLimitError &e) {
+        EXPECT_EQ(e.Requests(), 15);
+        EXPECT_EQ(e.StatusLine(), "HTTP/1.1 302 Found");
+    }
     EXPECT_EQ(result.FPagina, "");
     EXPECT_EQ(result.FUrlResultado, "");
     EXPECT_EQ(FServer.requests().size(), 15u);
@@ -226,15 +262,15 @@ TEST_F(AnalysisTest, AnswerPastTheBodyLimitFailsLikeABrokenOne)
         TAnalysisConnection connection {THttpClient(limits), nullptr};
         const TAnalysisResult result
             = Analyze(track, FServer.baseUrl(), FTemp.Path() + "/", connection);
-        EXPECT_NE(result.FErrorMessage.find("longer than 1000 bytes"), std::string::npos)
-            << result.FErrorMessage;
+        EXPECT_NE(result.ErrorMessage().find("longer than 1000 bytes"), std::string::npos)
+            << result.ErrorMessage();
         EXPECT_EQ(result.FPagina, "");
         EXPECT_FALSE(std::filesystem::exists(TrvPath()));
     }
     TAnalysisConnection connection {THttpClient(limits), nullptr};
     const TAnalysisResult result
         = Analyze(track, FServer.baseUrl(), FTemp.Path() + "/", connection);
-    EXPECT_EQ(result.FErrorMessage, "");
+    EXPECT_EQ(result.ErrorMessage(), "");
     EXPECT_EQ(result.FPagina, std::string(1000, 'p'));
     EXPECT_EQ(ReadWholeFile(TrvPath()), std::string(1000, 'p') + "\r\n");
 }
@@ -246,7 +282,8 @@ TEST_F(AnalysisTest, UnreadableTrackEndsTheAnalysisBeforeAnyRequest)
     const std::string fifo = FDir.Path() + "/tuberia.gpx";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const TAnalysisResult result = Run(fifo);
-    EXPECT_NE(result.FErrorMessage.find(fifo), std::string::npos) << result.FErrorMessage;
+    EXPECT_NE(result.ErrorMessage().find(fifo), std::string::npos) << result.ErrorMessage();
+    EXPECT_TRUE(failedWith<TTrackFileError>(result.FFailure));
     EXPECT_EQ(result.FUrlResultado, "");
     EXPECT_EQ(FServer.connectionCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(TrvPath()));
@@ -258,7 +295,8 @@ TEST_F(AnalysisTest, UnwritableCopyLeavesTheResultStanding)
     StartServer({{TScriptedHttpServer::answer(200, "OK", {}, page)}});
     std::filesystem::create_directory(TrvPath()); // a folder in the copy's place
     const TAnalysisResult result = Run(FDir.Write("ruta.gpx", "r"));
-    EXPECT_NE(result.FErrorMessage.find("trv.html"), std::string::npos) << result.FErrorMessage;
+    EXPECT_NE(result.ErrorMessage().find("trv.html"), std::string::npos) << result.ErrorMessage();
+    EXPECT_TRUE(failedWith<TTrvCopyError>(result.FFailure));
     EXPECT_EQ(result.FPagina, page);
     EXPECT_EQ(result.FUrlResultado, FServer.baseUrl() + "analizado_ifr.asp?id=5");
 }
@@ -273,8 +311,15 @@ TEST_F(AnalysisTest, RefusedConnectionNamesTheService)
     }
     const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
     const TAnalysisResult result = Analyze(FDir.Write("ruta.gpx", "r"), base, FTemp.Path() + "/");
-    EXPECT_NE(result.FErrorMessage.find("127.0.0.1:" + std::to_string(port)), std::string::npos)
-        << result.FErrorMessage;
+    EXPECT_NE(result.ErrorMessage().find("127.0.0.1:" + std::to_string(port)), std::string::npos)
+        << result.ErrorMessage();
+    try {
+        std::rethrow_exception(result.FFailure);
+    } catch (const THttpConnectionError &e) {
+        EXPECT_EQ(e.Step(), TSocketError::TKind::Connect);
+    } catch (...) {
+        ADD_FAILURE() << "not a connection failure: " << result.ErrorMessage();
+    }
     EXPECT_EQ(result.FUrlResultado, "");
 }
 

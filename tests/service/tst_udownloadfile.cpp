@@ -61,6 +61,12 @@ std::string reportBytes()
     return bytes + "\n%%EOF\n";
 }
 
+// A report of exactly size bytes (at least 5): the PDF signature, then filler.
+std::string reportOfSize(std::size_t size)
+{
+    return "%PDF-" + std::string(size - 5, 'r');
+}
+
 std::string response(const std::string &status, const std::string &headers, const std::string &body)
 {
     return "HTTP/1.1 " + status + "\r\nConnection: close\r\nContent-Length: "
@@ -156,6 +162,61 @@ TEST_P(DownloadUrlToFileTest, ExistingTargetReplacedOnlyOnSuccess)
     EXPECT_EQ(ReadWholeFile(target), GetParam().succeeds ? reportBytes() : kPreviousBytes);
     EXPECT_EQ(namesIn(fs::path(FFolder.Path())), std::set<std::string> {"vuelta.pdf"});
 }
+
+// What the answer must be to be saved as the report: its body begins with "%PDF-", and a
+// Content-Type it gives is application/pdf. An HTML page, an empty body or PDF bytes under
+// another type fail like a broken download.
+struct TReportCase
+{
+    const char *name;
+    const char *contentType; // nullptr: the answer gives none
+    std::string body;
+    bool saved;
+};
+
+class DownloadReportCheckTest : public testing::TestWithParam<TReportCase>
+{
+};
+
+TEST_P(DownloadReportCheckTest, OnlyAPdfReplacesTheTarget)
+{
+    const TReportCase c = GetParam();
+    const std::string headers
+        = c.contentType ? std::string("Content-Type: ") + c.contentType + "\r\n" : "";
+    TRoutedServer server({{"/report.pdf", {response("200 OK", headers, c.body)}}});
+    TTempDir folder;
+    const fs::path target = fs::path(folder.Path()) / "vuelta.pdf";
+    WriteWholeFile(target, kPreviousBytes);
+    std::string error;
+    const bool ok = DownloadUrlToFile(server.url("/report.pdf"), target.string(), &error);
+    EXPECT_EQ(ok, c.saved) << error;
+    EXPECT_EQ(ReadWholeFile(target), c.saved ? c.body : kPreviousBytes);
+    if (!c.saved) {
+        EXPECT_NE(error.find("no PDF report"), std::string::npos) << error;
+    }
+    EXPECT_EQ(namesIn(fs::path(folder.Path())), std::set<std::string> {"vuelta.pdf"});
+}
+
+const std::string kHtmlPage = "<html><body><p>Informe no disponible</p></body></html>";
+
+const TReportCase kReportCases[] = {
+    {"PdfTyped", "application/pdf", reportOfSize(300), true},
+    {"PdfUntyped", nullptr, reportOfSize(300), true},
+    {"PdfTypeInCapitalsWithParameter", "Application/PDF; qs=0.9", reportOfSize(300), true},
+    {"SignatureAlone", "application/pdf", reportOfSize(5), true},
+    {"SignatureCutShort", "application/pdf", "%PDF", false},
+    {"HtmlPageTypedAsHtml", "text/html", kHtmlPage, false},
+    {"HtmlPageUntyped", nullptr, kHtmlPage, false},
+    {"HtmlPageTypedAsPdf", "application/pdf", kHtmlPage, false},
+    {"EmptyBody", "application/pdf", "", false},
+    {"PdfBytesTypedAsHtml", "text/html", reportOfSize(300), false},
+    {"PdfBytesTypedAsOctetStream", "application/octet-stream", reportOfSize(300), false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, DownloadReportCheckTest, testing::ValuesIn(kReportCases),
+                         [](const testing::TestParamInfo<TReportCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 struct TRefusedCase
 {
@@ -315,7 +376,7 @@ class DownloadSizeTest : public testing::TestWithParam<TSizeCase>
 TEST_P(DownloadSizeTest, AtMostTheLimit)
 {
     const TSizeCase c = GetParam();
-    const std::string report(c.size, 'r');
+    const std::string report = reportOfSize(c.size);
     TScriptedHttpServer server;
     server.route("/report.pdf", {c.answer(report)});
     server.start();
@@ -366,7 +427,7 @@ class DownloadStallTest : public testing::TestWithParam<TStallCase>
 TEST_P(DownloadStallTest, SlowerThanAByteASecondGivesUp)
 {
     const TStallCase c = GetParam();
-    const std::string report(60, 'r');
+    const std::string report = reportOfSize(60);
     TScriptedAnswer answer {response("200 OK", "", report), TScriptedAnswer::TAfter::Stall};
     answer.DripAfter = answer.Bytes.size() - report.size();
     answer.DripMs = c.dripMs;
@@ -400,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, DownloadStallTest, testing::ValuesIn(kStallCase
 
 TEST(DownloadUrlToFile, CancelledDownloadLeavesNoPartialFile)
 {
-    const std::string report(100, 'r');
+    const std::string report = reportOfSize(100);
     TScriptedAnswer answer {response("200 OK", "", report), TScriptedAnswer::TAfter::Stall};
     answer.DripAfter = answer.Bytes.size() - report.size() + 10;
     answer.DripMs = 600000; // ten bytes, then nothing

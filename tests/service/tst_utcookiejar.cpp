@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -140,6 +142,98 @@ TEST(CookieJar, ExpiresWhileKept)
     jar.Store("s=1; Max-Age=10", "h", "/", kNow);
     EXPECT_EQ(jar.HeaderFor("h", "/", kNow + 9), "s=1");
     EXPECT_EQ(jar.HeaderFor("h", "/", kNow + 10), "");
+}
+
+// A Set-Cookie value of exactly length bytes: name=value, then "; Path=/".
+std::string cookieOfLength(const std::string &name, std::size_t length)
+{
+    const std::string attributes = "; Path=/";
+    return name + "=" + std::string(length - name.size() - 1 - attributes.size(), 'v') + attributes;
+}
+
+// The names in a Cookie header value, in order.
+std::vector<std::string> namesIn(const std::string &header)
+{
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < header.size();) {
+        const std::size_t end = std::min(header.find("; ", at), header.size());
+        names.push_back(header.substr(at, header.find('=', at) - at));
+        at = end + 2;
+    }
+    return names;
+}
+
+std::vector<std::string> numbered(const std::string &prefix, int from, int to)
+{
+    std::vector<std::string> names;
+    for (int i = from; i < to; ++i)
+        names.push_back(prefix + std::to_string(i));
+    return names;
+}
+
+TEST(CookieJarBounds, CookieOfTheLongestLengthKeptOneByteMoreIgnored)
+{
+    TCookieJar jar;
+    jar.Store(cookieOfLength("kept", TCookieJar::kMaxCookieBytes), "h", "/", kNow);
+    jar.Store(cookieOfLength("past", TCookieJar::kMaxCookieBytes + 1), "h", "/", kNow);
+    EXPECT_EQ(namesIn(jar.HeaderFor("h", "/", kNow)), std::vector<std::string> {"kept"});
+}
+
+TEST(CookieJarBounds, FiftyPerDomainThenTheOldestGoes)
+{
+    TCookieJar jar;
+    jar.Store("other=1", "other.example", "/", kNow);
+    for (int i = 0; i < 50; ++i)
+        jar.Store("c" + std::to_string(i) + "=1", "h.example", "/", kNow);
+    EXPECT_EQ(namesIn(jar.HeaderFor("h.example", "/", kNow)), numbered("c", 0, 50));
+    jar.Store("c50=1", "h.example", "/", kNow);
+    EXPECT_EQ(namesIn(jar.HeaderFor("h.example", "/", kNow)), numbered("c", 1, 51));
+    EXPECT_EQ(jar.HeaderFor("other.example", "/", kNow), "other=1");
+}
+
+TEST(CookieJarBounds, AnExpiredCookieMakesRoomBeforeTheOldest)
+{
+    TCookieJar jar;
+    for (int i = 0; i < 50; ++i)
+        jar.Store("c" + std::to_string(i) + (i == 7 ? "=1; Max-Age=5" : "=1"), "h", "/", kNow);
+    jar.Store("c50=1", "h", "/", kNow + 5);
+    std::vector<std::string> expected = numbered("c", 0, 51);
+    expected.erase(expected.begin() + 7);
+    EXPECT_EQ(namesIn(jar.HeaderFor("h", "/", kNow + 5)), expected);
+}
+
+TEST(CookieJarBounds, ThreeThousandInAllThenTheOldestGoes)
+{
+    TCookieJar jar;
+    for (int host = 0; host < 60; ++host)
+        for (int i = 0; i < 50; ++i)
+            jar.Store("c" + std::to_string(i) + "=1", "h" + std::to_string(host), "/", kNow);
+    EXPECT_EQ(namesIn(jar.HeaderFor("h0", "/", kNow)), numbered("c", 0, 50));
+    jar.Store("c0=1", "h60", "/", kNow);
+    EXPECT_EQ(namesIn(jar.HeaderFor("h0", "/", kNow)), numbered("c", 1, 50));
+    EXPECT_EQ(namesIn(jar.HeaderFor("h59", "/", kNow)), numbered("c", 0, 50));
+    EXPECT_EQ(jar.HeaderFor("h60", "/", kNow), "c0=1");
+}
+
+// The Cookie header of seventeen cookies: sixteen pairs of 3853 bytes, then one of lastLength.
+std::string headerOfSeventeen(std::size_t lastLength)
+{
+    TCookieJar jar;
+    for (int i = 0; i < 16; ++i)
+        jar.Store("c" + std::to_string(i + 10) + "=" + std::string(3849, 'v'), "h", "/", kNow);
+    jar.Store("c26=" + std::string(lastLength - 4, 'v'), "h", "/", kNow);
+    return jar.HeaderFor("h", "/", kNow);
+}
+
+TEST(CookieJarBounds, HeaderOfTheLongestLengthWholeOneByteMoreLeavesTheOldestOut)
+{
+    // 16 pairs of 3853 bytes, one of 3856 and 16 separators: 65536 bytes.
+    const std::string whole = headerOfSeventeen(3856);
+    EXPECT_EQ(whole.size(), TCookieJar::kMaxHeaderBytes);
+    EXPECT_EQ(namesIn(whole), numbered("c", 10, 27));
+    const std::string cut = headerOfSeventeen(3857);
+    EXPECT_EQ(namesIn(cut), numbered("c", 11, 27));
+    EXPECT_EQ(cut.size(), TCookieJar::kMaxHeaderBytes + 1 - 3853 - 2);
 }
 
 struct DateCase

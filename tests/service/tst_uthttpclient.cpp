@@ -101,12 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   "/a%20b%09c%01%C3%A9%0DX:%20y"}),
     [](const auto &info) { return info.param.name; });
 
-TEST_F(HttpClientTest, FifteenRedirectsEndWithAnEmptyAnswer)
+TEST_F(HttpClientTest, FifteenRedirectsEndTheFifteenthRequestWithTheRedirectLimit)
 {
     std::vector<TScriptedAnswer> script;
     for (int i = 0; i < 20; ++i)
         script.push_back({redirect(301, "/r" + std::to_string(i))});
-    EXPECT_EQ(Serve(script), "");
+    try {
+        Serve(script);
+        ADD_FAILURE() << "no redirect limit";
+    } catch (const THttpRedirectLimitError &e) {
+        EXPECT_EQ(e.Requests(), 15);
+        EXPECT_EQ(e.StatusLine(), "HTTP/1.1 301 Moved");
+        EXPECT_NE(std::string(e.what()).find(HostPort() + ": request 15"), std::string::npos)
+            << e.what();
+    }
     EXPECT_EQ(FServer.requests().size(), 15u);
 }
 
@@ -428,7 +436,7 @@ TEST_F(HttpClientTest, ReopenedConnectionFailingAgainFailsThePost)
 
 TEST_F(HttpClientTest, FreshConnectionClosedIsNotRetried)
 {
-    EXPECT_THROW(Serve({}), std::runtime_error);
+    EXPECT_THROW(Serve({}), THttpAnswerError);
     EXPECT_EQ(FServer.connectionCount(), 1);
 }
 
@@ -443,7 +451,8 @@ TEST_F(HttpClientTest, RefusedConnectionNamesHostAndPort)
     try {
         FClient.Post("http://127.0.0.1:" + std::to_string(port) + "/prebabel_e.asp", *FBody);
         FAIL() << "no exception";
-    } catch (const std::runtime_error &e) {
+    } catch (const THttpConnectionError &e) {
+        EXPECT_EQ(e.Step(), TSocketError::TKind::Connect);
         EXPECT_NE(std::string(e.what()).find("127.0.0.1:" + std::to_string(port)),
                   std::string::npos)
             << e.what();
@@ -455,14 +464,14 @@ TEST_F(HttpClientTest, OnlyPlainHttpAddresses)
     FServer.start();
     for (const std::string &url : {"https://127.0.0.1:" + std::to_string(FServer.port()) + "/x",
                                    std::string("ftp://127.0.0.1/x"), std::string("no address")})
-        EXPECT_THROW(FClient.Post(url, *FBody), std::runtime_error) << url;
+        EXPECT_THROW(FClient.Post(url, *FBody), THttpAddressError) << url;
     EXPECT_EQ(FServer.connectionCount(), 0);
 }
 
 TEST_F(HttpClientTest, RedirectToHttpsFails)
 {
     EXPECT_THROW(Serve({{redirect(301, "https://127.0.0.1/seguro")}, {ok("never")}}),
-                 std::runtime_error);
+                 THttpAddressError);
     EXPECT_EQ(FServer.requests().size(), 1u);
 }
 

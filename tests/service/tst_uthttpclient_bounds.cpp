@@ -3,6 +3,7 @@
 // size, the wait for the body of a redirect or failing answer, a reset after a whole answer
 // and an answer that comes while the upload is still being sent.
 #include "THttpClientFixture.h"
+#include "UTCookieJar.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +351,33 @@ TEST_F(EarlyAnswer, MovedRepeatsTheWholePost)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_TRUE(requests[1].Complete);
     EXPECT_EQ(requests[1].BodyLength, FBody->Size());
+}
+
+// Fourteen redirects that each set a hundred cookies of 4 KB for the service's host: the
+// jar keeps fifty, and no request carries a Cookie header over 64 KiB.
+TEST_F(HttpClientTest, CookiesOfARedirectChainStayWithinTheirBounds)
+{
+    std::vector<TScriptedAnswer> script;
+    for (int r = 0; r < 14; ++r) {
+        std::vector<std::string> headers {"Location: /r" + std::to_string(r)};
+        for (int i = 0; i < 100; ++i)
+            headers.push_back("Set-Cookie: r" + std::to_string(r) + "c" + std::to_string(i) + "="
+                              + std::string(4000, 'v'));
+        script.push_back({TScriptedHttpServer::answer(307, "Temporary Redirect", headers)});
+    }
+    script.push_back({ok("done")});
+    EXPECT_EQ(ServeGuarded(script), "done");
+    const std::vector<std::string> requests = FServer.requestBytes();
+    ASSERT_EQ(requests.size(), 15u);
+    for (std::size_t r = 1; r < requests.size(); ++r) {
+        const std::size_t at = requests[r].find("\r\nCookie: ");
+        ASSERT_NE(at, std::string::npos) << "request " << r;
+        const std::size_t end = requests[r].find("\r\n", at + 2);
+        const std::string value = requests[r].substr(at + 10, end - at - 10);
+        EXPECT_LE(value.size(), TCookieJar::kMaxHeaderBytes) << "request " << r;
+        // Sixteen of the newest fifty fit: the newest answer's last sixteen cookies.
+        EXPECT_EQ(value.rfind("r" + std::to_string(r - 1) + "c84=", 0), 0u) << "request " << r;
+    }
 }
 
 } // namespace
