@@ -4,6 +4,7 @@
 #include "FAbout.h"
 #include "UConstantes.h"
 #include "UFileNamePart.h"
+#include "UFitToScreen.h"
 #include "ULinkLabel.h"
 #include "UMessageBoxes.h"
 #include "UTBevelPanel.h"
@@ -35,6 +36,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QRect>
+#include <QScreen>
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QTemporaryFile>
@@ -75,10 +78,7 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
     CrearPaneles();
     CrearDialogoGuardar();
     CrearSugerencias();
-
-    setMinimumSize(kTamanoMinimo);
-    resize(kTamanoInicial);
-    move(kPosicionInicial);
+    ColocarAlInicio();
 
     FormCreate();
 }
@@ -360,6 +360,28 @@ void TFormMain::showEvent(QShowEvent *event)
     FormShow();
 }
 
+QRect TFormMain::AreaDisponible() const
+{
+    // The screen that holds the start place, where the window first shows.
+    const QScreen *pantalla = QGuiApplication::screenAt(kPosicionInicial);
+    if (pantalla == nullptr)
+        pantalla = QGuiApplication::primaryScreen();
+    return pantalla ? pantalla->availableGeometry() : QRect();
+}
+
+void TFormMain::ColocarAlInicio()
+{
+    // The start geometry where it fits the screen less its panels, otherwise moved and
+    // shrunk into it; the minimum no larger than that area, so that the status line can
+    // always be seen. Without a frame yet the client size stands for the outer size.
+    const QRect area = AreaDisponible();
+    const QRect exterior = FitToArea(QRect(kPosicionInicial, kTamanoInicial), area);
+    setMinimumSize(MinimumWithin(kTamanoMinimo, area));
+    resize(exterior.size());
+    move(exterior.topLeft());
+    FTamanoPuesto = exterior.size();
+}
+
 void TFormMain::AjustarAlMarco()
 {
     if (FMarcoAjustado || windowHandle() == nullptr)
@@ -369,12 +391,16 @@ void TFormMain::AjustarAlMarco()
         return; // no frame (yet, or no window manager): the client size is the outer size
     FMarcoAjustado = true;
     // The sizes are outer sizes: the frame comes off the client size. A window the user
-    // has already resized keeps its size.
+    // has already resized keeps its size; at a fractional scaling the size given comes back
+    // from the native window rounded, by a pixel at most.
     const QSize marco(bordes.left() + bordes.right(), bordes.top() + bordes.bottom());
-    setMinimumSize(kTamanoMinimo - marco);
-    if (size() == kTamanoInicial) {
-        resize(kTamanoInicial - marco);
-        move(kPosicionInicial);
+    const QRect area = AreaDisponible();
+    setMinimumSize(MinimumWithin(kTamanoMinimo, area) - marco);
+    const QSize diferencia = size() - FTamanoPuesto;
+    if (qAbs(diferencia.width()) <= 1 && qAbs(diferencia.height()) <= 1) {
+        const QRect exterior = FitToArea(QRect(kPosicionInicial, kTamanoInicial), area);
+        resize(exterior.size() - marco);
+        move(exterior.topLeft());
     }
 }
 
@@ -400,7 +426,7 @@ void TFormMain::FormShow()
     const QStringList argumentos = QCoreApplication::arguments();
     if (argumentos.size() < 2)
         return;
-    const QString primero = argumentos.at(1);
+    const QString &primero = argumentos.at(1);
     if (!QFileInfo(primero).isFile())
         return;
     AnalizarTrack(QFile::encodeName(primero).toStdString());
