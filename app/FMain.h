@@ -60,7 +60,8 @@ private:
     void CrearAcciones(); // alMain
     void CrearBarraEstado(); // StatusBar1
     void CrearBarraHerramientas(); // tbMain with its buttons and pnlLink
-    void CrearPaneles(); // pnlCentral with the web view and pnlAnim, then pnlArrastrar
+    void CrearPanelCentral(); // pnlCentral with the web view and pnlAnim
+    void CrearPanelArrastrar(); // pnlArrastrar, the drop panel
     void CrearDialogoGuardar(); // SDPDF (FMainOutput.cpp)
     void CrearSugerencias(); // the status line that follows the pointer
 

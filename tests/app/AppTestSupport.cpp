@@ -340,6 +340,17 @@ void PressButton(QMessageBox *box, const QString &text)
     QFAIL(qPrintable(QStringLiteral("no button \"%1\" in the box").arg(text)));
 }
 
+QString FocusedControl(QWidget *window)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !window->isAncestorOf(focus))
+        return QString();
+    QWebEngineView *view = WebView(window);
+    if (view && view->isAncestorOf(focus))
+        return view->objectName();
+    return focus->objectName();
+}
+
 QLabel *Panel0(QWidget *window)
 {
     return window->findChild<QLabel *>(QStringLiteral("StatusBar1Panel0"));

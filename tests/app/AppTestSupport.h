@@ -163,6 +163,11 @@ void PressButton(QMessageBox *box, const QString &text);
 // Is a message box open right now?
 bool MessageBoxOpen();
 
+// The name of the window's control that holds the keyboard focus: "wbTorvel" for the web
+// view and whatever inside it holds the focus (its page has a widget of its own), empty for
+// none.
+QString FocusedControl(QWidget *window);
+
 // Panel 0 of the window's status bar.
 QLabel *Panel0(QWidget *window);
 // Moves the pointer onto the given widget's centre (or a point in it) and lets the status
