@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "FAbout.h"
 
+#include "UAccessibility.h"
 #include "UConstantes.h"
 #include "ULinkLabel.h"
 #include "UWindowFont.h"
@@ -126,6 +127,7 @@ TFormAbout::TFormAbout(QWidget *owner)
 
 void TFormAbout::CrearVentana()
 {
+    InstallAccessibleInterfaces();
     setObjectName(QStringLiteral("FormAbout"));
     setWindowTitle(QStringLiteral("Acerca de..."));
     setFixedSize(514, 320);
@@ -147,6 +149,8 @@ void TFormAbout::CrearPanelImagen()
     Image1->setGeometry(1, 45, 207, 274);
     Image1->setScaledContents(true); // stretched, proportions not kept
     Image1->setPixmap(QPixmap(QStringLiteral(":/images/about.jpg")));
+    // What a screen reader names the picture by.
+    Image1->setAccessibleName(QStringLiteral("Gráfico de barras ascendente"));
 }
 
 void TFormAbout::CrearPanelTextos()
@@ -205,6 +209,8 @@ void TFormAbout::CrearTitulo()
     Label4->setAutoFillBackground(true);
     Label4->move(16, 16);
     Label4->adjustSize();
+    // A screen reader reads the title once, from Label5: the shadow only doubles it.
+    HideFromAssistiveTechnology(Label4);
 
     Label5 = new QLabel(title, Panel2);
     Label5->setObjectName(QStringLiteral("Label5"));

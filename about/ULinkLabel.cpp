@@ -5,6 +5,11 @@
 
 TLinkLabel::TLinkLabel(const QString &text, QWidget *parent) : QLabel(text, parent) { }
 
+void TLinkLabel::Click()
+{
+    emit clicked();
+}
+
 void TLinkLabel::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)

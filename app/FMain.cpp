@@ -2,8 +2,10 @@
 #include "FMain.h"
 
 #include "FAbout.h"
+#include "UAccessibility.h"
 #include "UConstantes.h"
 #include "UFileNamePart.h"
+#include "UFitToScreen.h"
 #include "ULinkLabel.h"
 #include "UMessageBoxes.h"
 #include "UTBevelPanel.h"
@@ -35,6 +37,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QRect>
+#include <QScreen>
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QTemporaryFile>
@@ -64,6 +68,15 @@ QIcon ImagenDeBarra(int indice)
     return QIcon(QStringLiteral(":/images/ilmain-%1.png").arg(indice));
 }
 
+// What a command does, from its hint: "CTRL+O  -  Abrir un fichero de ruta" or, without a
+// shortcut, "Ir a la web del autor".
+QString OrdenDeSugerencia(const QString &sugerencia)
+{
+    const QString separador = QStringLiteral("  -  ");
+    const auto donde = sugerencia.indexOf(separador);
+    return donde < 0 ? sugerencia : sugerencia.mid(donde + separador.size());
+}
+
 } // namespace
 
 TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
@@ -72,13 +85,11 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
     CrearAcciones();
     CrearBarraEstado();
     CrearBarraHerramientas();
-    CrearPaneles();
+    CrearPanelCentral();
+    CrearPanelArrastrar();
     CrearDialogoGuardar();
     CrearSugerencias();
-
-    setMinimumSize(kTamanoMinimo);
-    resize(kTamanoInicial);
-    move(kPosicionInicial);
+    ColocarAlInicio();
 
     FormCreate();
 }
@@ -87,6 +98,7 @@ TFormMain::~TFormMain() = default;
 
 void TFormMain::CrearVentana()
 {
+    InstallAccessibleInterfaces();
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Calcular Torvel..."));
     setWindowIcon(QIcon(QStringLiteral(":/images/torvelcalc.png")));
@@ -196,7 +208,13 @@ void TFormMain::CrearBarraHerramientas()
         nuevo->setDefaultAction(accion);
         nuevo->setFixedSize(23, 22);
         nuevo->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        nuevo->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches the buttons (Space presses them), so every command, the About window's
+        // too, works without a mouse; a click leaves the focus where it was.
+        nuevo->setFocusPolicy(Qt::TabFocus);
+        // A screen reader names a button by what its command does, and describes it by the
+        // command's shortcut (its caption stays the action's).
+        nuevo->setAccessibleName(OrdenDeSugerencia(accion->statusTip()));
+        nuevo->setAccessibleDescription(accion->shortcut().toString(QKeySequence::NativeText));
         // Their hints go to the status line only.
         nuevo->installEventFilter(this);
         tbMain->addWidget(nuevo);
@@ -210,7 +228,10 @@ void TFormMain::CrearBarraHerramientas()
     boton("ToolButton3", ActionGuardarFichero);
     boton("ToolButton6", ActionImprimir);
     separador("ToolButton2");
-    boton("ToolButton5", ActionIrWebAutor);
+    // Despite its hint, the command shows the About window; without a shortcut, the
+    // button's description is that window's caption.
+    boton("ToolButton5", ActionIrWebAutor)
+        ->setAccessibleDescription(QStringLiteral("Acerca de..."));
     separador("ToolButton7");
     boton("ToolButton8", ActionCerrar);
 
@@ -226,12 +247,16 @@ void TFormMain::CrearBarraHerramientas()
     coloresEnlace.setColor(QPalette::WindowText, Qt::black);
     pnlLink->setPalette(coloresEnlace);
     pnlLink->setCursor(Qt::PointingHandCursor);
-    THintTracker::SetHint(pnlLink, QStringLiteral("Web de Torvel"));
+    const QString sugerenciaEnlace = QStringLiteral("Web de Torvel");
+    THintTracker::SetHint(pnlLink, sugerenciaEnlace);
+    // A screen reader reads the link by its hint, and the address shown as its description.
+    pnlLink->setAccessibleName(sugerenciaEnlace);
+    pnlLink->setAccessibleDescription(pnlLink->text());
     connect(pnlLink, &TLinkLabel::clicked, this, &TFormMain::PnlLinkClick);
     tbMain->addWidget(pnlLink);
 }
 
-void TFormMain::CrearPaneles()
+void TFormMain::CrearPanelCentral()
 {
     // The central panel with the web view and, above it, the busy panel.
     pnlCentral = new QFrame(this);
@@ -244,6 +269,9 @@ void TFormMain::CrearPaneles()
     disposicion->setSpacing(0);
     wbTorvel = new QWebEngineView(pnlCentral);
     wbTorvel->setObjectName(QStringLiteral("wbTorvel"));
+    // The web view holds the focus at start, as when it was the only control to take it;
+    // the tool bar's buttons come before it in the Tab order.
+    wbTorvel->setFocus();
     disposicion->addWidget(wbTorvel);
     setCentralWidget(pnlCentral);
     // The profile is shared by every page of the program: the handler takes its own page's.
@@ -264,11 +292,16 @@ void TFormMain::CrearPaneles()
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FAnimacion = new QMovie(QStringLiteral(":/images/busy.gif"), QByteArray(), Image1);
     Image1->setMovie(FAnimacion);
+    // A screen reader names the busy picture by the status line's text while it turns.
+    Image1->setAccessibleName(QStringLiteral("Analizando..."));
     pnlAnim->hide();
     pnlAnim->raise();
     // The busy picture turns while its panel is visible.
     pnlAnim->installEventFilter(this);
+}
 
+void TFormMain::CrearPanelArrastrar()
+{
     // The drop panel, a child of the window floating above the central panel.
     pnlArrastrar = new TBevelPanel(this);
     pnlArrastrar->setObjectName(QStringLiteral("pnlArrastrar"));
@@ -287,6 +320,11 @@ void TFormMain::CrearPaneles()
         = QStringLiteral("Arrastre aquí ficheros desde el explorador de Windows");
     imgPanelInfo->setToolTip(sugerenciaDibujo);
     THintTracker::SetHint(imgPanelInfo, sugerenciaDibujo);
+    // A screen reader reads the drop panel's picture and text box by their hints: the first
+    // line names them and the second, the formats taken, describes them.
+    const QString formatos = QStringLiteral("(.PLT, .TCX, .GPX, .TRK, .CRS)");
+    imgPanelInfo->setAccessibleName(sugerenciaDibujo);
+    imgPanelInfo->setAccessibleDescription(formatos);
 
     mmPanelInfo = new QPlainTextEdit(pnlArrastrar);
     mmPanelInfo->setObjectName(QStringLiteral("mmPanelInfo"));
@@ -304,10 +342,11 @@ void TFormMain::CrearPaneles()
     mmPanelInfo->setPlainText(
         QStringLiteral("\nArrastra un Track hasta aquí desde el explorador de Windows \n"
                        "o utiliza el botón de <Abrir ruta> de la barra superior."));
-    const QString sugerenciaTexto = QStringLiteral(
-        "Arrastre aquí ficheros desde el explorador de Windows\n(.PLT, .TCX, .GPX, .TRK, .CRS)");
+    const QString sugerenciaTexto = sugerenciaDibujo + QLatin1Char('\n') + formatos;
     mmPanelInfo->setToolTip(sugerenciaTexto);
     THintTracker::SetHint(mmPanelInfo, sugerenciaTexto);
+    mmPanelInfo->setAccessibleName(sugerenciaDibujo);
+    mmPanelInfo->setAccessibleDescription(formatos);
     pnlArrastrar->raise();
 }
 
@@ -360,6 +399,28 @@ void TFormMain::showEvent(QShowEvent *event)
     FormShow();
 }
 
+QRect TFormMain::AreaDisponible() const
+{
+    // The screen that holds the start place, where the window first shows.
+    const QScreen *pantalla = QGuiApplication::screenAt(kPosicionInicial);
+    if (pantalla == nullptr)
+        pantalla = QGuiApplication::primaryScreen();
+    return pantalla ? pantalla->availableGeometry() : QRect();
+}
+
+void TFormMain::ColocarAlInicio()
+{
+    // The start geometry where it fits the screen less its panels, otherwise moved and
+    // shrunk into it; the minimum no larger than that area, so that the status line can
+    // always be seen. Without a frame yet the client size stands for the outer size.
+    const QRect area = AreaDisponible();
+    const QRect exterior = FitToArea(QRect(kPosicionInicial, kTamanoInicial), area);
+    setMinimumSize(MinimumWithin(kTamanoMinimo, area));
+    resize(exterior.size());
+    move(exterior.topLeft());
+    FTamanoPuesto = exterior.size();
+}
+
 void TFormMain::AjustarAlMarco()
 {
     if (FMarcoAjustado || windowHandle() == nullptr)
@@ -369,12 +430,16 @@ void TFormMain::AjustarAlMarco()
         return; // no frame (yet, or no window manager): the client size is the outer size
     FMarcoAjustado = true;
     // The sizes are outer sizes: the frame comes off the client size. A window the user
-    // has already resized keeps its size.
+    // has already resized keeps its size; at a fractional scaling the size given comes back
+    // from the native window rounded, by a pixel at most.
     const QSize marco(bordes.left() + bordes.right(), bordes.top() + bordes.bottom());
-    setMinimumSize(kTamanoMinimo - marco);
-    if (size() == kTamanoInicial) {
-        resize(kTamanoInicial - marco);
-        move(kPosicionInicial);
+    const QRect area = AreaDisponible();
+    setMinimumSize(MinimumWithin(kTamanoMinimo, area) - marco);
+    const QSize diferencia = size() - FTamanoPuesto;
+    if (qAbs(diferencia.width()) <= 1 && qAbs(diferencia.height()) <= 1) {
+        const QRect exterior = FitToArea(QRect(kPosicionInicial, kTamanoInicial), area);
+        resize(exterior.size() - marco);
+        move(exterior.topLeft());
     }
 }
 
@@ -400,7 +465,7 @@ void TFormMain::FormShow()
     const QStringList argumentos = QCoreApplication::arguments();
     if (argumentos.size() < 2)
         return;
-    const QString primero = argumentos.at(1);
+    const QString &primero = argumentos.at(1);
     if (!QFileInfo(primero).isFile())
         return;
     AnalizarTrack(QFile::encodeName(primero).toStdString());

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 
 #include <memory>
 #include <optional>
@@ -58,10 +60,14 @@ private:
     void CrearAcciones(); // alMain
     void CrearBarraEstado(); // StatusBar1
     void CrearBarraHerramientas(); // tbMain with its buttons and pnlLink
-    void CrearPaneles(); // pnlCentral with the web view and pnlAnim, then pnlArrastrar
+    void CrearPanelCentral(); // pnlCentral with the web view and pnlAnim
+    void CrearPanelArrastrar(); // pnlArrastrar, the drop panel
     void CrearDialogoGuardar(); // SDPDF (FMainOutput.cpp)
     void CrearSugerencias(); // the status line that follows the pointer
 
+    // The start geometry and minimum size, fitted to the screen's available area.
+    void ColocarAlInicio();
+    QRect AreaDisponible() const;
     // Makes the start and minimum sizes outer sizes once the window's frame is known.
     void AjustarAlMarco();
 
@@ -103,6 +109,7 @@ private:
     std::string FFicheroRes;
     bool FYaMostrada = false; // FormShow runs on the first showing only
     bool FMarcoAjustado = false; // the sizes have been made outer sizes (AjustarAlMarco)
+    QSize FTamanoPuesto; // the size ColocarAlInicio gave, before the frame was known
     bool FCierreConfirmado = false; // a confirmed session shut-down closes without asking again
 
     QMenuBar *MainMenu1 = nullptr;

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The About window as a person meets it under Xvfb: its geometry, controls and focus, the
-// keys and the close button, and what each link hands to the desktop.
+// keys and the close button, what each link hands to the desktop, and what a screen reader
+// reads of it over AT-SPI (through QAccessible).
+#include "AccessibleTree.h"
 #include "FAbout.h"
 #include "PrivateDisplay.h"
 #include "UConstantes.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFont>
@@ -76,6 +79,7 @@ private slots:
     void LinkHandsItsTextToTheDesktop_data();
     void LinkHandsItsTextToTheDesktop();
     void PressDraggedOffALinkOpensNothing();
+    void ScreenReaderReadsEachControlOnce();
 
 private:
     template<typename T> T *child(const char *name) const
@@ -300,6 +304,15 @@ void TstFAbout::Links()
     QVERIFY2(countPixels(link, [](QColor c) { return c.blue() > 200 && c.red() < 60; }) > 20,
              "the link is not drawn in blue");
     QCOMPARE(link->focusPolicy(), Qt::NoFocus);
+    // A screen reader reads a link by its text, which it can follow but not focus.
+    QAccessibleInterface *read = AppTest::Accessible(link);
+    QCOMPARE(read->role(), QAccessible::Link);
+    QCOMPARE(read->text(QAccessible::Name), text);
+    QVERIFY(read->state().linked);
+    QVERIFY(!read->state().focusable);
+    QVERIFY(read->actionInterface());
+    QCOMPARE(read->actionInterface()->actionNames(),
+             QStringList {QAccessibleActionInterface::pressAction()});
 }
 
 void TstFAbout::FocusStaysOnCloseButton()
@@ -396,24 +409,33 @@ void TstFAbout::LinkHandsItsTextToTheDesktop_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("opened");
+    QTest::addColumn<bool>("byScreenReader"); // the link's action instead of a click
 
-    QTest::newRow("Label3 opens the service with its /") << "Label3" << kServiceUrl;
-    QTest::newRow("Label2 opens the author's site")
-        << "Label2" << QString::fromStdString(AuthorSiteUrl());
-    QTest::newRow("Label1 starts a mail")
-        << "Label1"
-        << QString::fromStdString("mailto:" + AuthorMailAddress()
-                                  + "?subject=Sobre TorvelCalc... &body=");
+    const QString mail = QString::fromStdString("mailto:" + AuthorMailAddress()
+                                                + "?subject=Sobre TorvelCalc... &body=");
+    for (const bool byScreenReader : {false, true}) {
+        const char *how = byScreenReader ? " (screen reader)" : " (click)";
+        QTest::addRow("Label3 opens the service with its /%s", how)
+            << "Label3" << kServiceUrl << byScreenReader;
+        QTest::addRow("Label2 opens the author's site%s", how)
+            << "Label2" << QString::fromStdString(AuthorSiteUrl()) << byScreenReader;
+        QTest::addRow("Label1 starts a mail%s", how) << "Label1" << mail << byScreenReader;
+    }
 }
 
 void TstFAbout::LinkHandsItsTextToTheDesktop()
 {
     QFETCH(QString, name);
     QFETCH(QString, opened);
+    QFETCH(bool, byScreenReader);
     showForm();
     auto *link = FForm->findChild<QLabel *>(name);
     QVERIFY(link);
-    QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
+    if (byScreenReader)
+        AppTest::Accessible(link)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+    else
+        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
     QCOMPARE(FRecorder.FOpened.size(), 1);
     QCOMPARE(FRecorder.FOpened.first().toString(), opened);
     QVERIFY(FRecorder.FOpened.first().isValid());
@@ -427,6 +449,39 @@ void TstFAbout::PressDraggedOffALinkOpensNothing()
     QTest::mousePress(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
     QTest::mouseRelease(link, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
     QVERIFY(FRecorder.FOpened.isEmpty());
+}
+
+void TstFAbout::ScreenReaderReadsEachControlOnce()
+{
+    showForm();
+    bool consistent = true;
+    QAccessibleInterface *window = AppTest::Accessible(FForm.get());
+    QCOMPARE(window->role(), QAccessible::Dialog);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Acerca de..."));
+    const QList<QAccessibleInterface *> tree = AppTest::AccessibleTree(window, &consistent);
+    QVERIFY(consistent);
+    // Every control but the title's shadow, which only doubles the title on the screen.
+    for (const char *name : {"Panel1", "Image1", "Panel2", "Label3", "Memo2", "Memo1", "Label2",
+                             "Label1", "Label5", "btnCerrar"})
+        QVERIFY2(tree.contains(AppTest::Accessible(child<QWidget>(name))), name);
+    QVERIFY(!tree.contains(AppTest::Accessible(child<QLabel>("Label4"))));
+    QVERIFY(child<QLabel>("Label4")->isVisible());
+    QStringList names;
+    for (QAccessibleInterface *read : tree) {
+        const QString name = read->text(QAccessible::Name);
+        names << name;
+        if (!name.isEmpty())
+            QVERIFY2(read->text(QAccessible::Description) != name, qPrintable(name));
+    }
+    QCOMPARE(names.count(QStringLiteral("Cálculo de Torvel")), 1);
+    QAccessibleInterface *picture = AppTest::Accessible(child<QLabel>("Image1"));
+    QCOMPARE(picture->role(), QAccessible::Graphic);
+    QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("Gráfico de barras ascendente"));
+    // The close button stays the one stop of the keyboard.
+    QAccessibleInterface *close = AppTest::Accessible(child<QPushButton>("btnCerrar"));
+    QCOMPARE(close->text(QAccessible::Name), QStringLiteral("Cerrar"));
+    for (QAccessibleInterface *read : tree)
+        QCOMPARE(bool(read->state().focusable), read == close);
 }
 
 int main(int argc, char **argv)

@@ -50,16 +50,19 @@ std::vector<QByteArray> gArgStore;
 
 } // namespace
 
-int RunTests(int argc, char **argv, const std::function<int(int, char **)> &exec, TDesktop desktop)
+int RunTests(int argc, char **argv, const std::function<int(int, char **)> &exec, TDesktop desktop,
+             TScreen screen)
 {
-    const bool ownDisplay = UsePrivateDisplay();
+    const bool ownDisplay = UsePrivateDisplay(screen.Width, screen.Height);
     if (desktop == TDesktop::WindowManager) {
         // A window manager on a shared display would manage every other test's windows too.
         if (!ownDisplay)
             qFatal("no X server of the test's own for the window manager");
         std::string why;
-        if (!UseWindowManager(&why))
+        if (!UseWindowManager(&why, screen.TaskBar))
             qFatal("no window manager: %s", why.c_str());
+    } else if (screen.TaskBar > 0) {
+        qFatal("a task bar's strip needs the window manager");
     } else if (!ownDisplay) {
         qWarning("no X server of the test's own: sharing DISPLAY %s", std::getenv("DISPLAY"));
     }
@@ -335,6 +338,17 @@ void PressButton(QMessageBox *box, const QString &text)
         }
     }
     QFAIL(qPrintable(QStringLiteral("no button \"%1\" in the box").arg(text)));
+}
+
+QString FocusedControl(QWidget *window)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !window->isAncestorOf(focus))
+        return QString();
+    QWebEngineView *view = WebView(window);
+    if (view && view->isAncestorOf(focus))
+        return view->objectName();
+    return focus->objectName();
 }
 
 QLabel *Panel0(QWidget *window)

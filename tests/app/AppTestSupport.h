@@ -56,10 +56,20 @@ enum class TDesktop {
     WindowManager, // openbox; the test program ends at once when it cannot be started
 };
 
+// The test's own X server's screen, in pixels, and the strip along its bottom edge that a
+// task bar keeps free (under the window manager only, which leaves it out of the screen's
+// available area).
+struct TScreen
+{
+    int Width = 1600;
+    int Height = 1200;
+    int TaskBar = 0;
+};
+
 // Runs `exec` (the Qt Test run) under the program's own application object (TApplication,
 // with the web view's settings) whose command line SetProgramArguments can change.
 int RunTests(int argc, char **argv, const std::function<int(int, char **)> &exec,
-             TDesktop desktop = TDesktop::Bare);
+             TDesktop desktop = TDesktop::Bare, TScreen screen = TScreen());
 
 // What QCoreApplication::arguments() returns from now on (index 0 stays the program).
 void SetProgramArguments(const QStringList &arguments);
@@ -153,6 +163,11 @@ void PressButton(QMessageBox *box, const QString &text);
 // Is a message box open right now?
 bool MessageBoxOpen();
 
+// The name of the window's control that holds the keyboard focus: "wbTorvel" for the web
+// view and whatever inside it holds the focus (its page has a widget of its own), empty for
+// none.
+QString FocusedControl(QWidget *window);
+
 // Panel 0 of the window's status bar.
 QLabel *Panel0(QWidget *window);
 // Moves the pointer onto the given widget's centre (or a point in it) and lets the status
@@ -215,4 +230,17 @@ void UseService(const std::string &baseUrl);
                 return QTest::qExec(&test, ac, av);                                                \
             },                                                                                     \
             AppTest::TDesktop::WindowManager);                                                     \
+    }
+
+// main() of a window test run under a window manager on a screen of its own size.
+#define TORVEL_APP_TEST_MAIN_WM_SCREEN(TestClass, width, height, taskBar)                          \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        return AppTest::RunTests(                                                                  \
+            argc, argv,                                                                            \
+            [](int ac, char **av) {                                                                \
+                TestClass test;                                                                    \
+                return QTest::qExec(&test, ac, av);                                                \
+            },                                                                                     \
+            AppTest::TDesktop::WindowManager, AppTest::TScreen {width, height, taskBar});          \
     }

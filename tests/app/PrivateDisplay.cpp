@@ -44,8 +44,9 @@ void StopWindowManager()
 
 } // namespace
 
-bool UsePrivateDisplay()
+bool UsePrivateDisplay(int width, int height)
 {
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     int ready[2];
     if (::pipe(ready) != 0)
         return false;
@@ -62,7 +63,7 @@ bool UsePrivateDisplay()
         // Xvfb picks a free display number and writes it to this descriptor once it
         // accepts clients.
         const std::string fd = std::to_string(ready[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                  "-nolisten", "tcp", static_cast<char *>(nullptr));
         std::perror("Xvfb");
         ::_exit(127);
@@ -91,7 +92,24 @@ bool UsePrivateDisplay()
     return true;
 }
 
-bool UseWindowManager(std::string *error)
+// An openbox configuration that keeps a strip of taskBar pixels free along the bottom edge
+// (its other settings are openbox's defaults); false when it could not be written.
+bool WriteTaskBarConfig(const std::string &path, int taskBar)
+{
+    FILE *file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+        return false;
+    const int written = std::fprintf(file,
+                                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                     "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                                     "  <margins><top>0</top><bottom>%d</bottom>"
+                                     "<left>0</left><right>0</right></margins>\n"
+                                     "</openbox_config>\n",
+                                     taskBar);
+    return std::fclose(file) == 0 && written > 0;
+}
+
+bool UseWindowManager(std::string *error, int taskBar)
 {
     const auto fail = [error](const std::string &why) {
         *error = why;
@@ -104,12 +122,23 @@ bool UseWindowManager(std::string *error)
         return fail("no temporary folder for openbox's start-up mark");
     const std::string mark = folder + "/ready";
     const std::string startup = "touch " + mark;
+    // openbox reads its configuration at its start only: it may go once openbox is ready.
+    const std::string config = folder + "/rc.xml";
+    if (taskBar > 0 && !WriteTaskBarConfig(config, taskBar)) {
+        ::rmdir(folder.c_str());
+        return fail("could not write openbox's configuration");
+    }
     pid_t child = ::fork();
     if (child < 0)
         return fail("fork failed");
     if (child == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        ::execlp("openbox", "openbox", "--startup", startup.c_str(), static_cast<char *>(nullptr));
+        if (taskBar > 0)
+            ::execlp("openbox", "openbox", "--config-file", config.c_str(), "--startup",
+                     startup.c_str(), static_cast<char *>(nullptr));
+        else
+            ::execlp("openbox", "openbox", "--startup", startup.c_str(),
+                     static_cast<char *>(nullptr));
         std::perror("openbox");
         ::_exit(127);
     }
@@ -117,6 +146,7 @@ bool UseWindowManager(std::string *error)
     for (int waited = 0; waited < kStartTimeoutMs && !ready; waited += 20) {
         int status = 0;
         if (::waitpid(child, &status, WNOHANG) == child) {
+            ::unlink(config.c_str());
             ::rmdir(folder.c_str());
             return fail(WIFEXITED(status) && WEXITSTATUS(status) == 127
                             ? "openbox is not installed (scripts/setup-deps installs it)"
@@ -127,6 +157,7 @@ bool UseWindowManager(std::string *error)
             ::usleep(20000);
     }
     ::unlink(mark.c_str());
+    ::unlink(config.c_str());
     ::rmdir(folder.c_str());
     if (!ready) {
         Stop(child);
