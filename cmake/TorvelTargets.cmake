@@ -8,6 +8,10 @@ option(TORVEL_WARNINGS_AS_ERRORS "Fail the build on any compiler warning" OFF)
 function(torvel_target_defaults target)
     target_compile_features(${target} PUBLIC cxx_std_17)
     set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
+    if(WIN32)
+        # windows.h without its min and max macros and without the old winsock.h.
+        target_compile_definitions(${target} PRIVATE NOMINMAX WIN32_LEAN_AND_MEAN)
+    endif()
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE
             -Wall -Wextra -Wpedantic -Wsuggest-override -Woverloaded-virtual)
@@ -33,6 +37,9 @@ function(torvel_add_test name)
     torvel_target_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED emulator)
+    endif()
     if(ARG_GUI)
         set_tests_properties(${name} PROPERTIES
             ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"
