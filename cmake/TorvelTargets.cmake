@@ -46,3 +46,17 @@ function(torvel_add_test name)
             LABELS gui)
     endif()
 endfunction()
+
+# torvel_add_wine_fixture(FIXTURE WINE WINESERVER ENVIRONMENT...)
+# Two tests around those that require FIXTURE: one makes the Wine prefix that ENVIRONMENT
+# names (WINEPREFIX=...) and starts one wineserver for it, kept for a minute past the last
+# program (a program that meets a server on its way out fails to start); the other stops it.
+# Their output goes nowhere: Wine's own processes outlive a test, and a pipe they held
+# would keep ctest waiting for them.
+function(torvel_add_wine_fixture fixture wine wineserver)
+    add_test(NAME ${fixture}_start COMMAND env ${ARGN} sh -c
+             "mkdir -p \"$WINEPREFIX\" && ${wineserver} -p60 </dev/null >/dev/null 2>&1 && ${wine} wineboot --init </dev/null >/dev/null 2>&1")
+    add_test(NAME ${fixture}_stop COMMAND env ${ARGN} sh -c "${wineserver} -k || true")
+    set_tests_properties(${fixture}_start PROPERTIES FIXTURES_SETUP ${fixture})
+    set_tests_properties(${fixture}_stop PROPERTIES FIXTURES_CLEANUP ${fixture})
+endfunction()

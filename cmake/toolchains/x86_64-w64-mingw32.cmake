@@ -20,9 +20,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Wine keeps its state (its "C:" drive, its registry) in the build folder, not in ~/.wine,
-# and says nothing of its own on standard error.
+# says nothing of its own on standard error, and makes its prefix without offering to
+# install Mono and Gecko (nothing here needs .NET or its HTML engine).
 find_program(TORVEL_WINE NAMES wine wine64)
+find_program(TORVEL_WINESERVER NAMES wineserver)
 if(TORVEL_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
-        ${TORVEL_WINE})
+    set(TORVEL_WINE_ENVIRONMENT WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
+        WINEDLLOVERRIDES=mscoree,mshtml=)
+    set(CMAKE_CROSSCOMPILING_EMULATOR env ${TORVEL_WINE_ENVIRONMENT} ${TORVEL_WINE})
 endif()
