@@ -3,11 +3,12 @@
 // SIGALRM), the console's control events for a stop request.
 #include "UInterruptions.h"
 
+#include "UProcess.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -37,7 +38,7 @@ void expire()
     }
     std::fwrite(gExpiryText.data(), 1, gExpiryText.size(), stderr);
     std::fflush(stderr);
-    std::_Exit(1);
+    EndProcessAtOnce(1);
 }
 
 BOOL WINAPI onControl(DWORD event)
