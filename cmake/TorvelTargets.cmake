@@ -23,6 +23,12 @@ function(torvel_target_defaults target)
                 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
             target_link_options(${target} PRIVATE -fsanitize=address,undefined)
         endif()
+    elseif(MSVC)
+        # The program's own texts are UTF-8 in the source.
+        target_compile_options(${target} PRIVATE /W4 /utf-8 /permissive-)
+        if(TORVEL_WARNINGS_AS_ERRORS)
+            target_compile_options(${target} PRIVATE /WX)
+        endif()
     endif()
 endfunction()
 
