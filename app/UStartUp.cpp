@@ -2,22 +2,21 @@
 #include "UStartUp.h"
 
 #include "FMain.h"
+#include "UProcess.h"
 #include "UTApplication.h"
 #include "UTWebThread.h"
 
 #include <QCoreApplication>
+#include <QtGlobal>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-
-#include <unistd.h>
 
 int RunTorvelCalc(int &argc, char **argv, const std::function<void(QWidget &)> &prepare)
 {
     // The web view's sandbox refuses to start as root.
-    if (geteuid() == 0)
-        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    if (RunsAsSuperuser() && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     TApplication application(argc, argv);
@@ -32,7 +31,7 @@ int RunTorvelCalc(int &argc, char **argv, const std::function<void(QWidget &)> &
     if (TWebThread::RunningCount() > 0) {
         std::fflush(stdout);
         std::fflush(stderr);
-        _exit(exitCode);
+        EndProcessAtOnce(exitCode);
     }
     return exitCode;
 }

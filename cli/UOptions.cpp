@@ -35,12 +35,13 @@ bool parseSeconds(const std::string &text, unsigned &seconds)
 
 } // namespace
 
-TParseOutcome ParseOptions(int argc, char **argv, TOptions &options)
+TParseOutcome ParseOptions(const std::vector<std::string> &arguments, TOptions &options)
 {
     bool optionsEnded = false;
     bool haveTrack = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    const std::size_t argc = arguments.size();
+    for (std::size_t i = 1; i < argc; ++i) {
+        const std::string &arg = arguments[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             if (haveTrack) {
                 std::cerr << "torvel-analyze: only one track may be given\n";
@@ -63,7 +64,7 @@ TParseOutcome ParseOptions(int argc, char **argv, TOptions &options)
                                              : " needs a number of seconds\n");
                 return TParseOutcome::Usage;
             }
-            const std::string value = argv[++i];
+            const std::string &value = arguments[++i];
             if (arg == "--pdf") {
                 options.HavePdf = true;
                 options.Pdf = value;

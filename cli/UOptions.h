@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The command line of torvel-analyze.
 struct TOptions
@@ -25,7 +26,8 @@ enum class TParseOutcome {
 // --timeout takes whole seconds in this range.
 inline constexpr unsigned kMaxTimeoutSeconds = 1000000;
 
-TParseOutcome ParseOptions(int argc, char **argv, TOptions &options);
+// arguments: the command line, the program's name first.
+TParseOutcome ParseOptions(const std::vector<std::string> &arguments, TOptions &options);
 
 // The usage line, and what the short help says after it: what the program does, its
 // options and its exit codes.

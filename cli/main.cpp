@@ -8,6 +8,7 @@
 // seconds (default 300) with the failure text and exit code 1; SIGINT and SIGTERM during
 // the download remove its partial file before they end the program.
 #include "UAnalysis.h"
+#include "UArguments.h"
 #include "UConstantes.h"
 #include "UDownloadFile.h"
 #include "UFailureCause.h"
@@ -79,7 +80,7 @@ int savePdf(const std::string &pdfUrl, const std::string &file, const std::strin
 int main(int argc, char **argv)
 {
     TOptions options;
-    switch (ParseOptions(argc, argv, options)) {
+    switch (ParseOptions(ProgramArguments(argc, argv), options)) {
     case TParseOutcome::Run:
         break;
     case TParseOutcome::Help:

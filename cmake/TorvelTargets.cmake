@@ -8,6 +8,10 @@ option(TORVEL_WARNINGS_AS_ERRORS "Fail the build on any compiler warning" OFF)
 function(torvel_target_defaults target)
     target_compile_features(${target} PUBLIC cxx_std_17)
     set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
+    if(WIN32)
+        # windows.h without its min and max macros and without the old winsock.h.
+        target_compile_definitions(${target} PRIVATE NOMINMAX WIN32_LEAN_AND_MEAN)
+    endif()
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE
             -Wall -Wextra -Wpedantic -Wsuggest-override -Woverloaded-virtual)
@@ -18,6 +22,12 @@ function(torvel_target_defaults target)
             target_compile_options(${target} PRIVATE
                 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
             target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+        endif()
+    elseif(MSVC)
+        # The program's own texts are UTF-8 in the source.
+        target_compile_options(${target} PRIVATE /W4 /utf-8 /permissive-)
+        if(TORVEL_WARNINGS_AS_ERRORS)
+            target_compile_options(${target} PRIVATE /WX)
         endif()
     endif()
 endfunction()
@@ -33,9 +43,26 @@ function(torvel_add_test name)
     torvel_target_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED emulator)
+    endif()
     if(ARG_GUI)
         set_tests_properties(${name} PROPERTIES
             ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"
             LABELS gui)
     endif()
+endfunction()
+
+# torvel_add_wine_fixture(FIXTURE WINE WINESERVER ENVIRONMENT...)
+# Two tests around those that require FIXTURE: one makes the Wine prefix that ENVIRONMENT
+# names (WINEPREFIX=...) and starts one wineserver for it, kept for a minute past the last
+# program (a program that meets a server on its way out fails to start); the other stops it.
+# Their output goes nowhere: Wine's own processes outlive a test, and a pipe they held
+# would keep ctest waiting for them.
+function(torvel_add_wine_fixture fixture wine wineserver)
+    add_test(NAME ${fixture}_start COMMAND env ${ARGN} sh -c
+             "mkdir -p \"$WINEPREFIX\" && ${wineserver} -p60 </dev/null >/dev/null 2>&1 && ${wine} wineboot --init </dev/null >/dev/null 2>&1")
+    add_test(NAME ${fixture}_stop COMMAND env ${ARGN} sh -c "${wineserver} -k || true")
+    set_tests_properties(${fixture}_start PROPERTIES FIXTURES_SETUP ${fixture})
+    set_tests_properties(${fixture}_stop PROPERTIES FIXTURES_CLEANUP ${fixture})
 endfunction()

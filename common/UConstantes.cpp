@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "UConstantes.h"
 
+#include "UExecutablePath.h"
+#include "UUtf8Path.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -8,38 +11,9 @@
 #include <set>
 #include <system_error>
 
-#if defined(_WIN32)
-#include <windows.h>
-#elif defined(__APPLE__)
-#include <mach-o/dyld.h>
-#endif
-
 namespace {
 
-const char kPathSeparator =
-#if defined(_WIN32)
-    '\\';
-#else
-    '/';
-#endif
-
-std::filesystem::path executablePath()
-{
-#if defined(_WIN32)
-    wchar_t buffer[32768];
-    const DWORD n = GetModuleFileNameW(nullptr, buffer, 32768);
-    return std::filesystem::path(std::wstring(buffer, n));
-#elif defined(__APPLE__)
-    char buffer[4096];
-    uint32_t size = sizeof buffer;
-    if (_NSGetExecutablePath(buffer, &size) != 0)
-        return {};
-    return std::filesystem::path(buffer);
-#else
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec);
-#endif
-}
+const char kPathSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
 
 // A refused override is reported once per value, not at every call.
 void reportOnce(const std::string &value, std::ostream &err, const std::string &defaultValue)
@@ -89,11 +63,11 @@ std::string AuthorMailAddress()
 
 std::string GetTempDir()
 {
-    std::string folder = executablePath().parent_path().string();
+    std::string folder = Utf8FromPath(PathFromUtf8(ExecutablePath()).parent_path());
     folder += kPathSeparator;
     folder += "tmp";
     folder += kPathSeparator;
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    std::filesystem::create_directories(PathFromUtf8(folder), ec);
     return folder;
 }

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "UAnalysis.h"
 
+#include "UFiles.h"
 #include "UParsePage.h"
 #include "UTrvCopy.h"
 
 #include <exception>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -23,10 +22,10 @@ std::string trimControls(const std::string &s)
 // Anything that exists and is not a folder counts as a file, as for the track pickers.
 bool fileExists(const std::string &path)
 {
-    struct stat st
-    {
-    };
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (path.empty())
+        return false;
+    const TFileKind kind = KindOfFile(path);
+    return kind != TFileKind::Missing && kind != TFileKind::Folder;
 }
 
 void analyzeStepByStep(const std::string &trackPath, const std::string &baseUrl,

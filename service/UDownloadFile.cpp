@@ -1,116 +1,87 @@
 // SPDX-License-Identifier: MIT
+// The rules of the report's download, the same on every system: a temporary file beside the
+// target, the bounds, the PDF check, the rename over the target only on success. The
+// transfer itself is UReportTransfer.h's.
 #include "UDownloadFile.h"
 
-#include "UFileDescriptor.h"
+#include "UFiles.h"
+#include "UReportTransfer.h"
 #include "UTPdfReportCheck.h"
+#include "UUtf8Path.h"
 
-#include <curl/curl.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <limits>
-#include <memory>
-#include <mutex>
 #include <random>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
-const long kMaxRedirects = 15;
-
-struct TCurlEasyDeleter
-{
-    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
-};
-using TCurlEasy = std::unique_ptr<CURL, TCurlEasyDeleter>;
-
-// curl_global_init is not thread-safe; the first download does it, once.
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string errnoText(const std::string &what, const std::string &path, int error)
-{
-    return what + " " + path + ": " + std::strerror(error);
-}
-
 // A temporary file beside the target, so that the final rename stays within one file
-// system and is atomic. Created with mode 0666 so the umask gives ordinary permissions.
-// Removed on destruction unless committed.
+// system and is one step. Removed on destruction unless committed.
 class TTempFile
 {
 public:
-    explicit TTempFile(const std::filesystem::path &target)
+    explicit TTempFile(const std::string &target)
     {
+        const std::filesystem::path targetPath = PathFromUtf8(target);
         const std::filesystem::path folder
-            = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+            = targetPath.has_parent_path() ? targetPath.parent_path() : std::filesystem::path(".");
         std::random_device random;
+        std::string why;
         for (int attempt = 0; attempt < 100 && !FFile.IsOpen(); ++attempt) {
             char suffix[16];
             std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-            FPath = (folder / ("." + target.filename().string() + "." + suffix + ".part")).string();
-            FFile.Reset(::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-            if (!FFile.IsOpen() && errno != EEXIST)
+            FPath = Utf8FromPath(
+                folder
+                / PathFromUtf8("." + Utf8FromPath(targetPath.filename()) + "." + suffix + ".part"));
+            bool exists = false;
+            FFile = CreateNewFile(FPath, exists, why);
+            if (!FFile.IsOpen() && !exists)
                 break;
         }
         if (!FFile.IsOpen())
-            FError = errnoText("cannot create temporary file", FPath, errno);
+            FError = "cannot create temporary file " + FPath + ": " + why;
         FExists = FFile.IsOpen();
     }
     ~TTempFile()
     {
         FFile.Reset();
         if (FExists && !FCommitted)
-            ::unlink(FPath.c_str());
+            RemoveFile(FPath);
     }
     TTempFile(const TTempFile &) = delete;
     TTempFile &operator=(const TTempFile &) = delete;
 
-    bool isOpen() const { return FFile.IsOpen(); }
-    const std::string &error() const { return FError; }
+    bool IsOpen() const { return FFile.IsOpen(); }
+    const std::string &Error() const { return FError; }
 
-    bool write(const char *data, size_t size)
+    bool Write(const char *data, std::size_t size)
     {
-        while (size > 0) {
-            const ssize_t n = ::write(FFile.Get(), data, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                FError = errnoText("cannot write", FPath, errno);
-                return false;
-            }
-            data += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
+        std::string why;
+        if (WriteAll(FFile, data, size, why))
+            return true;
+        FError = "cannot write " + FPath + ": " + why;
+        return false;
     }
 
-    // Flushes the bytes to disk and renames the file over target; false (with error())
+    // Flushes the bytes to disk and renames the file over target; false (with Error())
     // when any step fails, the temporary file then being removed by the destructor.
-    bool commit(const std::string &target)
+    bool Commit(const std::string &target)
     {
-        if (::fsync(FFile.Get()) != 0) {
-            FError = errnoText("cannot flush", FPath, errno);
+        std::string why;
+        if (!FlushToDisk(FFile, why)) {
+            FError = "cannot flush " + FPath + ": " + why;
             return false;
         }
         // Closed here rather than by the owner: a failing close can mean lost bytes.
-        if (::close(FFile.Release()) != 0) {
-            FError = errnoText("cannot close", FPath, errno);
+        if (!CloseFile(FFile, why)) {
+            FError = "cannot close " + FPath + ": " + why;
             return false;
         }
-        if (::rename(FPath.c_str(), target.c_str()) != 0) {
-            FError = errnoText("cannot replace", target, errno);
+        if (!RenameOver(FPath, target, why)) {
+            FError = "cannot replace " + target + ": " + why;
             return false;
         }
         FCommitted = true;
@@ -125,136 +96,88 @@ private:
     bool FCommitted = false;
 };
 
-// Where the report's bytes go, how many may come, and whether they are a report.
-struct TSink
+// Where the report's bytes go: to the temporary file while they may be a report and stay
+// within the bound.
+class TReportWriter final : public TReportReceiver
 {
-    TSink(TTempFile &file, CURL *handle, std::uint64_t maxBytes)
-        : File(file), Handle(handle), MaxBytes(maxBytes)
-    { }
+public:
+    TReportWriter(TTempFile &file, std::uint64_t maxBytes) : FFile(file), FMaxBytes(maxBytes) { }
 
-    TTempFile &File;
-    CURL *Handle = nullptr;
-    std::uint64_t MaxBytes = 0;
-    std::uint64_t Written = 0;
-    bool TooLarge = false;
-    TPdfReportCheck Check;
-    bool TypeChecked = false;
-    bool NotPdf = false;
+    bool TakeContentType(const char *contentType) override
+    {
+        FNotPdf = !FCheck.TakeContentType(contentType);
+        return !FNotPdf;
+    }
+
+    bool TakeBytes(const char *data, std::size_t size) override
+    {
+        // An answer that is no report stops at its first bytes.
+        if (!FCheck.TakeBytes(data, size)) {
+            FNotPdf = true;
+            return false;
+        }
+        // At most limits.MaxBytes (256 MiB): the byte past it stops the transfer.
+        if (size > FMaxBytes - FWritten) {
+            FTooLarge = true;
+            return false;
+        }
+        FWritten += size;
+        return FFile.Write(data, size);
+    }
+
+    bool IsReport() const { return FCheck.IsReport(); }
+    // Why the writer stopped the transfer, or why what arrived is no report.
+    std::string Why(const std::string &url) const
+    {
+        if (FTooLarge)
+            return url + ": the report is larger than " + std::to_string(FMaxBytes) + " bytes";
+        if (FNotPdf || !FCheck.IsReport())
+            return url + ": " + FCheck.Why();
+        return FFile.Error();
+    }
+
+private:
+    TTempFile &FFile;
+    std::uint64_t FMaxBytes = 0;
+    std::uint64_t FWritten = 0;
+    TPdfReportCheck FCheck;
+    bool FNotPdf = false;
+    bool FTooLarge = false;
 };
-
-// The final answer's Content-Type (libcurl's, after any redirect); false when it is no PDF's.
-bool checkContentType(TSink &sink)
-{
-    if (sink.TypeChecked)
-        return true;
-    sink.TypeChecked = true;
-    char *type = nullptr;
-    curl_easy_getinfo(sink.Handle, CURLINFO_CONTENT_TYPE, &type);
-    return sink.Check.TakeContentType(type);
-}
-
-size_t writeToTempFile(char *data, size_t size, size_t count, void *userData)
-{
-    auto *sink = static_cast<TSink *>(userData);
-    const size_t n = size * count;
-    // Returning less than given makes libcurl stop with CURLE_WRITE_ERROR. An answer that is
-    // no report stops at its first bytes.
-    if (!checkContentType(*sink) || !sink->Check.TakeBytes(data, n)) {
-        sink->NotPdf = true;
-        return 0;
-    }
-    if (n > sink->MaxBytes - sink->Written) {
-        sink->TooLarge = true;
-        return 0;
-    }
-    sink->Written += n;
-    return sink->File.write(data, n) ? n : 0;
-}
-
-int askCancelled(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    const auto *limits = static_cast<const TDownloadLimits *>(userData);
-    // Nonzero makes libcurl stop with CURLE_ABORTED_BY_CALLBACK.
-    return limits->Cancelled && limits->Cancelled() ? 1 : 0;
-}
-
-// libcurl 7.88 reports success for an answer whose header section is cut short (no body
-// then arrives); seeing the blank line that ends the last header block tells them apart.
-size_t noteHeaderLine(char *data, size_t size, size_t count, void *userData)
-{
-    const std::string line(data, size * count);
-    *static_cast<bool *>(userData) = line == "\r\n" || line == "\n";
-    return size * count;
-}
 
 bool download(const std::string &url, const std::string &path, const TDownloadLimits &limits,
               std::string &error)
 {
-    initCurlOnce();
-    TTempFile file {std::filesystem::path(path)};
-    if (!file.isOpen()) {
-        error = file.error();
+    TTempFile file(path);
+    if (!file.IsOpen()) {
+        error = file.Error();
         return false;
     }
-    TCurlEasy curl(curl_easy_init());
-    if (!curl) {
-        error = "cannot initialise libcurl";
+    TReportWriter writer(file, limits.MaxBytes);
+    std::string why;
+    switch (TransferReport(url, limits, writer, why)) {
+    case TTransferEnd::Complete:
+        break;
+    case TTransferEnd::Stopped:
+        error = writer.Why(url);
+        return false;
+    case TTransferEnd::TooLarge:
+        error = url + ": the report is larger than " + std::to_string(limits.MaxBytes) + " bytes";
+        return false;
+    case TTransferEnd::Cancelled:
+        error = url + ": download cancelled";
+        return false;
+    case TTransferEnd::Failed:
+        error = url + ": " + why;
         return false;
     }
-    char curlError[CURL_ERROR_SIZE] = {};
-    CURL *h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curlError);
-    TSink sink(file, h, limits.MaxBytes);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeToTempFile);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    // At most limits.MaxBytes (256 MiB): a declared length past it is refused before any
-    // byte is written, a longer body by writeToTempFile when the byte past it arrives.
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(std::min<std::uint64_t>(
-                         limits.MaxBytes, std::numeric_limits<curl_off_t>::max())));
-    // Below one byte a second for limits.StallSeconds (60 s) gives up.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.StallSeconds);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &askCancelled);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &limits);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    bool headersEnded = false;
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &noteHeaderLine);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &headersEnded);
-
-    const CURLcode result = curl_easy_perform(h);
-    if (result != CURLE_OK) {
-        if (result == CURLE_FILESIZE_EXCEEDED || sink.TooLarge)
-            error
-                = url + ": the report is larger than " + std::to_string(limits.MaxBytes) + " bytes";
-        else if (result == CURLE_WRITE_ERROR && sink.NotPdf)
-            error = url + ": " + sink.Check.Why();
-        else if (result == CURLE_WRITE_ERROR && !file.error().empty())
-            error = file.error();
-        else if (result == CURLE_ABORTED_BY_CALLBACK)
-            error = url + ": download cancelled";
-        else
-            error = url + ": " + (curlError[0] ? curlError : curl_easy_strerror(result));
+    // A body too short to tell, an empty one say, is decided here.
+    if (!writer.IsReport()) {
+        error = writer.Why(url);
         return false;
     }
-    if (!headersEnded) {
-        error = url + ": the answer ended inside its headers";
-        return false;
-    }
-    // A body too short to tell (an empty one, say) is decided here.
-    if (!checkContentType(sink) || !sink.Check.IsReport()) {
-        error = url + ": " + sink.Check.Why();
-        return false;
-    }
-    if (!file.commit(path)) {
-        error = file.error();
+    if (!file.Commit(path)) {
+        error = file.Error();
         return false;
     }
     return true;

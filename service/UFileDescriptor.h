@@ -3,10 +3,15 @@
 
 #include <utility>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
-// The one owner of a POSIX file descriptor: closes it when it goes away or takes another.
-// Move-only, so that exactly one owner closes each descriptor. -1 stands for none.
+// The one owner of a file descriptor (POSIX's, or on Windows the C runtime's, which stands
+// for a HANDLE): closes it when it goes away or takes another. Move-only, so that exactly
+// one owner closes each descriptor. -1 stands for none. Opening files is UFiles.h's.
 class TFileDescriptor
 {
 public:
@@ -29,11 +34,18 @@ public:
     void Reset(int fd = -1) noexcept
     {
         if (FFd >= 0 && FFd != fd)
+#if defined(_WIN32)
+            ::_close(FFd);
+#else
             ::close(FFd);
+#endif
         FFd = fd;
     }
     // Gives the descriptor up unclosed: the caller owns it from now on.
-    int Release() noexcept { return std::exchange(FFd, -1); }
+    int Release() noexcept
+    {
+        return std::exchange(FFd, -1);
+    }
 
 private:
     int FFd = -1;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "UFileDescriptor.h"
-
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // A failure of the socket layer; Kind() tells which step failed, the message says where
 // (host:port) and why (the system's error text).
@@ -28,22 +28,43 @@ private:
     TKind FKind = TKind::Receive;
 };
 
-// One TCP connection over IPv4; every POSIX socket call of the service client lives in
-// USocket.cpp. The descriptor is closed when the object goes away. Every failure is a
-// TSocketError.
+#if defined(_WIN32)
+using TNativeSocket = std::uintptr_t; // Winsock's SOCKET
+inline constexpr TNativeSocket kNoSocket = ~TNativeSocket(0); // INVALID_SOCKET
+#else
+using TNativeSocket = int;
+inline constexpr TNativeSocket kNoSocket = -1;
+#endif
+
+// One TCP connection over IPv4; every socket call of the service client lives in one file
+// per system: USocketPosix.cpp (POSIX sockets) and USocketWinsock.cpp (Winsock 2, started
+// once per process). The socket is closed when the object goes away and is never inherited
+// by a child process. Every failure is a TSocketError.
 class TSocket
 {
 public:
     TSocket() = default;
+    ~TSocket() { Close(); }
+    TSocket(TSocket &&other) noexcept : FSocket(std::exchange(other.FSocket, kNoSocket)) { }
+    TSocket &operator=(TSocket &&other) noexcept
+    {
+        if (this != &other) {
+            Close();
+            FSocket = std::exchange(other.FSocket, kNoSocket);
+        }
+        return *this;
+    }
+    TSocket(const TSocket &) = delete;
+    TSocket &operator=(const TSocket &) = delete;
 
     // Resolves host to IPv4 addresses only and connects to the first that answers, with
     // the system's own connect time-out.
     static TSocket Connect(const std::string &host, int port);
-    // Takes over fd, a stream socket connected elsewhere (one end of a socketpair, say).
-    static TSocket Adopt(int fd) { return TSocket(fd); }
+    // Takes over socket, a stream socket connected elsewhere (one end of a socketpair, say).
+    static TSocket Adopt(TNativeSocket socket) { return TSocket(socket); }
 
-    bool IsOpen() const { return FFd.IsOpen(); }
-    void Close() { FFd.Reset(); }
+    bool IsOpen() const { return FSocket != kNoSocket; }
+    void Close() noexcept;
 
     // Sends all size bytes; a peer that has gone away never raises SIGPIPE.
     void SendAll(const char *data, std::size_t size);
@@ -53,6 +74,6 @@ public:
     std::size_t Receive(char *buffer, std::size_t size, int timeoutMs = -1);
 
 private:
-    explicit TSocket(int fd) : FFd(fd) { }
-    TFileDescriptor FFd;
+    explicit TSocket(TNativeSocket socket) : FSocket(socket) { }
+    TNativeSocket FSocket = kNoSocket;
 };

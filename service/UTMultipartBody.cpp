@@ -1,19 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "UTMultipartBody.h"
 
+#include "UFiles.h"
+#include "ULocalTime.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -23,8 +20,7 @@ std::string clockBoundary()
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
     const long long ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local {};
-    localtime_r(&seconds, &local);
+    const std::tm local = LocalTime(seconds);
     char text[64];
     std::snprintf(text, sizeof text, "--------%02d%02d%02d%02d%02d%02d%03lld", local.tm_mon + 1,
                   local.tm_mday, local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec,
@@ -60,24 +56,25 @@ void TMultipartBody::AddFile(const std::string &fieldName, const std::string &pa
 {
     if (FFile.IsOpen())
         throw std::logic_error("the body already holds a file field");
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; only regular files are sent.
-    TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    std::string why;
+    TFileDescriptor file = OpenForReading(path, why);
     if (!file.IsOpen())
-        throw TTrackFileError("cannot open track file \"" + path + "\": " + std::strerror(errno));
-    struct stat st
-    {
-    };
-    if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        const std::string why
-            = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::string("not a regular file");
+        throw TTrackFileError("cannot open track file \"" + path + "\": " + why);
+    TFileKind kind = TFileKind::Missing;
+    std::uint64_t size = 0;
+    if (!KindAndSize(file, kind, size, why) || kind != TFileKind::Regular) {
+        if (kind == TFileKind::Folder)
+            why = "it is a folder";
+        else if (kind == TFileKind::Other)
+            why = "not a regular file";
         throw TTrackFileError("cannot read track file \"" + path + "\": " + why);
     }
-    // Others may read the file but cooperating writers are kept out while it is sent; a
-    // lock already held by someone else does not stop the upload.
-    ::flock(file.Get(), LOCK_SH | LOCK_NB);
+    // Others may read the file but writers are kept out while it is sent; a lock already
+    // held by someone else does not stop the upload.
+    LockForSharedReading(file);
     FFile = std::move(file);
     FPath = path;
-    FFileSize = static_cast<std::uint64_t>(st.st_size);
+    FFileSize = size;
     FHeader = "--" + FBoundary + "\r\nContent-Disposition: form-data; name=\"" + fieldName
         + "\"; filename=\"" + EscapeFileName(path) + "\"\r\nContent-Type: " + contentType
         + "\r\nContent-Transfer-Encoding: binary\r\n\r\n";
@@ -103,14 +100,12 @@ std::size_t TMultipartBody::Read(std::uint64_t offset, char *buffer, std::size_t
             = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, FFileSize - offset));
         std::size_t done = 0;
         while (done < want) {
-            const ssize_t n = ::pread(FFile.Get(), buffer + done, want - done,
-                                      static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR)
-                continue;
+            std::string why;
+            const std::int64_t n = ReadAt(FFile, offset + done, buffer + done, want - done, why);
             if (n <= 0)
-                throw TTrackFileError("track file \"" + FPath + "\" "
-                                      + (n < 0 ? std::string("read failed: ") + std::strerror(errno)
-                                               : std::string("shrank while being sent")));
+                throw TTrackFileError(
+                    "track file \"" + FPath + "\" "
+                    + (n < 0 ? "read failed: " + why : std::string("shrank while being sent")));
             done += static_cast<std::size_t>(n);
         }
         return want;

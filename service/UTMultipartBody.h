@@ -16,8 +16,8 @@ public:
 };
 
 // A multipart/form-data body with one file field, produced piece by piece from disk and
-// never held whole in memory. The file is opened (read-only, under a shared advisory
-// lock) when the field is added and stays open until the body is released.
+// never held whole in memory. The file is opened (read-only, under a shared lock that keeps
+// writers out: UFiles.h) when the field is added and stays open until the body is released.
 class TMultipartBody
 {
 public:

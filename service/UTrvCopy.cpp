@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "UTrvCopy.h"
 
+#include "UUtf8Path.h"
+
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -26,7 +28,7 @@ void WriteTrvCopy(const std::string &answer, std::ostream &out)
 
 void WriteTrvCopy(const std::string &answer, const std::string &path)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
     if (!file)
         throw TTrvCopyError("cannot write \"" + path + "\"");
     WriteTrvCopy(answer, file);

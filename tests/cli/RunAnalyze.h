@@ -1,45 +1,47 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStringList>
+#include "TChildProcess.h"
+#include "TTestSystem.h"
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
-// torvel-analyze run as a child process pointed at serviceUrl. ExitCode is -1 when it did
-// not end normally within two minutes.
-struct TRun
-{
-    int ExitCode = -1;
-    std::string Out, Err;
-};
+using TRun = TChildRun;
 
-inline TRun runAnalyze(const QStringList &arguments, const std::string &serviceUrl)
+// torvel-analyze of this build: TORVEL_ANALYZE_RELATIVE is its path from the test's own
+// folder, so that it is found under Wine too, where the build's paths are no Windows paths.
+inline std::string AnalyzeProgram()
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TORVEL_SERVICE_URL", QString::fromStdString(serviceUrl));
-    process.setProcessEnvironment(env);
-    process.start(TORVEL_ANALYZE_PATH, arguments);
-    TRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.ExitCode = process.exitCode();
-    run.Out = process.readAllStandardOutput().toStdString();
-    run.Err = process.readAllStandardError().toStdString();
-    return run;
+    return (std::filesystem::u8path(RunningExecutable()).parent_path()
+            / std::filesystem::u8path(TORVEL_ANALYZE_RELATIVE))
+        .lexically_normal()
+        .u8string();
 }
 
+// torvel-analyze run as a child process pointed at serviceUrl, in the test's folder or the
+// one given. ExitCode is -1 when it did not end normally within two minutes.
+inline TRun runAnalyze(const std::vector<std::string> &arguments, const std::string &serviceUrl,
+                       const std::string &workingFolder = {})
+{
+    TChildOptions options;
+    options.Environment = {{"TORVEL_SERVICE_URL", serviceUrl}};
+    options.WorkingFolder = workingFolder;
+    return RunChild(AnalyzeProgram(), arguments, options);
+}
+
+#if !defined(_WIN32)
 // torvel-analyze started as a child process pointed at serviceUrl, its output discarded,
 // for a test that signals it; killed when still running as the object goes.
 class TAnalyzeChild
@@ -47,7 +49,7 @@ class TAnalyzeChild
 public:
     TAnalyzeChild(const std::vector<std::string> &arguments, const std::string &serviceUrl)
     {
-        std::vector<std::string> args {TORVEL_ANALYZE_PATH};
+        std::vector<std::string> args {AnalyzeProgram()};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char *> argv;
         for (std::string &a : args)
@@ -98,3 +100,4 @@ public:
 private:
     pid_t FPid = -1;
 };
+#endif

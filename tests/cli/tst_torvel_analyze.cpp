@@ -3,9 +3,10 @@
 #include "TTempDir.h"
 #include "UTScriptedHttpServer.h"
 
-#include <QStringList>
-
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -57,10 +58,8 @@ TEST_P(Analyze, PrintsTheAddressesOrTheFailure)
     server.start();
     const TTempDir folder;
     const std::string track = folder.Write("vuelta.gpx", "<gpx/>");
-    QStringList arguments;
-    for (const std::string &o : c.options)
-        arguments << QString::fromStdString(o);
-    arguments << QString::fromStdString(track);
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(track);
 
     const TRun run = runAnalyze(arguments, server.baseUrl());
     EXPECT_EQ(run.ExitCode, c.exitCode);
@@ -167,10 +166,10 @@ TEST(AnalyzeVerbose, NamesTheSocketStepThatFailed)
     const TTempDir folder;
     const std::string track = folder.Write("vuelta.gpx", "<gpx/>");
     const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
-    const TRun quiet = runAnalyze({QString::fromStdString(track)}, base);
+    const TRun quiet = runAnalyze({track}, base);
     EXPECT_EQ(quiet.ExitCode, 1);
     EXPECT_EQ(quiet.Err, kFailure);
-    const TRun verbose = runAnalyze({"-v", QString::fromStdString(track)}, base);
+    const TRun verbose = runAnalyze({"-v", track}, base);
     EXPECT_EQ(verbose.ExitCode, 1);
     EXPECT_EQ(
         verbose.Err.rfind(
@@ -196,7 +195,7 @@ TEST(AnalyzeArguments, MissingTrackMakesNoRequest)
 struct UsageCase
 {
     const char *name;
-    QStringList arguments;
+    std::vector<std::string> arguments;
 };
 
 class AnalyzeUsage : public testing::TestWithParam<UsageCase>
@@ -221,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BadOptionCase
 {
     const char *name;
-    QStringList arguments;
+    std::vector<std::string> arguments;
     const char *err; // the one line on standard error
 };
 
@@ -289,8 +288,7 @@ TEST(AnalyzeTimeout, UnansweredUploadEndsAtTheTimeout)
     server.start();
     const TTempDir folder;
     const std::string track = folder.Write("vuelta.gpx", "<gpx/>");
-    const TRun run
-        = runAnalyze({"--timeout", "2", QString::fromStdString(track)}, server.baseUrl());
+    const TRun run = runAnalyze({"--timeout", "2", track}, server.baseUrl());
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, kFailure);
@@ -303,8 +301,7 @@ TEST(AnalyzeTimeout, VerboseSaysTheTimeRanOut)
     server.start();
     const TTempDir folder;
     const std::string track = folder.Write("vuelta.gpx", "<gpx/>");
-    const TRun run
-        = runAnalyze({"-v", "--timeout", "1", QString::fromStdString(track)}, server.baseUrl());
+    const TRun run = runAnalyze({"-v", "--timeout", "1", track}, server.baseUrl());
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Err, kFailure + "torvel-analyze: no result within 1 s\n");
 }

@@ -64,9 +64,7 @@ TEST_P(AnalyzePdf, SavesTheReportOrSaysWhyNot)
     if (c.existingFile)
         WriteWholeFile(report, kPrevious);
 
-    const TRun run = runAnalyze(
-        {"--pdf", QString::fromStdString(report.string()), QString::fromStdString(FTrack)},
-        server.baseUrl());
+    const TRun run = runAnalyze({"--pdf", report.u8string(), FTrack.u8string()}, server.baseUrl());
 
     EXPECT_EQ(run.ExitCode, c.exitCode) << run.Err;
     if (c.errContains) {
@@ -199,13 +197,15 @@ protected:
     fs::path FTarget = fs::path(FFolder.Path()) / "informe.pdf";
 };
 
+// Signals are POSIX's; Windows has no way to send a console control event to one process.
+#if !defined(_WIN32)
 class AnalyzePdfSignal : public AnalyzePdfCut, public testing::WithParamInterface<int>
 {
 };
 
 TEST_P(AnalyzePdfSignal, RemovesThePartialFileAndEndsByTheSignal)
 {
-    TAnalyzeChild child({"--pdf", FTarget.string(), FTrack.string()}, FServer.baseUrl());
+    TAnalyzeChild child({"--pdf", FTarget.u8string(), FTrack.u8string()}, FServer.baseUrl());
     ASSERT_TRUE(child.Started());
     ASSERT_TRUE(WaitForPartialFile());
     child.Signal(GetParam());
@@ -218,13 +218,12 @@ TEST_P(AnalyzePdfSignal, RemovesThePartialFileAndEndsByTheSignal)
 
 INSTANTIATE_TEST_SUITE_P(Signals, AnalyzePdfSignal, testing::Values(SIGINT, SIGTERM),
                          [](const auto &info) { return info.param == SIGINT ? "Int" : "Term"; });
+#endif
 
 TEST_F(AnalyzePdfCut, TimeoutEndsTheDownloadAsAFailure)
 {
-    const TRun run
-        = runAnalyze({"--timeout", "3", "--pdf", QString::fromStdString(FTarget.string()),
-                      QString::fromStdString(FTrack.string())},
-                     FServer.baseUrl());
+    const TRun run = runAnalyze({"--timeout", "3", "--pdf", FTarget.u8string(), FTrack.u8string()},
+                                FServer.baseUrl());
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Err,
               "Se ha producido un error al analizar el track.\nEs posible que no tenga "

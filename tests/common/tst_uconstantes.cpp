@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "TTestSystem.h"
 #include "UConstantes.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ServiceBaseUrl, EnvironmentOverridesTheBuiltInDefault)
 {
-    setenv("TORVEL_SERVICE_URL", "http://127.0.0.1:1234", 1);
+    SetEnvironmentEntry("TORVEL_SERVICE_URL", "http://127.0.0.1:1234");
     EXPECT_EQ(ServiceBaseUrl(), "http://127.0.0.1:1234/");
-    unsetenv("TORVEL_SERVICE_URL");
+    SetEnvironmentEntry("TORVEL_SERVICE_URL", nullptr);
     const std::string builtIn = ServiceBaseUrl();
     EXPECT_EQ(builtIn.rfind("http://", 0), 0u);
     EXPECT_EQ(builtIn.back(), '/');
@@ -49,11 +50,12 @@ TEST(ServiceBaseUrl, EnvironmentOverridesTheBuiltInDefault)
 
 TEST(GetTempDir, IsTheExecutablesFolderPlusTmpAndExists)
 {
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string expected = exe.parent_path().string() + "/tmp/";
-    std::filesystem::remove_all(expected);
+    const std::filesystem::path exe = std::filesystem::u8path(RunningExecutable());
+    const std::string separator(1, static_cast<char>(std::filesystem::path::preferred_separator));
+    const std::string expected = exe.parent_path().u8string() + separator + "tmp" + separator;
+    std::filesystem::remove_all(std::filesystem::u8path(expected));
     EXPECT_EQ(GetTempDir(), expected);
-    EXPECT_TRUE(std::filesystem::is_directory(expected));
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::u8path(expected)));
     EXPECT_EQ(GetTempDir(), expected); // an existing folder is fine
 }
 

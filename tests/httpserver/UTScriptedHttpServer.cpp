@@ -8,13 +8,88 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+// The few socket calls that differ between POSIX sockets and Winsock.
+#if defined(_WIN32)
+constexpr int kNoSignal = 0; // Windows raises no signal for a peer that has gone
+constexpr int kShutBoth = SD_BOTH;
+void startSockets()
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+}
+TServerSocket newSocket()
+{
+    // Not inherited: a program the test starts must not hold the server's connections.
+    return WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                      WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+}
+bool isSocket(TServerSocket s)
+{
+    return s != INVALID_SOCKET;
+}
+TServerSocket acceptConnection(TServerSocket listener)
+{
+    const SOCKET s = ::accept(listener, nullptr, nullptr);
+    if (s != INVALID_SOCKET)
+        SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    return s;
+}
+void closeSocket(TServerSocket s)
+{
+    ::closesocket(s);
+}
+int pollOne(TServerSocket s, int timeoutMs)
+{
+    WSAPOLLFD p {s, POLLRDNORM, 0};
+    return ::WSAPoll(&p, 1, timeoutMs);
+}
+std::string lastSocketError()
+{
+    return "error " + std::to_string(WSAGetLastError());
+}
+#else
+constexpr int kNoSignal = MSG_NOSIGNAL;
+constexpr int kShutBoth = SHUT_RDWR;
+void startSockets() { }
+TServerSocket newSocket()
+{
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+bool isSocket(TServerSocket s)
+{
+    return s >= 0;
+}
+TServerSocket acceptConnection(TServerSocket listener)
+{
+    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+void closeSocket(TServerSocket s)
+{
+    ::close(s);
+}
+int pollOne(TServerSocket s, int timeoutMs)
+{
+    pollfd p {s, POLLIN, 0};
+    return ::poll(&p, 1, timeoutMs);
+}
+std::string lastSocketError()
+{
+    return std::strerror(errno);
+}
+#endif
 
 std::string lower(std::string s)
 {
@@ -57,10 +132,11 @@ std::string pathOf(const std::string &head)
     return head.substr(start + 1, end - start - 1);
 }
 
-bool sendAll(int fd, const char *data, std::size_t size)
+bool sendAll(TServerSocket fd, const char *data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        const int n = static_cast<int>(
+            ::send(fd, data, static_cast<int>(std::min<std::size_t>(size, 1 << 20)), kNoSignal));
         if (n <= 0)
             return false;
         data += n;
@@ -111,65 +187,67 @@ std::string TScriptedHttpServer::baseUrl() const
 
 void TScriptedHttpServer::start()
 {
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listenFd < 0)
-        throw std::runtime_error("socket failed");
-    const int yes = 1;
-    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    startSockets();
+    m_listenFd = newSocket();
+    if (!isSocket(m_listenFd))
+        throw std::runtime_error("socket failed: " + lastSocketError());
+    m_listening = true;
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     if (::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
         || ::listen(m_listenFd, 16) != 0)
-        throw std::runtime_error(std::string("bind/listen failed: ") + std::strerror(errno));
+        throw std::runtime_error("bind/listen failed: " + lastSocketError());
     socklen_t length = sizeof address;
     ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length);
     m_port = ntohs(address.sin_port);
-    if (::pipe(m_wakePipe) != 0)
-        throw std::runtime_error("pipe failed");
     m_acceptThread = std::thread([this] { acceptLoop(); });
 }
 
 void TScriptedHttpServer::stop()
 {
-    if (m_listenFd < 0)
+    if (!m_listening)
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
     }
     m_stateChanged.notify_all();
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t n = ::write(m_wakePipe[1], &byte, 1);
+    // A connection of its own wakes the accept loop, which then sees the stop.
+    const TServerSocket wake = newSocket();
+    if (isSocket(wake)) {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(m_port));
+        ::connect(wake, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    }
     if (m_acceptThread.joinable())
         m_acceptThread.join();
+    if (isSocket(wake))
+        closeSocket(wake);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (int fd : m_connectionFds)
-            ::shutdown(fd, SHUT_RDWR);
+        for (const TServerSocket fd : m_connectionFds)
+            ::shutdown(fd, kShutBoth);
     }
     for (std::thread &t : m_connectionThreads)
         t.join();
     m_connectionThreads.clear();
-    ::close(m_listenFd);
-    ::close(m_wakePipe[0]);
-    ::close(m_wakePipe[1]);
-    m_listenFd = -1;
+    closeSocket(m_listenFd);
+    m_listening = false;
 }
 
 void TScriptedHttpServer::acceptLoop()
 {
     for (;;) {
-        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        if (pollOne(m_listenFd, -1) < 0 && errno != EINTR)
             return;
-        if (fds[1].revents || m_stopping)
+        if (m_stopping)
             return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
+        const TServerSocket fd = acceptConnection(m_listenFd);
+        if (!isSocket(fd))
             continue;
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connectionFds.push_back(fd);
@@ -178,7 +256,7 @@ void TScriptedHttpServer::acceptLoop()
     }
 }
 
-void TScriptedHttpServer::serve(int fd, int connection)
+void TScriptedHttpServer::serve(TServerSocket fd, int connection)
 {
     std::string data; // received beyond the requests read so far
     bool reset = false;
@@ -217,22 +295,24 @@ void TScriptedHttpServer::serve(int fd, int connection)
     if (reset) {
         // A zero linger time makes close() send an RST rather than the orderly end.
         const linger abort {1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&abort),
+                     sizeof abort);
     }
-    ::close(fd);
+    closeSocket(fd);
 }
 
-bool TScriptedHttpServer::receiveMore(int fd, std::string &data)
+bool TScriptedHttpServer::receiveMore(TServerSocket fd, std::string &data)
 {
     char buffer[65536];
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    const int n = static_cast<int>(::recv(fd, buffer, sizeof buffer, 0));
     if (n <= 0)
         return false;
     data.append(buffer, static_cast<std::size_t>(n));
     return true;
 }
 
-TRecordedRequest TScriptedHttpServer::readRequest(int fd, int connection, std::string &data,
+TRecordedRequest TScriptedHttpServer::readRequest(TServerSocket fd, int connection,
+                                                  std::string &data,
                                                   std::unique_ptr<TScriptedAnswer> &early)
 {
     TRecordedRequest request;
@@ -302,7 +382,7 @@ bool TScriptedHttpServer::chooseAnswer(const TRecordedRequest &request, TScripte
     return true;
 }
 
-bool TScriptedHttpServer::sendAnswer(int fd, const TScriptedAnswer &answer)
+bool TScriptedHttpServer::sendAnswer(TServerSocket fd, const TScriptedAnswer &answer)
 {
     if (answer.Held) {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -334,13 +414,12 @@ bool TScriptedHttpServer::sendAnswer(int fd, const TScriptedAnswer &answer)
     return true;
 }
 
-void TScriptedHttpServer::stall(int fd)
+void TScriptedHttpServer::stall(TServerSocket fd)
 {
     // Whatever the peer sends meanwhile is ignored; its close or the server's stop ends it.
     char buffer[4096];
     while (!m_stopping) {
-        pollfd p {fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0)
+        if (pollOne(fd, 50) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0)
             return;
     }
 }

@@ -46,6 +46,12 @@ struct TRecordedRequest
     std::uint64_t BodyLength = 0;
 };
 
+#if defined(_WIN32)
+using TServerSocket = std::uintptr_t; // Winsock's SOCKET
+#else
+using TServerSocket = int;
+#endif
+
 // A scripted HTTP server on 127.0.0.1 with a port of the system's choice, serving every
 // connection on a thread of its own; the one server of every wire test and benchmark.
 // A request whose path (its target up to any '?') has a route gets the route's answer,
@@ -95,17 +101,17 @@ public:
 
 private:
     void acceptLoop();
-    void serve(int fd, int connection);
+    void serve(TServerSocket fd, int connection);
     // Reads one request from fd, data holding what arrived beyond the previous one. When
     // the answer it gets is BeforeBody, stops after the head and sets early to that answer.
-    TRecordedRequest readRequest(int fd, int connection, std::string &data,
+    TRecordedRequest readRequest(TServerSocket fd, int connection, std::string &data,
                                  std::unique_ptr<TScriptedAnswer> &early);
-    bool receiveMore(int fd, std::string &data);
+    bool receiveMore(TServerSocket fd, std::string &data);
     bool chooseAnswer(const TRecordedRequest &request, TScriptedAnswer &answer);
     // The answer chooseAnswer would give now, without using it up; nullptr when none.
     const TScriptedAnswer *nextAnswer(const TRecordedRequest &request) const;
-    bool sendAnswer(int fd, const TScriptedAnswer &answer);
-    void stall(int fd);
+    bool sendAnswer(TServerSocket fd, const TScriptedAnswer &answer);
+    void stall(TServerSocket fd);
 
     std::vector<TScriptedAnswer> m_script;
     std::size_t m_next = 0;
@@ -114,12 +120,12 @@ private:
     bool m_released = false;
     std::condition_variable m_stateChanged; // at releaseHeld() and at stop()
     std::vector<TRecordedRequest> m_requests;
-    std::vector<int> m_connectionFds;
+    std::vector<TServerSocket> m_connectionFds;
     int m_connections = 0;
     mutable std::mutex m_mutex;
 
-    int m_listenFd = -1;
-    int m_wakePipe[2] = {-1, -1};
+    bool m_listening = false;
+    TServerSocket m_listenFd {};
     int m_port = 0;
     std::atomic<bool> m_stopping {false};
     std::thread m_acceptThread;

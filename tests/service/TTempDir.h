@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -21,32 +21,39 @@ inline void WriteWholeFile(const std::filesystem::path &path, const std::string 
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder, removed with everything in it. Its
+// path is UTF-8.
 class TTempDir
 {
 public:
     TTempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "torvel-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        FPath = pattern;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && FPath.empty(); ++attempt) {
+            const std::filesystem::path folder
+                = std::filesystem::temp_directory_path() / ("torvel-" + std::to_string(random()));
+            std::error_code ec;
+            if (std::filesystem::create_directory(folder, ec))
+                FPath = folder.u8string();
+        }
+        if (FPath.empty())
+            throw std::runtime_error("no fresh temporary folder");
     }
     ~TTempDir()
     {
         std::error_code ec;
-        std::filesystem::remove_all(FPath, ec);
+        std::filesystem::remove_all(std::filesystem::u8path(FPath), ec);
     }
     TTempDir(const TTempDir &) = delete;
     TTempDir &operator=(const TTempDir &) = delete;
 
     const std::string &Path() const { return FPath; }
 
-    // Writes bytes to the file name inside the folder and returns its full path.
+    // Writes bytes to the file name (UTF-8) inside the folder and returns its full path.
     std::string Write(const std::string &name, const std::string &bytes) const
     {
         const std::string path = FPath + "/" + name;
-        WriteWholeFile(path, bytes);
+        WriteWholeFile(std::filesystem::u8path(path), bytes);
         return path;
     }
 

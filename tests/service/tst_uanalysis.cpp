@@ -2,6 +2,7 @@
 // One analysis (Analyze) against the scripted server: what goes on the wire, the analysis
 // result, the "trv.html" copy in the folder it is given, and what a failure leaves.
 #include "TTempDir.h"
+#include "TTestSystem.h"
 #include "UAnalysis.h"
 #include "UTScriptedHttpServer.h"
 #include "UTrvCopy.h"
@@ -10,10 +11,6 @@
 
 #include <filesystem>
 #include <regex>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -36,6 +33,14 @@ protected:
     TScriptedHttpServer FServer;
 };
 
+// A file name beyond ASCII, sent as its bytes: the file system's own (Latin-1 here), or
+// UTF-8 on Windows, where every path is UTF-8 inside the program.
+#if defined(_WIN32)
+const char kEightBitName[] = "ruta\xc3\xa9\xc3\xb1.gpx";
+#else
+const char kEightBitName[] = "ruta\xe9\xf1.gpx";
+#endif
+
 struct RequestCase
 {
     const char *name;
@@ -52,6 +57,8 @@ class AnalysisRequest : public AnalysisTest, public testing::WithParamInterface<
 TEST_P(AnalysisRequest, PostsTheTrackByteForByte)
 {
     const RequestCase c = GetParam();
+    if (!FileSystemTakesName(c.fileName))
+        GTEST_SKIP() << "no such file name here";
     StartServer({{TScriptedHttpServer::answer(200, "OK", {}, "<p>sin enlaces</p>")}});
     const std::string path = FDir.Write(c.fileName, c.content);
     const TAnalysisResult result = Run(c.before + path + c.after);
@@ -90,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RequestCase {"BlankInsideKept", "mi ruta.crs", "c", "", "", "{D}/mi ruta.crs"},
                     RequestCase {"QuoteAndNewlineEscaped", "a\"b\nc\r.tcx", "x", "", "",
                                  "{D}/a%22b%0Ac%0D.tcx"},
-                    RequestCase {"EightBitName", "ruta\xe9\xf1.gpx", std::string("\0\xff", 2), "",
-                                 "", "{D}/ruta\xe9\xf1.gpx"}),
+                    RequestCase {"EightBitName", kEightBitName, std::string("\0\xff", 2), "", "",
+                                 std::string("{D}/") + kEightBitName}),
     [](const auto &info) { return info.param.name; });
 
 TEST_F(AnalysisTest, PostsToTheBaseAddressGiven)
@@ -280,7 +287,8 @@ TEST_F(AnalysisTest, UnreadableTrackEndsTheAnalysisBeforeAnyRequest)
     StartServer({{TScriptedHttpServer::answer(200, "OK", {}, "never")}});
     // A FIFO exists and is no folder, but it is no track that can be sent.
     const std::string fifo = FDir.Path() + "/tuberia.gpx";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    if (!MakeFifo(fifo))
+        GTEST_SKIP() << "no FIFOs in this file system";
     const TAnalysisResult result = Run(fifo);
     EXPECT_NE(result.ErrorMessage().find(fifo), std::string::npos) << result.ErrorMessage();
     EXPECT_TRUE(failedWith<TTrackFileError>(result.FFailure));
@@ -321,15 +329,6 @@ TEST_F(AnalysisTest, RefusedConnectionNamesTheService)
         ADD_FAILURE() << "not a connection failure: " << result.ErrorMessage();
     }
     EXPECT_EQ(result.FUrlResultado, "");
-}
-
-// Whether a writer that asks for the track file's lock would be kept out right now.
-bool WritersKeptOut(const std::string &path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool kept = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return kept;
 }
 
 TEST_F(AnalysisTest, TheConnectionKeepsTheTrackFileHeldUntilItGoes)

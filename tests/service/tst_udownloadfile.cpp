@@ -18,8 +18,10 @@
 #include <string>
 #include <thread>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -297,8 +299,13 @@ TEST(DownloadUrlToFile, SavedFileHasOrdinaryPermissions)
 {
     TRoutedServer server({{"/report.pdf", {response("200 OK", "", reportBytes())}}});
     TTempDir folder;
-    const mode_t previous = ::umask(022);
     const fs::path target = fs::path(folder.Path()) / "vuelta.pdf";
+#if defined(_WIN32)
+    ASSERT_TRUE(DownloadUrlToFile(server.url("/report.pdf"), target.string()));
+    // Not read-only: the user may write over it.
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::owner_write);
+#else
+    const mode_t previous = ::umask(022);
     const bool ok = DownloadUrlToFile(server.url("/report.pdf"), target.string());
     ::umask(previous);
     ASSERT_TRUE(ok);
@@ -307,6 +314,7 @@ TEST(DownloadUrlToFile, SavedFileHasOrdinaryPermissions)
     };
     ASSERT_EQ(::stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0644u);
+#endif
 }
 
 TEST(DownloadUrlToFile, RelativeTargetIsWrittenInTheCurrentFolder)

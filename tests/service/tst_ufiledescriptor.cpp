@@ -1,35 +1,18 @@
 // SPDX-License-Identifier: MIT
 // TFileDescriptor: each descriptor closed exactly once, by its last owner.
+#include "TTestSystem.h"
 #include "UFileDescriptor.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <utility>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
-bool IsOpenInTheProcess(int fd)
-{
-    return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
-}
-
 // The two ends of a fresh pipe, owned by the test until handed over.
-struct TPipe
+struct TPipe : TPipeEnds
 {
-    int Read = -1;
-    int Write = -1;
-    TPipe()
-    {
-        int fds[2];
-        if (::pipe(fds) == 0) {
-            Read = fds[0];
-            Write = fds[1];
-        }
-    }
+    TPipe() : TPipeEnds(MakePipe()) { }
 };
 
 TEST(FileDescriptor, ClosesWhenItGoesAway)
@@ -74,7 +57,7 @@ TEST(FileDescriptor, ReleaseGivesUpWithoutClosing)
     }
     EXPECT_EQ(released, pipe.Read);
     EXPECT_TRUE(IsOpenInTheProcess(pipe.Read));
-    ::close(released);
+    CloseDescriptor(released);
 }
 
 TEST(FileDescriptor, ResetClosesTheOldOneButNotTheSame)

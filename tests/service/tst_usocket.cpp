@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // TSocket over 127.0.0.1 against the scripted server: every failure a TSocketError that
 // names the step that failed.
+#include "TTestSystem.h"
 #include "USocket.h"
 #include "UTScriptedHttpServer.h"
 
@@ -79,6 +80,8 @@ TEST(Socket, PeersCloseReadsAsZeroAndThenSendingFails)
 
 TEST(Socket, PeersResetComesAfterItsDataAsAResetError)
 {
+    if (RunsUnderWine())
+        GTEST_SKIP() << "Wine reads a reset that follows data as the peer's orderly close";
     TScriptedHttpServer server;
     server.script({{"answer", TScriptedAnswer::TAfter::Reset}});
     server.start();

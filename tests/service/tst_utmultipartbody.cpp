@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "TTempDir.h"
+#include "TTestSystem.h"
 #include "UTMultipartBody.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,17 @@
 #include <thread>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace {
 
 const std::string kBoundary = "--------121626001500123";
+
+// A file name beyond ASCII, sent as its bytes: the file system's own (Latin-1 here), or
+// UTF-8 on Windows, where every path is UTF-8 inside the program.
+#if defined(_WIN32)
+const char kEightBitName[] = "ruta\xc3\xa9\xc3\xb1.tcx";
+#else
+const char kEightBitName[] = "ruta\xe9\xf1.tcx";
+#endif
 
 std::string produceAll(const TMultipartBody &body, std::size_t capacity)
 {
@@ -73,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BodyCase {"BinaryBytes", "b.plt", std::string("\0\xff\r\n--x\0", 8)},
                     BodyCase {"SeveralPieces", "big.trk", std::string(100000, 'x') + "end"},
                     BodyCase {"ExactlyOnePiece", "one.crs", std::string(32768, 'y')},
-                    BodyCase {"Latin1Name", "ruta\xe9\xf1.tcx", "t"}),
+                    BodyCase {"EightBitName", kEightBitName, "t"}),
     [](const auto &info) { return info.param.name; });
 
 TEST(MultipartBody, EscapesOnlyQuoteCrAndLfInTheFileName)
@@ -85,8 +92,11 @@ TEST(MultipartBody, EscapesOnlyQuoteCrAndLfInTheFileName)
 
 TEST(MultipartBody, NameWithQuoteAndNewlineCannotWriteHeaders)
 {
+    const std::string name = "a\"b\r\nX-Evil: 1\nc.gpx";
+    if (!FileSystemTakesName(name))
+        GTEST_SKIP() << "no such file name here";
     TTempDir dir;
-    const std::string path = dir.Write("a\"b\r\nX-Evil: 1\nc.gpx", "data");
+    const std::string path = dir.Write(name, "data");
     TMultipartBody body(kBoundary);
     body.AddFile("fichero", path, "file");
     const std::string produced = produceAll(body, 4096);
@@ -114,10 +124,16 @@ TEST(MultipartBody, BoundaryComesFromTheLocalClock)
 TEST(MultipartBody, MissingOrIrregularFileFailsNamingIt)
 {
     TTempDir dir;
+    // A missing file, a folder, a device, and a FIFO where the file system has them.
+#if defined(_WIN32)
+    std::vector<std::string> paths {dir.Path() + "/missing.gpx", dir.Path(), "NUL"};
+#else
+    std::vector<std::string> paths {dir.Path() + "/missing.gpx", dir.Path(), "/dev/zero"};
+#endif
     const std::string fifo = dir.Path() + "/fifo.gpx";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string &path :
-         {dir.Path() + "/missing.gpx", dir.Path(), fifo, std::string("/dev/zero")}) {
+    if (MakeFifo(fifo))
+        paths.push_back(fifo);
+    for (const std::string &path : paths) {
         TMultipartBody body;
         try {
             body.AddFile("fichero", path, "file");
@@ -134,8 +150,15 @@ TEST(MultipartBody, FileKeptOpenFromAddingOn)
     const std::string path = dir.Write("t.gpx", "track bytes");
     TMultipartBody body(kBoundary);
     body.AddFile("fichero", path, "file");
-    // The body reads from the descriptor it opened, so removing the name changes nothing.
-    std::filesystem::remove(path);
+    // The body reads from the descriptor it opened, so removing the name changes nothing. On
+    // Windows the open file cannot be removed at all while the body holds it.
+    std::error_code notRemoved;
+    std::filesystem::remove(std::filesystem::u8path(path), notRemoved);
+#if defined(_WIN32)
+    EXPECT_TRUE(notRemoved);
+#else
+    EXPECT_FALSE(notRemoved);
+#endif
     EXPECT_NE(produceAll(body, 4096).find("\r\n\r\ntrack bytes\r\n"), std::string::npos);
 }
 

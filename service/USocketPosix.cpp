@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +35,12 @@ struct TAddrInfo
 
 } // namespace
 
+void TSocket::Close() noexcept
+{
+    if (FSocket != kNoSocket)
+        ::close(std::exchange(FSocket, kNoSocket));
+}
+
 TSocket TSocket::Connect(const std::string &host, int port)
 {
     addrinfo hints {};
@@ -55,7 +62,7 @@ TSocket TSocket::Connect(const std::string &host, int port)
         }
         int rcConnect;
         do {
-            rcConnect = ::connect(socket.FFd.Get(), ai->ai_addr, ai->ai_addrlen);
+            rcConnect = ::connect(socket.FSocket, ai->ai_addr, ai->ai_addrlen);
         } while (rcConnect != 0 && errno == EINTR);
         if (rcConnect == 0)
             return socket;
@@ -68,7 +75,7 @@ TSocket TSocket::Connect(const std::string &host, int port)
 void TSocket::SendAll(const char *data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t n = ::send(FFd.Get(), data, size, MSG_NOSIGNAL);
+        const ssize_t n = ::send(FSocket, data, size, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -82,7 +89,7 @@ void TSocket::SendAll(const char *data, std::size_t size)
 std::size_t TSocket::Receive(char *buffer, std::size_t size, int timeoutMs)
 {
     if (timeoutMs >= 0) {
-        pollfd p {FFd.Get(), POLLIN, 0};
+        pollfd p {FSocket, POLLIN, 0};
         int rc;
         do {
             rc = ::poll(&p, 1, timeoutMs);
@@ -94,7 +101,7 @@ std::size_t TSocket::Receive(char *buffer, std::size_t size, int timeoutMs)
                                "no data within " + std::to_string(timeoutMs) + " ms");
     }
     for (;;) {
-        const ssize_t n = ::recv(FFd.Get(), buffer, size, 0);
+        const ssize_t n = ::recv(FSocket, buffer, size, 0);
         if (n >= 0)
             return static_cast<std::size_t>(n);
         if (errno == ECONNRESET)

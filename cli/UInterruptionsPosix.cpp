@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "UInterruptions.h"
 
+#include "UProcess.h"
+
 #include <csignal>
 #include <cstring>
 
@@ -30,7 +32,7 @@ void onAlarm(int)
         text += n;
         left -= static_cast<std::size_t>(n);
     }
-    ::_exit(1);
+    EndProcessAtOnce(1);
 }
 
 void onStop(int signal)
