@@ -18,7 +18,10 @@ namespace torvel {
 // from the analyses of older files: those may hold tokens that clients chose themselves).
 // Version 4 adds the route's details (estimated time, climbs, splits, map, reverse figures):
 // a row kept before has them NULL, and reads back as an analysis without details.
-constexpr int kSchemaVersion = 4;
+// Version 6 keeps the splits with their start, their own elapsed time and the running total
+// (split_list; the splits of a row kept before are read from splits, whose elapsed time was
+// the running total), and the places along the way with their names.
+constexpr int kSchemaVersion = 6;
 
 enum class ColumnType { Text, Integer, Real, Blob }; // a blob: doubles, native byte order
 
@@ -71,6 +74,9 @@ enum class AnalysisColumn : std::size_t {
     ReverseEstimatedTimeS,
     ReverseEffortLevel,
     PaceVsEstimate,
+    SplitList,
+    Places,
+    PlaceNames,
     Count
 };
 

@@ -60,7 +60,9 @@ Analysis sample(const std::string &name)
 // times and elevations, one without. hostile: every fifth elevation is ±1e308.
 Analysis detailed(const test::ScratchDir &dir, bool hostile = false)
 {
-    std::string gpx = "<gpx><trk><name>Dos tramos</name>";
+    std::string gpx = "<gpx><wpt lat=\"42.62\" lon=\"0.5502\"><ele>1300</ele><name>Fuente "
+                      "del Pi</name></wpt><wpt lat=\"42.7\" lon=\"0.55\"/>"
+                      "<trk><name>Dos tramos</name>";
     for (int segment = 0; segment < 3; ++segment) {
         gpx += "<trkseg>";
         for (int i = 0; i < 400; ++i) {
@@ -251,7 +253,7 @@ TEST_P(StoreTest, KeepsAnalysesAndErrorsAcrossReopening)
     noElevation.gradeBands.clear();
     ReadError error {ReadError::Kind::MalformedXml, "XML mal formado en la línea 3.", 3};
     const Analysis full = detailed(m_dir);
-    ASSERT_TRUE(full.details && full.details->paceVsEstimate && !full.details->climbs.empty()
+    ASSERT_TRUE(full.details && !full.details->places.empty() && !full.details->climbs.empty()
                 && full.details->map.segments.size() == 3);
     {
         const auto store = db().open();
@@ -319,10 +321,10 @@ TEST_P(StoreTest, KeepsKindsByNameAndSaysItsVersion)
         store->putError("e2", "s1", {ReadError::Kind::TooLong, "demasiado larga", 0});
     }
     EXPECT_EQ(db().open()->find("e2")->error.kind, ReadError::Kind::TooLong);
-    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"6"});
     EXPECT_EQ(db().rows("SELECT id || '|' || error_kind AS v FROM analyses ORDER BY id"),
               (Rows {"a1|none", "e1|other_datum", "e2|too_long"}));
-    EXPECT_EQ(db().columnCount(), Rows {"39"});
+    EXPECT_EQ(db().columnCount(), Rows {"42"});
 }
 
 // A database that this store made, cut back to an older layout: without the route's details
@@ -346,13 +348,71 @@ void cutBackToLayout(const Database &db, int version)
                              "reverse_estimated_time_s",
                              "reverse_effort_level",
                              "pace_vs_estimate"};
+    if (version < 6)
+        for (const char *column : {"split_list", "places", "place_names"})
+            db.run(std::string("ALTER TABLE analyses DROP COLUMN ") + column);
     if (version < 4)
         for (const char *column : details)
             db.run(std::string("ALTER TABLE analyses DROP COLUMN ") + column);
     if (version < 3)
         db.run("DROP TABLE sessions");
     db.run("UPDATE schema_version SET version = " + std::to_string(version));
-    ASSERT_EQ(db.columnCount(), Rows {version < 4 ? "22" : "39"});
+    ASSERT_EQ(db.columnCount(), Rows {version < 4 ? "22" : version < 6 ? "39" : "42"});
+}
+
+// The splits as the fourth layout packed them (their elapsed time the running total), as an
+// SQL literal of the engine.
+std::string layout4Splits(const std::vector<Split> &splits, bool sqlite)
+{
+    std::string hex;
+    for (const Split &s : splits) {
+        const double values[]
+            = {s.endM,       s.gainM.value_or(0),         s.lossM.value_or(0),
+               s.estimatedS, s.elapsedAtEndS ? 1.0 : 0.0, s.elapsedAtEndS.value_or(0)};
+        for (const double v : values) {
+            unsigned char bytes[sizeof v];
+            std::memcpy(bytes, &v, sizeof v);
+            for (const unsigned char b : bytes) {
+                char two[3];
+                std::snprintf(two, sizeof two, "%02x", b);
+                hex += two;
+            }
+        }
+    }
+    return sqlite ? "X'" + hex + "'" : "'\\x" + hex + "'::bytea";
+}
+
+// A row of the fourth layout keeps its figures: its splits' running totals as they were,
+// each split's own time the difference of two, and no places.
+TEST_P(StoreTest, UpgradesTheFourthLayout)
+{
+    const Analysis full = detailed(m_dir);
+    ASSERT_FALSE(full.details->places.empty());
+    std::vector<Split> kept; // the splits of the segments with elevation, as then
+    for (const Split &s : full.details->splits)
+        if (s.gainM)
+            kept.push_back(s);
+    ASSERT_GE(kept.size(), 3u);
+    db().open()->putAnalysis("a1", "s1", full);
+    cutBackToLayout(db(), 4);
+    db().run("UPDATE analyses SET splits = " + layout4Splits(kept, GetParam() == Engine::Sqlite));
+    const auto store = db().open();
+    const auto got = store->find("a1");
+    ASSERT_TRUE(got && got->analysis && got->analysis->details);
+    const std::vector<Split> &splits = got->analysis->details->splits;
+    ASSERT_EQ(splits.size(), kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        EXPECT_EQ(splits[k].endM, kept[k].endM) << k;
+        EXPECT_EQ(splits[k].gainM, kept[k].gainM) << k;
+        EXPECT_EQ(splits[k].elapsedAtEndS, kept[k].elapsedAtEndS) << k;
+        ASSERT_TRUE(splits[k].elapsedS) << k;
+        EXPECT_NEAR(*splits[k].elapsedS, *kept[k].elapsedS, 1e-6) << k;
+        EXPECT_NEAR(splits[k].startM, kept[k].startM, 1e-6) << k;
+    }
+    EXPECT_TRUE(got->analysis->details->places.empty());
+    store->putAnalysis("d1", "s2", full);
+    expectSame(*store->find("d1")->analysis, full);
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"6"});
 }
 
 // A database of the third layout, as the service kept it before it computed the route's
@@ -374,16 +434,16 @@ TEST_P(StoreTest, UpgradesTheThirdLayout)
             store->putAnalysis("d1", "s2", full);
         expectSame(*store->find("d1")->analysis, full);
     }
-    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"4"});
-    EXPECT_EQ(db().columnCount(), Rows {"39"});
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"6"});
+    EXPECT_EQ(db().columnCount(), Rows {"42"});
 }
 
 TEST_P(StoreTest, RefusesANewerLayout)
 {
     db().open()->putError("e1", "s1", {ReadError::Kind::Io, "x", 0});
-    db().run("UPDATE schema_version SET version = 5");
+    db().run("UPDATE schema_version SET version = 7");
     EXPECT_THROW(db().open(), std::runtime_error);
-    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"5"});
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"7"});
 }
 
 // Only the tokens the service issued are known, across a reopening, and a database of
@@ -410,7 +470,7 @@ TEST_P(StoreTest, KnowsTheSessionsItIssued)
     EXPECT_TRUE(upgraded->find("a1"));
     upgraded->putSession(issued);
     EXPECT_TRUE(upgraded->hasSession(issued));
-    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"6"});
 }
 
 TEST_P(StoreTest, AnswersItsHealthCheck)
@@ -467,7 +527,7 @@ TEST(SqliteStore, UpgradesAFileOfTheFirstLayout)
         EXPECT_EQ(store.find("new")->error.kind, ReadError::Kind::NoPoints);
     }
     Peek peek(file);
-    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"6"});
     EXPECT_EQ(
         peek.rows("SELECT error_kind FROM analyses WHERE id IN ('a1', 'e2', 'e7') ORDER BY id"),
         (Rows {"none", "malformed_xml", "malformed_text"}));
@@ -590,7 +650,7 @@ TEST(PgStore, InstancesStartingTogetherUpgradeOnce)
         instance.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(db.rows("SELECT count(*) AS v FROM sessions"), Rows {"6"});
-    EXPECT_EQ(db.rows("SELECT version AS v FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(db.rows("SELECT version AS v FROM schema_version"), Rows {"6"});
 }
 
 // While the server is down every call says the store is unavailable and the health check
@@ -619,7 +679,7 @@ TEST(PgStore, IsUnavailableWhileTheServerIsDownAndRecovers)
     store->putAnalysis("a2", "s1", full);
     EXPECT_TRUE(store->find("a2"));
     EXPECT_FALSE(openedWhileDown->hasSession("x"));
-    EXPECT_EQ(later.rows("SELECT version AS v FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(later.rows("SELECT version AS v FROM schema_version"), Rows {"6"});
 }
 
 } // namespace
