@@ -57,6 +57,7 @@ int main(int argc, char **argv)
     config.dataDir = options.dataDir;
     config.store = options.db;
     config.maxUploadBytes = options.maxUploadMiB << 20;
+    config.tiles = options.tiles;
     config.log = [&logMutex](const std::string &line) {
         std::lock_guard lock(logMutex);
         std::fprintf(stderr, "%s\n", line.c_str());

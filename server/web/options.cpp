@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "options.h"
 
+#include "tiles_option.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -46,6 +48,7 @@ const char *usageText()
 {
     return "usage: torvel-server [--listen ADDR:PORT] [--data DIR] [--db DATABASE]\n"
            "                     [--max-upload MIB] [--drain SECONDS]\n"
+           "                     [--tiles URL-TEMPLATE [--tiles-attribution TEXT]]\n"
            "  --listen ADDR:PORT  address to serve on (default 127.0.0.1:8642; port 0: any)\n"
            "  --data DIR          folder of uploads being received and of the SQLite database\n"
            "                      (default $XDG_DATA_HOME/torvel-server)\n"
@@ -55,6 +58,10 @@ const char *usageText()
            "  --max-upload MIB    largest upload accepted, in MiB (default 64)\n"
            "  --drain SECONDS     after SIGTERM, time for requests in progress to finish\n"
            "                      (default 10, at most 3600)\n"
+           "  --tiles URL-TEMPLATE  an XYZ tile server for the result page's map, such as\n"
+           "                      https://tiles.example.org/{z}/{x}/{y}.png (default: none,\n"
+           "                      the route drawn alone, offline)\n"
+           "  --tiles-attribution TEXT  the tiles' attribution, shown on the map\n"
            "  --help              print this text and exit\n"
            "  --version           print the version and exit\n";
 }
@@ -80,7 +87,7 @@ OptionsResult parseOptions(const std::vector<std::string> &args)
             return result;
         }
         if (name != "--listen" && name != "--data" && name != "--max-upload" && name != "--db"
-            && name != "--drain") {
+            && name != "--drain" && name != "--tiles" && name != "--tiles-attribution") {
             result.error = "unknown option: " + name;
             return result;
         }
@@ -109,6 +116,14 @@ OptionsResult parseOptions(const std::vector<std::string> &args)
                 result.error = "--db expects sqlite:PATH or postgresql://USER@HOST:PORT/DBNAME";
                 return result;
             }
+        } else if (name == "--tiles" || name == "--tiles-attribution") {
+            const bool url = name == "--tiles";
+            const std::string why = url ? tilesTemplateError(*value) : tilesAttributionError(*value);
+            if (!why.empty()) {
+                result.error = name + " " + why;
+                return result;
+            }
+            (url ? options.tiles.urlTemplate : options.tiles.attribution) = *value;
         } else if (name == "--drain") {
             long long seconds = -1;
             if (!parseNumber(*value, seconds) || seconds < 0 || seconds > kMaxDrain.count()) {
@@ -127,6 +142,10 @@ OptionsResult parseOptions(const std::vector<std::string> &args)
             }
             options.maxUploadMiB = mib;
         }
+    }
+    if (!options.tiles.attribution.empty() && options.tiles.urlTemplate.empty()) {
+        result.error = "--tiles-attribution needs --tiles";
+        return result;
     }
     result.options = options;
     return result;

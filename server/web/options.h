@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "map_tiles.h"
 #include "store_location.h"
 
 #include <chrono>
@@ -21,6 +22,7 @@ struct ServerOptions
     std::optional<StoreLocation> db; // none: SQLite in dataDir
     // After SIGTERM, how long requests in progress may take to finish; at most kMaxDrain.
     std::chrono::seconds drain {10};
+    MapTiles tiles; // the result page's background map; none by default (tiles_option.h)
 };
 
 inline constexpr std::chrono::seconds kMaxDrain {3600};
@@ -37,7 +39,8 @@ struct OptionsResult
 std::filesystem::path defaultDataDir();
 
 // Reads --listen ADDR:PORT, --data DIR, --db sqlite:PATH|postgresql://..., --max-upload MIB,
-// --drain SECONDS (also as --name=value), --help and --version.
+// --drain SECONDS, --tiles URL-TEMPLATE, --tiles-attribution TEXT (also as --name=value),
+// --help and --version.
 // Expects the arguments after the program name.
 OptionsResult parseOptions(const std::vector<std::string> &args);
 

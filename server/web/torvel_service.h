@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "map_tiles.h"
 #include "store_location.h"
 
 #include <chrono>
@@ -20,6 +21,7 @@ struct ServiceConfig
     std::size_t maxUploadBytes = 64u << 20;
     std::size_t workers = 0; // threads that answer requests (0: one per core)
     std::function<void(const std::string &line)> log; // one line per request; none if empty
+    MapTiles tiles; // the result page's background map; none: the route drawn alone
 };
 
 // The Torvel web service: routes, uploads, storage. Connections wait on the HTTP engine's
