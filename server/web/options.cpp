@@ -118,7 +118,8 @@ OptionsResult parseOptions(const std::vector<std::string> &args)
             }
         } else if (name == "--tiles" || name == "--tiles-attribution") {
             const bool url = name == "--tiles";
-            const std::string why = url ? tilesTemplateError(*value) : tilesAttributionError(*value);
+            const std::string why
+                = url ? tilesTemplateError(*value) : tilesAttributionError(*value);
             if (!why.empty()) {
                 result.error = name + " " + why;
                 return result;

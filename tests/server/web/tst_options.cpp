@@ -185,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "© Mapas de Ñandú"},
                    true},
         TilesCase {"at_the_limit", {"--tiles", templateOf(kMaxTilesTemplateBytes)}, true},
-        TilesCase {"one_past_the_limit", {"--tiles", templateOf(kMaxTilesTemplateBytes + 1)}, false},
+        TilesCase {
+            "one_past_the_limit", {"--tiles", templateOf(kMaxTilesTemplateBytes + 1)}, false},
         TilesCase {"attribution_at_the_limit",
                    {"--tiles", "http://h/{z}/{x}/{y}", "--tiles-attribution",
                     std::string(kMaxTilesAttributionBytes, 'a')},

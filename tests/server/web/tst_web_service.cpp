@@ -248,9 +248,8 @@ TEST(WebService, UnknownIdsAndPathsGive404Pages)
          {"/analizado_ifr.asp?id=" + unknown, "/analizado_pdf.asp?id=" + unknown,
           "/analizado.json?id=" + unknown, "/jom_e/resultado_e.asp?id=" + unknown,
           std::string("/analizado_ifr.asp?id=../../etc/passwd"), std::string("/analizado_ifr.asp"),
-          std::string("/nada.html"), std::string("/jom_e/otro.gif"),
-          std::string("/iestilos.css/x"), std::string("/leaflet/leaflet.min.js"),
-          std::string("/jom_e/resultado.js")}) {
+          std::string("/nada.html"), std::string("/jom_e/otro.gif"), std::string("/iestilos.css/x"),
+          std::string("/leaflet/leaflet.min.js"), std::string("/jom_e/resultado.js")}) {
         const HttpAnswer a = roundTrip(service.port(), programGet(path));
         EXPECT_EQ(a.status, 404) << path;
         EXPECT_TRUE(contains(a.header("content-type"), "text/html")) << path;
