@@ -151,6 +151,16 @@ std::string categoryTable()
     return table + "</tbody>\n</table></div>\n";
 }
 
+// A time that may wrap after "al menos" on a narrow screen, but never inside the time itself.
+std::string timeValueHtml(const std::string &value)
+{
+    const std::string atLeast = "al menos ";
+    if (value.rfind(atLeast, 0) != 0)
+        return "<span class=\"sin-corte\">" + htmlEscape(value) + "</span>";
+    return "<span class=\"sin-corte\">al menos</span> <span class=\"sin-corte\">"
+        + htmlEscape(value.substr(atLeast.size())) + "</span>";
+}
+
 // Beside the index: the walking time, the effort and the walker's own pace.
 std::string timeSection(const ReportView &v)
 {
@@ -161,7 +171,7 @@ std::string timeSection(const ReportView &v)
         pace = "<p class=\"ritmo\">" + htmlEscape(v.paceLabel) + ": <strong>"
             + keepPercentSign(htmlEscape(v.pace)) + "</strong></p>\n";
     return "<section class=\"tiempo\">\n<p class=\"etiqueta\">" + htmlEscape(v.timeLabel)
-        + "</p>\n<p class=\"valor\">" + htmlEscape(v.timeValue) + "</p>\n<p class=\"esfuerzo nivel"
+        + "</p>\n<p class=\"valor\">" + timeValueHtml(v.timeValue) + "</p>\n<p class=\"esfuerzo nivel"
         + std::to_string(v.effortLevel) + "\"><strong>" + htmlEscape(v.effort) + "</strong> <span>("
         + htmlEscape(v.effortWords) + ")</span></p>\n" + paragraph("aviso", v.timeNote) + pace
         + "</section>\n";
