@@ -171,10 +171,10 @@ std::string timeSection(const ReportView &v)
         pace = "<p class=\"ritmo\">" + htmlEscape(v.paceLabel) + ": <strong>"
             + keepPercentSign(htmlEscape(v.pace)) + "</strong></p>\n";
     return "<section class=\"tiempo\">\n<p class=\"etiqueta\">" + htmlEscape(v.timeLabel)
-        + "</p>\n<p class=\"valor\">" + timeValueHtml(v.timeValue) + "</p>\n<p class=\"esfuerzo nivel"
-        + std::to_string(v.effortLevel) + "\"><strong>" + htmlEscape(v.effort) + "</strong> <span>("
-        + htmlEscape(v.effortWords) + ")</span></p>\n" + paragraph("aviso", v.timeNote) + pace
-        + "</section>\n";
+        + "</p>\n<p class=\"valor\">" + timeValueHtml(v.timeValue)
+        + "</p>\n<p class=\"esfuerzo nivel" + std::to_string(v.effortLevel) + "\"><strong>"
+        + htmlEscape(v.effort) + "</strong> <span>(" + htmlEscape(v.effortWords) + ")</span></p>\n"
+        + paragraph("aviso", v.timeNote) + pace + "</section>\n";
 }
 
 std::string reverseSection(const ReportView &v)

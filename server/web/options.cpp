@@ -117,14 +117,9 @@ OptionsResult parseOptions(const std::vector<std::string> &args)
                 return result;
             }
         } else if (name == "--tiles" || name == "--tiles-attribution") {
-            const bool url = name == "--tiles";
-            const std::string why
-                = url ? tilesTemplateError(*value) : tilesAttributionError(*value);
-            if (!why.empty()) {
-                result.error = name + " " + why;
+            result.error = setTilesOption(name, *value, options.tiles);
+            if (!result.error.empty())
                 return result;
-            }
-            (url ? options.tiles.urlTemplate : options.tiles.attribution) = *value;
         } else if (name == "--drain") {
             long long seconds = -1;
             if (!parseNumber(*value, seconds) || seconds < 0 || seconds > kMaxDrain.count()) {
@@ -144,10 +139,9 @@ OptionsResult parseOptions(const std::vector<std::string> &args)
             options.maxUploadMiB = mib;
         }
     }
-    if (!options.tiles.attribution.empty() && options.tiles.urlTemplate.empty()) {
-        result.error = "--tiles-attribution needs --tiles";
+    result.error = tilesOptionsError(options.tiles);
+    if (!result.error.empty())
         return result;
-    }
     result.options = options;
     return result;
 }

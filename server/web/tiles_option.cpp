@@ -36,4 +36,21 @@ std::string tilesAttributionError(const std::string &attribution)
     return {};
 }
 
+std::string setTilesOption(const std::string &name, const std::string &value, MapTiles &tiles)
+{
+    const bool url = name == "--tiles";
+    const std::string why = url ? tilesTemplateError(value) : tilesAttributionError(value);
+    if (!why.empty())
+        return name + " " + why;
+    (url ? tiles.urlTemplate : tiles.attribution) = value;
+    return {};
+}
+
+std::string tilesOptionsError(const MapTiles &tiles)
+{
+    if (!tiles.attribution.empty() && tiles.urlTemplate.empty())
+        return "--tiles-attribution needs --tiles";
+    return {};
+}
+
 } // namespace torvel

@@ -4,6 +4,8 @@
 // The background map's tile server as the operator names it on the command line (--tiles,
 // --tiles-attribution): what the result page may hand to a browser.
 
+#include "map_tiles.h"
+
 #include <cstddef>
 #include <string>
 
@@ -22,5 +24,12 @@ std::string tilesTemplateError(const std::string &urlTemplate);
 // Why the attribution cannot be shown, or "" when it can: valid UTF-8 without control
 // characters, at most kMaxTilesAttributionBytes.
 std::string tilesAttributionError(const std::string &attribution);
+
+// Takes --tiles or --tiles-attribution (name) with its value into tiles; the error for the
+// command line ("--tiles must hold {z}"), or "" when the value is good.
+std::string setTilesOption(const std::string &name, const std::string &value, MapTiles &tiles);
+
+// Once every option is read: an attribution without tiles is an error; else "".
+std::string tilesOptionsError(const MapTiles &tiles);
 
 } // namespace torvel
