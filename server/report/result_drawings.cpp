@@ -33,7 +33,7 @@ struct Layout
 constexpr Layout kLayouts[] = {
     {"angosto", 296, 230, 296}, // under 600 px: one column at 320 px less the page's padding
     {"medio", 560, 250, 560}, // from 600 px: one column at 600 px less the padding
-    {"ancho", 520, 270, 416}, // from 1000 px: the profile and the map side by side
+    {"ancho", 386, 230, 308}, // from 760 px: the profile and the map side by side
 };
 
 // At most this many points of the profile and vertices of the map go to the script: a

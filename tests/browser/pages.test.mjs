@@ -151,7 +151,7 @@ describe('the result page', () => {
 
   test('a climb\'s row shows it on the profile and the map; the map zooms from the keyboard',
     async () => {
-      const page = await open('threePasses', 800);
+      const page = await open('threePasses', 700);
       await page.focus('.subidas tbody tr');
       const shownClimb = await page.evaluate(() => [
         document.querySelector('#perfil-medio .capa-lectura rect').getAttribute('visibility'),
@@ -203,7 +203,7 @@ describe('with a tile server', () => {
     assert.ok((await page.$eval('.leaflet-control-attribution', (a) => a.textContent))
       .includes('Teselas de prueba'));
     assert.equal(await page.$eval('.mapa-vista', (v) => v.hidden), true, 'the drawing gives way');
-    const box = await (await page.$('#perfil-medio')).boundingBox();
+    const box = await (await page.$('#perfil-ancho')).boundingBox();
     const where = [];
     for (const fraction of [0.3, 0.7]) {
       await page.mouse.move(box.x + box.width * fraction, box.y + box.height / 2);

@@ -214,26 +214,26 @@ private slots:
                          .match(pace)
                          .hasMatch(),
                      qPrintable(pace));
-        // At the program's width nothing runs off the side, and the map stands under the
-        // profile as wide as it.
+        // At the program's width nothing runs off the side, and the map stands beside the
+        // profile.
         QVERIFY(Evaluate(FPage,
                          QStringLiteral("document.documentElement.scrollWidth "
                                         "<= document.documentElement.clientWidth"))
                     .toBool());
         const QRect profile = BoxOf(FPage, QStringLiteral(".perfil figure"));
         const QRect map = BoxOf(FPage, QStringLiteral("#mapa"));
-        QVERIFY(map.top() >= profile.bottom());
-        QCOMPARE(map.width(), profile.width());
+        QVERIFY(map.left() >= profile.right());
+        QVERIFY(map.top() < profile.bottom());
         // The page's script runs in the program's web view: pointing at the profile marks
         // the point on the map (a track without altitudes has no curve to point at).
         if (time.startsWith(QStringLiteral("al menos")))
             return;
-        const QRect drawing = BoxOf(FPage, QStringLiteral("#perfil-medio"));
+        const QRect drawing = BoxOf(FPage, QStringLiteral("#perfil-ancho"));
         const QPoint along(drawing.left() + drawing.width() / 2, drawing.center().y());
         QTest::mouseMove(surface, along);
         QVERIFY(WaitUntil([&] {
             return Evaluate(FPage,
-                            QStringLiteral("document.querySelector('#mapa-medio .marca-lectura')"
+                            QStringLiteral("document.querySelector('#mapa-ancho .marca-lectura')"
                                            ".getAttribute('visibility')"))
                        .toString()
                 == QStringLiteral("visible");

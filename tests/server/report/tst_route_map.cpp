@@ -241,7 +241,7 @@ TEST(RouteMapLayout, PutsNoLabelOverAMarkOrAnotherLabel)
         double width;
         DrawingText text;
     };
-    for (const Case &c : {Case {296, kPageText}, Case {416, kPageText}, Case {560, kPageText},
+    for (const Case &c : {Case {296, kPageText}, Case {308, kPageText}, Case {560, kPageText},
                           Case {495, kReportText}}) {
         const double height = std::round(routeMapHeight(loop, c.width));
         const MapFrame frame(loop.details->map, c.width, height);
