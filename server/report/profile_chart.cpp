@@ -3,6 +3,7 @@
 
 #include "analysis_json.h"
 #include "cairo_colour.h"
+#include "cairo_handles.h"
 #include "climbs.h"
 #include "figures.h"
 #include "report_view.h"
@@ -95,49 +96,6 @@ void shadeClimbs(cairo_t *cr, const Analysis &a, const Plot &plot)
     }
 }
 
-// Every listed climb's number as the table numbers it, in ink on white over its middle, in
-// the lowest row above the axis where it covers no other number.
-void numberClimbs(cairo_t *cr, const Analysis &a, const Plot &plot, const DrawingText &text)
-{
-    if (!a.details || a.details->climbs.empty())
-        return;
-    const std::vector<Climb> &climbs = a.details->climbs;
-    const std::vector<std::size_t> listed = listedClimbs(climbs, kMaxClimbRows);
-    const TextStyle number {text.number, true, TextAlign::Center};
-    std::vector<double> rowEnds; // the right edge of the last number in each row
-    for (std::size_t row = 0; row < listed.size(); ++row) {
-        const Climb &c = climbs[listed[row]];
-        const std::string label = std::to_string(row + 1);
-        double w = 0, h = 0;
-        measureText(cr, label, number, w, h);
-        w += 4;
-        const double middle = plot.x((c.startM + c.lengthM / 2) / 1000);
-        if (!std::isfinite(middle))
-            continue;
-        const double left = std::clamp(middle - w / 2, plot.left + 1, plot.right - w - 1);
-        std::size_t lane = 0;
-        while (lane < rowEnds.size() && rowEnds[lane] + 1 > left)
-            ++lane;
-        const auto lanes
-            = static_cast<std::size_t>(std::max(1.0, (plot.bottom - plot.top) / (h + 3)));
-        if (lane >= lanes) // every row full: the one with the most room
-            lane = static_cast<std::size_t>(std::min_element(rowEnds.begin(), rowEnds.end())
-                                            - rowEnds.begin());
-        if (lane == rowEnds.size())
-            rowEnds.push_back(0);
-        rowEnds[lane] = left + w;
-        const double top = plot.bottom - 2 - static_cast<double>(lane + 1) * (h + 3);
-        cairo_rectangle(cr, left, top, w, h + 1);
-        setColour(cr, 0xffffff, 0.92);
-        cairo_fill_preserve(cr);
-        setColour(cr, 0x8e3b12);
-        cairo_set_line_width(cr, 0.75);
-        cairo_stroke(cr);
-        setColour(cr, 0x222222);
-        drawText(cr, label, left + w / 2, top, number);
-    }
-}
-
 // The plot area in the box (0, 0)-(width, height) and what its axes stand for: the whole route
 // across, and upright its altitudes, or 0 to 100 m when there is no curve to draw.
 Plot chartScales(const Analysis &a, bool hasCurve, double width, double height, double scale)
@@ -211,6 +169,65 @@ void drawGrid(cairo_t *cr, const Plot &plot, bool labelAltitudes, const DrawingT
         cairo_stroke(cr);
         setColour(cr, 0x444444);
         drawText(cr, tickText(v, plot.xStep), plot.x(v), plot.bottom + 4, distanceTick);
+    }
+}
+
+// Every listed climb's number as the table numbers it, over its middle in the lowest row above
+// the axis where it covers no other number.
+std::vector<ClimbNumber> climbNumbers(cairo_t *cr, const Analysis &a, const Plot &plot,
+                                      const DrawingText &text)
+{
+    std::vector<ClimbNumber> numbers;
+    if (!a.details || a.details->climbs.empty())
+        return numbers;
+    const std::vector<Climb> &climbs = a.details->climbs;
+    const std::vector<std::size_t> listed = listedClimbs(climbs, kMaxClimbRows);
+    const TextStyle style {text.number, true, TextAlign::Center};
+    std::vector<double> rowEnds; // the right edge of the last number in each row
+    for (std::size_t row = 0; row < listed.size(); ++row) {
+        const Climb &c = climbs[listed[row]];
+        const double middle = plot.x((c.startM + c.lengthM / 2) / 1000);
+        if (!std::isfinite(middle))
+            continue;
+        ClimbNumber number {std::to_string(row + 1)};
+        double w = 0, h = 0;
+        measureText(cr, number.text, style, w, h);
+        w += 4;
+        const double left = std::clamp(middle - w / 2, plot.left + 1,
+                                       std::max(plot.left + 1, plot.right - w - 1));
+        std::size_t lane = 0;
+        while (lane < rowEnds.size() && rowEnds[lane] + 1 > left)
+            ++lane;
+        const double lanes = std::max(1.0, std::floor((plot.bottom - plot.top) / (h + 3)));
+        if (static_cast<double>(lane) >= lanes) // every row full: the one with the most room
+            lane = static_cast<std::size_t>(std::min_element(rowEnds.begin(), rowEnds.end())
+                                            - rowEnds.begin());
+        if (lane == rowEnds.size())
+            rowEnds.push_back(0);
+        rowEnds[lane] = left + w;
+        const double top = plot.bottom - 2 - static_cast<double>(lane + 1) * (h + 3);
+        number.left = left;
+        number.top = top;
+        number.right = left + w;
+        number.bottom = top + h + 1;
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
+// The climbs' numbers in ink on white, edged in the climbs' brown.
+void numberClimbs(cairo_t *cr, const Analysis &a, const Plot &plot, const DrawingText &text)
+{
+    const TextStyle style {text.number, true, TextAlign::Center};
+    for (const ClimbNumber &n : climbNumbers(cr, a, plot, text)) {
+        cairo_rectangle(cr, n.left, n.top, n.right - n.left, n.bottom - n.top);
+        setColour(cr, 0xffffff, 0.92);
+        cairo_fill_preserve(cr);
+        setColour(cr, 0x8e3b12);
+        cairo_set_line_width(cr, 0.75);
+        cairo_stroke(cr);
+        setColour(cr, 0x222222);
+        drawText(cr, n.text, (n.left + n.right) / 2, n.top, style);
     }
 }
 
@@ -333,6 +350,16 @@ void drawProfileChart(cairo_t *cr, const Analysis &a, double width, double heigh
     drawAxes(cr, plot, height, text);
     drawIndexBadge(cr, a, plot.right, plot.top, text);
     cairo_restore(cr);
+}
+
+std::vector<ClimbNumber> profileClimbNumbers(const Analysis &a, double width, double height,
+                                             const DrawingText &text)
+{
+    if (!hasProfileCurve(a))
+        return {};
+    SurfacePtr scratch(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    ContextPtr cr(cairo_create(scratch.get()));
+    return climbNumbers(cr.get(), a, chartScales(a, true, width, height, text.scale()), text);
 }
 
 std::string profileChartSvg(const Analysis &a, double width, double height, const std::string &id,

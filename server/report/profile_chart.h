@@ -21,6 +21,18 @@ using ProfilePoints = std::vector<std::pair<double, double>>; // [distance m, al
 // its shape, not its 10 000 bins, so the page and the report stay small. Expects columns > 0.
 ProfilePoints profileEnvelope(const ProfilePoints &profile, double distanceEndM, int columns);
 
+// A climb's number on the chart, as the climbs' table numbers it, and its box.
+struct ClimbNumber
+{
+    std::string text;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Where drawProfileChart puts the listed climbs' numbers (none without a curve): every listed
+// climb's, each over its climb, none over another.
+std::vector<ClimbNumber> profileClimbNumbers(const Analysis &a, double width, double height,
+                                             const DrawingText &text = kReportText);
+
 // Draws the chart into the box (0, 0)-(width, height) of cr's user space, in points: altitude
 // in m against distance in km, both axes labelled, the climbs shaded and numbered, the index
 // written on it, the words in the sizes of text. A track without a profile gets the frame,
