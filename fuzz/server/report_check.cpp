@@ -164,7 +164,8 @@ void checkPages(const Analysis &a)
     const std::string result = resultPage(kId, a);
     FUZZ_CHECK(isValidUtf8(result));
     const std::vector<std::string> svgs = svgsOf(result);
-    FUZZ_CHECK(!svgs.empty() && svgs.size() <= 2); // the chart, and the map when it can be drawn
+    // The chart, and the map when it can be drawn, each at the page's three layouts' widths.
+    FUZZ_CHECK(svgs.size() == 3 || svgs.size() == 6);
     for (const std::string &svg : svgs)
         FUZZ_CHECK(testing::xmlWellFormedError(svg).empty());
 

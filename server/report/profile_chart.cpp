@@ -291,7 +291,7 @@ void drawAxes(cairo_t *cr, const Plot &plot, double height, const DrawingText &t
 
 ProfilePoints profileEnvelope(const ProfilePoints &profile, double distanceEndM, int columns)
 {
-    if (profile.size() <= static_cast<std::size_t>(2 * columns) || !(distanceEndM > 0))
+    if (profile.size() <= 2 * static_cast<std::size_t>(columns) || !(distanceEndM > 0))
         return profile;
     ProfilePoints out;
     out.reserve(2 * columns + 4);

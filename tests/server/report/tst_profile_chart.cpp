@@ -42,7 +42,7 @@ TEST_P(Envelopes, KeepTheExtremesTheEndsAndTheOrder)
     const double end = profile.back().first;
     const ProfilePoints out = profileEnvelope(profile, end, GetParam().columns);
 
-    if (profile.size() <= 2u * GetParam().columns) {
+    if (profile.size() <= 2 * static_cast<std::size_t>(GetParam().columns)) {
         EXPECT_EQ(out, profile) << "a short profile is drawn whole";
     } else {
         EXPECT_LE(out.size(), 2u * GetParam().columns + 4);
@@ -117,8 +117,8 @@ TEST(ProfileChart, NumbersEveryListedClimb)
     a.profile = profile;
     a.details->climbs.clear();
     for (int c = 0; c < 21; ++c) // clustered in threes, as passes come
-        a.details->climbs.push_back(
-            {15000.0 * (c / 3) + 1500.0 * (c % 3), 400.0 + 900 * (c % 2), 45, 0.05, 0.09});
+        a.details->climbs.push_back({15000.0 * static_cast<double>(c / 3) + 1500.0 * (c % 3),
+                                     400.0 + 900 * (c % 2), 45, 0.05, 0.09});
     for (const auto &[width, text] :
          {std::pair<double, DrawingText> {296, kPageText}, {386, kPageText}, {495, kReportText}}) {
         const std::vector<ClimbNumber> numbers = profileClimbNumbers(a, width, 230, text);

@@ -15,6 +15,7 @@
 
 #include <cairo.h>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,7 +65,7 @@ public:
         if (px < 0 || py < 0 || px >= m_width || py >= m_height)
             return 0xff000000;
         const auto *row = cairo_image_surface_get_data(m_surface.get())
-            + py * cairo_image_surface_get_stride(m_surface.get());
+            + static_cast<std::ptrdiff_t>(py) * cairo_image_surface_get_stride(m_surface.get());
         return reinterpret_cast<const std::uint32_t *>(row)[px] & 0xffffff;
     }
 
