@@ -3,7 +3,6 @@
 
 #include "analysis_json.h"
 #include "cairo_colour.h"
-#include "cairo_handles.h"
 #include "figures.h"
 #include "grade_band_colours.h"
 #include "grade_bands.h"
@@ -291,12 +290,7 @@ void drawRouteMap(cairo_t *cr, const Analysis &a, double width, double height,
 
 std::size_t mapMarkCount(const Analysis &a)
 {
-    if (!a.details || !hasDrawableMap(a))
-        return 0;
-    const MapFrame frame(a.details->map, 100, 100);
-    SurfacePtr scratch(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
-    ContextPtr cr(cairo_create(scratch.get()));
-    return routeMapLayout(cr.get(), a, frame, 100, 100, kReportText).marks.size();
+    return a.details && hasDrawableMap(a) ? markCount(a.details->map, a.distanceM) : 0;
 }
 
 std::string routeMapSvg(const Analysis &a, double width, const std::string &id,

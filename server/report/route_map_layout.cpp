@@ -121,6 +121,11 @@ bool placeLabel(MapLayout &layout, MapLabel label, PlanePoint p, double half, do
 
 } // namespace
 
+std::size_t markCount(const MapPath &path, double distanceM)
+{
+    return path.segments.empty() ? 0 : spotsOf(path, distanceM).marks.size();
+}
+
 std::string placeLetter(std::size_t index)
 {
     std::string letters;

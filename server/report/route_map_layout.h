@@ -51,6 +51,9 @@ struct MapLayout
     MapBox scaleBox; // the scale bar's background
 };
 
+// How many kilometre marks the map of path shows along distanceM.
+std::size_t markCount(const MapPath &path, double distanceM);
+
 // The letter of the place at `index` of the places' list: "A" … "Z", "AA" …
 std::string placeLetter(std::size_t index);
 
