@@ -227,8 +227,10 @@ MapFrame::MapFrame(const MapPath &path, double width, double height) : m_project
         return;
     const double roomX = std::max(width - 2 * kMargin, 1.0);
     const double roomY = std::max(height - 2 * kMarginTopBottom, 1.0);
-    m_scale = std::min(spanX > 0 ? roomX / spanX : std::numeric_limits<double>::infinity(),
-                       spanY > 0 ? roomY / spanY : std::numeric_limits<double>::infinity());
+    // An axis of no extent leaves the other to set the scale.
+    const double byX = spanX > 0 ? roomX / spanX : roomY / spanY;
+    const double byY = spanY > 0 ? roomY / spanY : byX;
+    m_scale = std::min(byX, byY);
     m_west = west;
     m_north = north;
     m_left = (width - spanX * m_scale) / 2;
