@@ -60,6 +60,7 @@ int main(int argc, char **argv)
     config.terrainDir = options.demDir;
     config.terrainUse = options.demUse;
     config.terrainCacheTiles = options.demCacheTiles;
+    config.tiles = options.tiles;
     config.log = [&logMutex](const std::string &line) {
         std::lock_guard lock(logMutex);
         std::fprintf(stderr, "%s\n", line.c_str());

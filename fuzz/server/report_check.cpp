@@ -95,12 +95,19 @@ void checkDetails(const Track &track, const Analysis &a)
     }
     before = 0;
     for (const Split &split : d.splits) {
-        FUZZ_CHECK(finiteAtLeast(split.endM, before) && atMost(split.endM, a.distanceM));
-        FUZZ_CHECK(finiteAtLeast(split.gainM, 0) && finiteAtLeast(split.lossM, 0));
-        FUZZ_CHECK(finiteAtLeast(split.estimatedS, 0) && isFinite(split.elapsedS));
+        FUZZ_CHECK(finiteAtLeast(split.startM, before) && finiteAtLeast(split.endM, split.startM)
+                   && atMost(split.endM, a.distanceM));
+        FUZZ_CHECK(split.gainM.has_value() == split.lossM.has_value());
+        FUZZ_CHECK(!split.gainM
+                   || (finiteAtLeast(*split.gainM, 0) && finiteAtLeast(*split.lossM, 0)));
+        FUZZ_CHECK(finiteAtLeast(split.estimatedS, 0) && isFinite(split.elapsedS)
+                   && isFinite(split.elapsedAtEndS));
         before = split.endM;
     }
-    FUZZ_CHECK(d.splits.empty() || !a.gradeBands.empty());
+    for (const RoutePlace &place : d.places)
+        FUZZ_CHECK(finiteAtLeast(place.routeM, 0) && atMost(place.routeM, a.distanceM)
+                   && finiteAtLeast(place.offRouteM, 0) && place.offRouteM <= 200 + 1e-6
+                   && isFinite(place.elevationM));
 
     const BoundingBox &box = d.bbox;
     auto inBox = [&box](double latitude, double longitude) {
@@ -157,7 +164,8 @@ void checkPages(const Analysis &a)
     const std::string result = resultPage(kId, a);
     FUZZ_CHECK(isValidUtf8(result));
     const std::vector<std::string> svgs = svgsOf(result);
-    FUZZ_CHECK(!svgs.empty() && svgs.size() <= 2); // the chart, and the map when it can be drawn
+    // The chart, and the map when it can be drawn, each at the page's three layouts' widths.
+    FUZZ_CHECK(svgs.size() == 3 || svgs.size() == 6);
     for (const std::string &svg : svgs)
         FUZZ_CHECK(testing::xmlWellFormedError(svg).empty());
 

@@ -6,6 +6,7 @@
 #include "difficulty_index.h"
 #include "grade_bands.h"
 #include "map_path.h"
+#include "route_places.h"
 #include "splits.h"
 #include "walking_time.h"
 
@@ -62,8 +63,10 @@ RouteDetails routeDetails(const Track &track, const IndexRating &rating, const A
     d.reverse = {back.index, back.ascentM, back.descentM, backTime, effortLevel(backTime)};
     // A track that never moved at walking speed has no pace: a ratio of 0 would read as
     // "un 100 % más rápido".
-    if (a.movingS && *a.movingS > 0 && d.estimatedTimeS > 0)
+    // Nor does one against a lower bound: it would say nothing.
+    if (a.movingS && *a.movingS > 0 && d.estimatedTimeS > 0 && !d.estimatedTimeIsLowerBound)
         d.paceVsEstimate = *a.movingS / d.estimatedTimeS;
+    d.places = routePlaces(track, rating, a.profile ? &*a.profile : nullptr);
     return d;
 }
 
@@ -142,7 +145,6 @@ Analysis analyseTrack(const Track &track)
     a.indexIsLowerBound = rating.lowerBound;
     a.ascentM = rating.ascentM;
     a.descentM = rating.descentM;
-    a.category = categoryFor(a.index, a.distanceM);
     a.gradeBands = gradeBands(rating);
 
     double offset = 0;
@@ -163,6 +165,7 @@ Analysis analyseTrack(const Track &track)
     addTimes(track, rating, a);
     addElevationOrigin(track, rating, a);
     a.details = routeDetails(track, rating, a);
+    a.category = categoryFor(a.index, a.distanceM, a.details->effortLevel);
     return a;
 }
 

@@ -37,16 +37,32 @@ struct Climb
     double maxGrade = 0; // the steepest of its 100 m bins, as a fraction
 };
 
-// The bins that start within one kilometre of the route.
+// The bins that start within one kilometre of the route, or the stretch of it that has no
+// elevation (docs/analysis.md, Splits per kilometre).
 struct Split
 {
+    double startM = 0; // route distance where its first bin starts
     double endM = 0; // route distance where its last bin ends
-    double gainM = 0;
-    double lossM = 0;
+    // Empty where (part of) the split has no elevation: then the estimate is a lower bound.
+    std::optional<double> gainM;
+    std::optional<double> lossM;
     double estimatedS = 0; // DIN 33466 walking time of its bins
-    // Time on the track's clock from its first time stamp to the split's end, where the
-    // track has times there.
+    // On the track's clock, where the track has times at both ends: from the split's start
+    // to its end, and from the track's first time stamp to the split's end.
     std::optional<double> elapsedS;
+    std::optional<double> elapsedAtEndS;
+};
+
+// A waypoint of the file near the route (docs/analysis.md, Places along the way).
+struct RoutePlace
+{
+    std::string name; // as the file names it, one line; may be empty
+    double latitude = 0;
+    double longitude = 0;
+    double routeM = 0; // route distance of the route's point nearest to it
+    double offRouteM = 0; // how far it lies from that point
+    // The waypoint's own, else the profile's at routeM; empty when neither is known.
+    std::optional<double> elevationM;
 };
 
 // The index, the climbing and the walking time of the route walked the other way round.
@@ -95,12 +111,14 @@ struct RouteDetails
     bool estimatedTimeIsLowerBound = false;
     int effortLevel = 1; // 1-5, from the estimated time
     std::vector<Climb> climbs; // in route order; none without elevation
-    std::vector<Split> splits; // one per kilometre holding a bin; none without elevation
+    std::vector<Split> splits; // one per kilometre of the route
     BoundingBox bbox; // of every point
     MapPath map;
     ReverseFigures reverse;
-    // Moving time / estimated time; empty without times or without any moving time.
+    // Moving time / estimated time; empty without times, without any moving time, or when
+    // the estimate is only a lower bound.
     std::optional<double> paceVsEstimate;
+    std::vector<RoutePlace> places; // the waypoints near the route, in route order
 };
 
 // Where the route's heights come from, over its segments that have elevation: the file's own,

@@ -3,6 +3,7 @@
 
 #include "walking_time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -71,35 +72,78 @@ std::optional<double> firstTime(const Track &track)
     return first && *first != *last ? first : std::nullopt;
 }
 
+// What goes into the splits from one segment: each 100 m bin, or where the segment has no
+// elevation, its length cut at the route's kilometres.
+struct Stretch
+{
+    double startM = 0; // from the segment's start
+    double lengthM = 0;
+    const ElevationBin *bin = nullptr; // none without elevation
+};
+
+std::vector<Stretch> stretchesOf(const RatedSegment &segment, double offset)
+{
+    std::vector<Stretch> pieces;
+    if (segment.hasElevation) {
+        for (const ElevationBin &bin : segment.bins)
+            pieces.push_back({bin.startM, bin.lengthM, &bin});
+        return pieces;
+    }
+    for (double x = 0; x < segment.lengthM - kBoundaryToleranceM;) {
+        double next
+            = (std::floor((offset + x + kBoundaryToleranceM) / 1000.0) + 1) * 1000.0 - offset;
+        if (next > segment.lengthM - kBoundaryToleranceM) // no sliver of a split at the end
+            next = segment.lengthM;
+        pieces.push_back({x, next - x, nullptr});
+        x = next;
+    }
+    return pieces;
+}
+
 } // namespace
 
 std::vector<Split> kilometreSplits(const Track &track, const IndexRating &rating)
 {
     std::vector<Split> splits;
-    const std::optional<double> start = firstTime(track);
+    const std::optional<double> first = firstTime(track);
     long kilometre = -1;
+    std::optional<double> startTime; // on the clock, of the split being filled
     double offset = 0;
     for (std::size_t s = 0; s < rating.segments.size(); ++s) {
         const RatedSegment &segment = rating.segments[s];
         std::optional<SegmentClock> clock;
-        if (start && !segment.bins.empty())
+        if (first && segment.lengthM > 0)
             clock.emplace(track.segments[s], segment.distancesM);
-        for (const ElevationBin &bin : segment.bins) {
+        for (const Stretch &piece : stretchesOf(segment, offset)) {
             const auto k = static_cast<long>(
-                std::floor((offset + bin.startM + kBoundaryToleranceM) / 1000.0));
+                std::floor((offset + piece.startM + kBoundaryToleranceM) / 1000.0));
+            const std::optional<double> at
+                = clock ? clock->at(piece.startM) : std::optional<double>();
             if (splits.empty() || k != kilometre) {
                 splits.emplace_back();
+                splits.back().startM = offset + piece.startM;
+                splits.back().gainM = splits.back().lossM = 0.0;
                 kilometre = k;
+                startTime = at;
             }
             Split &split = splits.back();
-            split.endM = offset + bin.startM + bin.lengthM;
-            split.gainM += bin.climbM();
-            split.lossM += bin.descentM();
-            split.estimatedS += walkingTimeS(bin);
+            split.endM = offset + piece.startM + piece.lengthM;
+            if (piece.bin && split.gainM) {
+                *split.gainM += piece.bin->climbM();
+                *split.lossM += piece.bin->descentM();
+            } else {
+                split.gainM.reset();
+                split.lossM.reset();
+            }
+            split.estimatedS
+                += piece.bin ? walkingTimeS(*piece.bin) : walkingTimeS(piece.lengthM, 0, 0);
             split.elapsedS.reset();
-            if (clock)
-                if (const auto t = clock->at(bin.startM + bin.lengthM))
-                    split.elapsedS = *t - *start;
+            split.elapsedAtEndS.reset();
+            if (const auto end = clock ? clock->at(piece.startM + piece.lengthM) : std::nullopt) {
+                split.elapsedAtEndS = *end - *first;
+                if (startTime)
+                    split.elapsedS = *end - *startTime;
+            }
         }
         offset += segment.lengthM;
     }

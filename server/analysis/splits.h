@@ -2,7 +2,7 @@
 #pragma once
 
 // The splits per kilometre of a rated route (docs/analysis.md, Splits per kilometre): each 100 m
-// bin goes to the route kilometre in which it starts.
+// bin, or each stretch without elevation, goes to the route kilometre in which it starts.
 
 #include "analysis.h"
 #include "difficulty_index.h"
@@ -12,12 +12,12 @@
 
 namespace torvel {
 
-// One split per kilometre that holds a bin, in route order; none without elevation. Their
-// gains, losses and times add up to the route's ascent, descent and estimated time (over the
-// segments with elevation). A split's elapsed time is read off the track's clock, linearly
-// along the distance between the timed points about its end, when track has times (two
-// points with different ones) and the segment where the split ends has some; rating must be
-// rateTrack(track).
+// One split per kilometre of the route, in route order. Their gains, losses and times add up
+// to the route's ascent, descent and estimated time; a stretch without elevation counts its
+// length at 4 km/h and leaves its split's gain and loss unknown. Where the track has times
+// (two points with different ones), a split's elapsed time is read off the track's clock at
+// its start and at its end, linearly along the distance between the timed points about each,
+// when the segments there have some; rating must be rateTrack(track).
 std::vector<Split> kilometreSplits(const Track &track, const IndexRating &rating);
 
 } // namespace torvel

@@ -6,6 +6,7 @@
 #include "text_fields.h"
 #include "time_parse.h"
 #include "track_builder.h"
+#include "waypoint_list.h"
 #include "xml_stream.h"
 #include "xml_text.h"
 
@@ -30,6 +31,7 @@ enum class Element : unsigned char {
     Trkpt,
     Rte,
     Rtept,
+    Wpt,
     Name,
     Ele,
     Time
@@ -43,10 +45,10 @@ Element classify(std::string_view name)
         Element element;
     };
     static constexpr Entry kNames[]
-        = {{"trkpt", Element::Trkpt},      {"ele", Element::Ele},   {"time", Element::Time},
-           {"trkseg", Element::Trkseg},    {"trk", Element::Trk},   {"rtept", Element::Rtept},
-           {"rte", Element::Rte},          {"name", Element::Name}, {"gpx", Element::Gpx},
-           {"metadata", Element::Metadata}};
+        = {{"trkpt", Element::Trkpt},       {"ele", Element::Ele},   {"time", Element::Time},
+           {"trkseg", Element::Trkseg},     {"trk", Element::Trk},   {"rtept", Element::Rtept},
+           {"rte", Element::Rte},           {"name", Element::Name}, {"gpx", Element::Gpx},
+           {"metadata", Element::Metadata}, {"wpt", Element::Wpt}};
     for (const Entry &e : kNames)
         if (e.name == name)
             return e.element;
@@ -59,7 +61,8 @@ public:
     explicit GpxHandler(const ReadContext &context)
         : m_maxPoints(context.limits.maxPoints),
           m_tracks(context.limits, std::size_t(context.fileBytes / kReservedBytesPerPoint)),
-          m_routes(context.limits)
+          m_routes(context.limits),
+          m_waypoints(context.limits)
     { }
 
     void startElement(std::string_view name, const char **attributes) override
@@ -81,7 +84,9 @@ public:
             break;
         case Element::Trkpt:
         case Element::Rtept:
+        case Element::Wpt:
             beginPoint(attributes);
+            m_waypointName.clear();
             break;
         case Element::Name:
             if (nameWanted(parent))
@@ -117,6 +122,10 @@ public:
                 fail(tooManyPointsError(m_maxPoints));
             break;
         }
+        case Element::Wpt:
+            m_waypoints.add({m_point.latitude, m_point.longitude, m_point.elevation,
+                             std::move(m_waypointName)});
+            break;
         case Element::Ele:
             m_point.elevation = parseNumber(m_text.finish());
             break;
@@ -125,7 +134,9 @@ public:
             break;
         case Element::Name: {
             std::string text(trimmed(m_text.finish()));
-            if (parent == Element::Trk)
+            if (parent == Element::Wpt)
+                m_waypointName = std::move(text);
+            else if (parent == Element::Trk)
                 m_trackName = std::move(text);
             else if (parent == Element::Rte)
                 m_routeName = std::move(text);
@@ -151,6 +162,7 @@ public:
             track.segments = m_routes.takeSegments();
             track.name = !m_routeName.empty() ? m_routeName : m_fileName;
         }
+        track.waypoints = m_waypoints.take();
         return track;
     }
 
@@ -161,6 +173,7 @@ private:
         case Element::Metadata:
         case Element::Trk:
         case Element::Rte:
+        case Element::Wpt:
             return parent == Element::Gpx;
         case Element::Trkseg:
             return parent == Element::Trk;
@@ -169,11 +182,12 @@ private:
         case Element::Rtept:
             return parent == Element::Rte;
         case Element::Ele:
+            return parent == Element::Trkpt || parent == Element::Rtept || parent == Element::Wpt;
         case Element::Time:
             return parent == Element::Trkpt || parent == Element::Rtept;
         case Element::Name:
             return parent == Element::Trk || parent == Element::Rte || parent == Element::Metadata
-                || parent == Element::Gpx;
+                || parent == Element::Gpx || parent == Element::Wpt;
         default:
             return false;
         }
@@ -181,6 +195,8 @@ private:
 
     bool nameWanted(Element parent) const
     {
+        if (parent == Element::Wpt)
+            return m_waypointName.empty();
         if (parent == Element::Trk)
             return m_trackName.empty();
         if (parent == Element::Rte)
@@ -201,6 +217,8 @@ private:
     std::size_t m_maxPoints;
     TrackBuilder m_tracks;
     TrackBuilder m_routes;
+    WaypointList m_waypoints;
+    std::string m_waypointName;
     std::vector<Element> m_stack;
     TrackPoint m_point;
     XmlText m_text;

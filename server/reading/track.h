@@ -34,11 +34,21 @@ struct TrackSegment
     int terrainArcSeconds = 0;
 };
 
+// A named place the file marks apart from the track (a GPX wpt): a spring, a hut, a pass.
+struct Waypoint
+{
+    double latitude = 0; // degrees, WGS 84
+    double longitude = 0; // degrees, WGS 84
+    std::optional<double> elevation; // metres; only a plausible one
+    std::string name; // UTF-8, one line, at most ReadLimits::maxWaypointNameBytes; may be empty
+};
+
 struct Track
 {
     std::string name; // UTF-8, as the file names it; may be empty
     TrackFormat format = TrackFormat::Gpx;
     std::vector<TrackSegment> segments;
+    std::vector<Waypoint> waypoints; // in the file's order (waypoint_list.h)
 };
 
 struct ReadError
@@ -70,6 +80,10 @@ struct ReadLimits
     // points that jump across the globe would otherwise cost without bound. Half the
     // Earth's circumference; reported as TooLong.
     double maxLengthKm = 20'000;
+    // Waypoints are extras beside the track: past these the rest are left out, and a name
+    // is cut, rather than the file refused.
+    std::size_t maxWaypoints = 1000;
+    std::size_t maxWaypointNameBytes = 200;
 };
 
 struct ReadResult

@@ -77,9 +77,25 @@ std::string splitsJson(const std::vector<Split> &splits)
     for (const Split &s : splits) {
         if (out.size() > 1)
             out.push_back(',');
-        out += "{\"end_m\":" + jsonNumber(s.endM) + ",\"gain_m\":" + jsonNumber(s.gainM)
-            + ",\"loss_m\":" + jsonNumber(s.lossM) + ",\"estimated_s\":" + jsonNumber(s.estimatedS)
-            + ",\"elapsed_s\":" + optionalNumber(s.elapsedS) + "}";
+        out += "{\"start_m\":" + jsonNumber(s.startM) + ",\"end_m\":" + jsonNumber(s.endM)
+            + ",\"gain_m\":" + optionalNumber(s.gainM) + ",\"loss_m\":" + optionalNumber(s.lossM)
+            + ",\"estimated_s\":" + jsonNumber(s.estimatedS)
+            + ",\"elapsed_s\":" + optionalNumber(s.elapsedS)
+            + ",\"elapsed_at_end_s\":" + optionalNumber(s.elapsedAtEndS) + "}";
+    }
+    return out + "]";
+}
+
+std::string placesJson(const std::vector<RoutePlace> &places)
+{
+    std::string out = "[";
+    for (const RoutePlace &p : places) {
+        if (out.size() > 1)
+            out.push_back(',');
+        out += "{\"name\":" + jsonString(p.name) + ",\"lat\":" + jsonNumber(p.latitude)
+            + ",\"lon\":" + jsonNumber(p.longitude) + ",\"route_m\":" + jsonNumber(p.routeM)
+            + ",\"off_route_m\":" + jsonNumber(p.offRouteM)
+            + ",\"elevation_m\":" + optionalNumber(p.elevationM) + "}";
     }
     return out + "]";
 }
@@ -90,7 +106,7 @@ std::string detailsJson(const std::optional<RouteDetails> &details)
     if (!details)
         return ",\"estimated_time_s\":null,\"estimated_time_is_lower_bound\":null,"
                "\"effort_level\":null,\"climbs\":null,\"splits\":null,\"bbox\":null,"
-               "\"reverse\":null,\"pace_vs_estimate\":null";
+               "\"reverse\":null,\"pace_vs_estimate\":null,\"places\":null";
     const RouteDetails &d = *details;
     const ReverseFigures &r = d.reverse;
     return ",\"estimated_time_s\":" + jsonNumber(d.estimatedTimeS)
@@ -102,8 +118,8 @@ std::string detailsJson(const std::optional<RouteDetails> &details)
         + ",\"reverse\":{\"index\":" + jsonNumber(r.index) + ",\"ascent_m\":"
         + optionalNumber(r.ascentM) + ",\"descent_m\":" + optionalNumber(r.descentM)
         + ",\"estimated_time_s\":" + jsonNumber(r.estimatedTimeS)
-        + ",\"effort_level\":" + std::to_string(r.effortLevel) + "}"
-        + ",\"pace_vs_estimate\":" + optionalNumber(d.paceVsEstimate);
+        + ",\"effort_level\":" + std::to_string(r.effortLevel) + "}" + ",\"pace_vs_estimate\":"
+        + optionalNumber(d.paceVsEstimate) + ",\"places\":" + placesJson(d.places);
 }
 
 } // namespace

@@ -19,6 +19,9 @@ std::optional<Asset> findAsset(std::string_view path)
         {"/jom_e/ico_oo.gif", "ico_oo.gif", "image/gif"},
         {"/jom_e/ico_ko.gif", "ico_ko.gif", "image/gif"},
         {"/jom_e/icono-pdf.gif", "icono-pdf.gif", "image/gif"},
+        {"/resultado.js", "resultado.js", "text/javascript; charset=utf-8"},
+        {"/leaflet/leaflet.js", "leaflet.min.js", "text/javascript; charset=utf-8"},
+        {"/leaflet/leaflet.css", "leaflet.css", "text/css; charset=utf-8"},
     };
     for (const Route &route : routes) {
         if (route.path != path)

@@ -192,7 +192,8 @@ std::string categoryExplanation()
            "nivel: menos de 1.2 es 0, menos de 1.5 es 1, menos de 2.0 es 2 y desde 2.0 es 3. "
            "La longitud suma 0 por debajo de 15 km, 1 desde 15 km y 2 desde 30 km. La suma, "
            "como mucho 4, da la categoría: 0 Fácil, 1 Moderada, 2 Difícil, 3 Muy difícil, "
-           "4 Extrema.";
+           "4 Extrema. Nunca pasa del nivel de esfuerzo menos uno: una marcha de hasta 1 h es "
+           "Fácil como mucho, y una de hasta 3 h, Moderada como mucho.";
 }
 
 } // namespace torvel

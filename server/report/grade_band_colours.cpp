@@ -9,10 +9,11 @@ namespace torvel {
 
 namespace {
 
-// Flat green; oranges to dark red for climbing; light to dark blues for descending, each
-// darker as the band gets steeper.
+// Flat green; ochre and oranges to dark red for climbing; blues for descending, each darker
+// as the band gets steeper, and each at least 3:1 against the white and the map's ground, as
+// a line or a bar that carries meaning must be (WCAG 1.4.11).
 constexpr unsigned kColours[kGradeBandCount]
-    = {0x8bbf73, 0xf0b45a, 0xe07b39, 0xc8462b, 0x8e1f1a, 0x8ec3ea, 0x4f93d6, 0x2f64b0, 0x1c3a78};
+    = {0x4e8a3a, 0xb87a00, 0xd2601a, 0xb3301f, 0x7a1712, 0x3c87c2, 0x2d6bb0, 0x22509a, 0x162f66};
 constexpr unsigned kNoGradeColour = 0x6b6b6b;
 
 } // namespace

@@ -7,22 +7,17 @@
 #include "grade_band_colours.h"
 #include "grade_bands.h"
 #include "html_escape.h"
-#include "profile_chart.h"
 #include "report_view.h"
-#include "route_map.h"
+#include "result_drawings.h"
 #include "service_paths.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 
 namespace torvel {
 
 namespace {
-
-// The profile and the map of the result page, in CSS pixels: side by side they fill the
-// page's 740 px of content (iestilos.css, .graficos).
-constexpr double kChartWidth = 440;
-constexpr double kChartHeight = 220;
-constexpr double kMapWidth = 284;
 
 // The style sheet inlined, for the pages a person may save or print on their own; the upload's
 // answer pages link it instead, as the program's client expects.
@@ -127,7 +122,11 @@ std::string categoryParagraph()
     return "<p>" + htmlEscape(categoryExplanation()) + "</p>\n";
 }
 
-// The category scale as a table, filled in by the rule itself so that it cannot disagree.
+// The category scale as a table, filled in by the rule itself so that it cannot disagree. It
+// leaves the walking time aside (the highest effort level caps nothing); the paragraph above
+// it says how the effort caps the category.
+constexpr int kNoEffortCap = 5;
+
 std::string categoryTable()
 {
     struct Column
@@ -143,18 +142,31 @@ std::string categoryTable()
         double km;
     };
     const Row rows[] = {{"menos de 15 km", 10}, {"de 15 a 30 km", 20}, {"30 km o más", 40}};
-    std::string table = "<table class=\"categorias\">\n<thead><tr><th>Longitud \\ índice por "
-                        "km</th>";
+    // Wider than a phone: it scrolls in its own region rather than widen the page.
+    std::string table = "<div class=\"tabla\" tabindex=\"0\" role=\"region\" "
+                        "aria-label=\"Categorías\"><table class=\"categorias\">\n<thead><tr>"
+                        "<th>Longitud \\ índice por km</th>";
     for (const Column &c : columns)
         table += std::string("<th>") + c.heading + "</th>";
     table += "</tr></thead>\n<tbody>\n";
     for (const Row &r : rows) {
         table += std::string("<tr><th scope=\"row\">") + r.heading + "</th>";
         for (const Column &c : columns)
-            table += "<td>" + htmlEscape(categoryFor(c.perKm * r.km, r.km * 1000)) + "</td>";
+            table += "<td>" + htmlEscape(categoryFor(c.perKm * r.km, r.km * 1000, kNoEffortCap))
+                + "</td>";
         table += "</tr>\n";
     }
-    return table + "</tbody>\n</table>\n";
+    return table + "</tbody>\n</table></div>\n";
+}
+
+// A time that may wrap after "al menos" on a narrow screen, but never inside the time itself.
+std::string timeValueHtml(const std::string &value)
+{
+    const std::string atLeast = "al menos ";
+    if (value.rfind(atLeast, 0) != 0)
+        return "<span class=\"sin-corte\">" + htmlEscape(value) + "</span>";
+    return "<span class=\"sin-corte\">al menos</span> <span class=\"sin-corte\">"
+        + htmlEscape(value.substr(atLeast.size())) + "</span>";
 }
 
 // Beside the index: the walking time, the effort and the walker's own pace.
@@ -167,10 +179,10 @@ std::string timeSection(const ReportView &v)
         pace = "<p class=\"ritmo\">" + htmlEscape(v.paceLabel) + ": <strong>"
             + keepPercentSign(htmlEscape(v.pace)) + "</strong></p>\n";
     return "<section class=\"tiempo\">\n<p class=\"etiqueta\">" + htmlEscape(v.timeLabel)
-        + "</p>\n<p class=\"valor\">" + htmlEscape(v.timeValue) + "</p>\n<p class=\"esfuerzo nivel"
-        + std::to_string(v.effortLevel) + "\"><strong>" + htmlEscape(v.effort) + "</strong> <span>("
-        + htmlEscape(v.effortWords) + ")</span></p>\n" + paragraph("aviso", v.timeNote) + pace
-        + "</section>\n";
+        + "</p>\n<p class=\"valor\">" + timeValueHtml(v.timeValue)
+        + "</p>\n<p class=\"esfuerzo nivel" + std::to_string(v.effortLevel) + "\"><strong>"
+        + htmlEscape(v.effort) + "</strong> <span>(" + htmlEscape(v.effortWords) + ")</span></p>\n"
+        + paragraph("aviso", v.timeNote) + pace + "</section>\n";
 }
 
 std::string reverseSection(const ReportView &v)
@@ -181,22 +193,15 @@ std::string reverseSection(const ReportView &v)
         + figureRows(v.reverse) + "</table>\n</section>\n";
 }
 
-std::string mapSection(const Analysis &a, const ReportView &v)
-{
-    if (!v.detailsMissingNote.empty())
-        return {};
-    std::string body = v.hasMap ? "<figure>\n" + routeMapSvg(a, kMapWidth) + "<figcaption>"
-            + htmlEscape(v.mapCaption) + "</figcaption>\n</figure>\n"
-                                : paragraph("aviso", v.mapNote);
-    return "<section class=\"mapa\">\n<h2>Mapa</h2>\n" + body + "</section>\n";
-}
-
-// A table of the view's rows, each cell given by cell(row, column); numbers right-aligned.
+// A table of the view's rows, each cell given by cell(row, column); numbers right-aligned. A
+// table wider than the screen scrolls in its own region, which the keyboard reaches and a
+// screen reader names by the table's title.
 template<typename Row, typename Cell>
 std::string table(const std::vector<std::string> &headings, const std::vector<Row> &rows, Cell cell,
-                  const char *rowClass(const Row &))
+                  const char *rowClass(const Row &), const std::string &title)
 {
-    std::string html = "<div class=\"tabla\"><table>\n<thead><tr>";
+    std::string html = "<div class=\"tabla\" tabindex=\"0\" role=\"region\" aria-label=\""
+        + htmlEscape(title) + "\"><table>\n<thead><tr>";
     for (std::size_t c = 0; c < headings.size(); ++c)
         html += std::string(c == 0 ? "<th>" : "<th class=\"num\">") + htmlEscape(headings[c])
             + "</th>";
@@ -241,7 +246,7 @@ std::string climbsSection(const ReportView &v)
                     text += " <span class=\"marca-empinada\">la más empinada</span>";
                 return text;
             },
-            climbClass);
+            climbClass, v.climbsTitle);
     }
     return "<section class=\"subidas\">\n<h2>" + htmlEscape(v.climbsTitle) + "</h2>\n" + body
         + paragraph("nota", v.climbsNote) + "</section>\n";
@@ -254,19 +259,71 @@ std::string splitsSection(const ReportView &v)
     std::string body;
     if (!v.splits.empty()) {
         std::vector<std::string> headings;
-        for (std::size_t c = 0; c < kSplitColumns - (v.splitsHaveElapsed ? 0 : 1); ++c)
+        const std::size_t columns = v.splitsHaveElapsed ? kSplitColumns : kSplitColumnsWithoutTimes;
+        for (std::size_t c = 0; c < columns; ++c)
             headings.push_back(splitsHeading(c));
         body = table(
             headings, v.splits,
             [](const SplitRow &row, std::size_t c) {
-                const std::string *cells[]
-                    = {&row.stretch, &row.gain, &row.loss, &row.estimated, &row.elapsed};
+                const std::string *cells[] = {&row.stretch,   &row.gain,    &row.loss,
+                                              &row.estimated, &row.elapsed, &row.total};
                 return htmlEscape(*cells[c]);
             },
-            noClass);
+            noClass, v.splitsTitle);
     }
     return "<section class=\"parciales\">\n<h2>" + htmlEscape(v.splitsTitle) + "</h2>\n" + body
         + paragraph("nota", v.splitsNote) + "</section>\n";
+}
+
+const char *noPlaceClass(const PlaceRow &)
+{
+    return "";
+}
+
+// The places along the way, lettered as the map marks them; nothing without any.
+std::string placesSection(const ReportView &v)
+{
+    if (v.places.empty())
+        return {};
+    std::vector<std::string> headings;
+    for (std::size_t c = 0; c < kPlaceColumns; ++c)
+        headings.push_back(placesHeading(c));
+    return "<section class=\"puntos\">\n<h2>" + htmlEscape(v.placesTitle) + "</h2>\n"
+        + table(
+               headings, v.places,
+               [](const PlaceRow &row, std::size_t c) {
+                   if (c == 0)
+                       return "<span class=\"letra\">" + htmlEscape(row.letter) + "</span> "
+                           + htmlEscape(row.name);
+                   return htmlEscape(c == 1 ? row.km : row.elevation);
+               },
+               noPlaceClass, v.placesTitle)
+        + "</section>\n";
+}
+
+// The route's name for the margins of a printed sheet: a CSS string with every character that
+// could end it, or the style element, written as an escape.
+std::string cssString(const std::string &text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || std::isalnum(u) || c == ' ' || c == '-' || c == '.' || c == ',') {
+            out += c;
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\%x ", u);
+            out += escape;
+        }
+    }
+    return out + "\"";
+}
+
+// The route's name and the sheet's number in the margins of each printed sheet.
+std::string printMargins(const std::string &name)
+{
+    return "<style>\n@media print {\n  @page { @top-left { content: " + cssString(name)
+        + "; } }\n}\n</style>\n";
 }
 
 } // namespace
@@ -363,7 +420,7 @@ std::string answerErrorPage(const ReadError &e)
         + "<p><a href=\"../\">Probar con otro fichero</a></p>\n</main>\n</body>\n</html>\n";
 }
 
-std::string resultPage(const std::string &id, const Analysis &a)
+std::string resultPage(const std::string &id, const Analysis &a, const MapTiles &tiles)
 {
     const ReportView v = reportView(a);
     std::string category;
@@ -377,8 +434,8 @@ std::string resultPage(const std::string &id, const Analysis &a)
                 "<th class=\"barra\"><span class=\"oculto\">Proporción</span></th></tr>"
                 "</thead>\n<tbody>\n"
             + gradeBandRows(a) + "</tbody>\n</table>\n</section>\n";
-    return head("Torvel: " + v.name, inlineStyle())
-        + "<body>\n<main class=\"pagina\">\n"
+    return head("Torvel: " + v.name, inlineStyle() + printMargins(v.name) + resultStyleLinks(tiles))
+        + "<body>\n<main class=\"pagina resultado\">\n"
           "<header class=\"cabecera\"><p class=\"marca\">Torvel · resultado del "
           "análisis</p>\n<h1>"
         + htmlEscape(v.name) + "</h1>\n<p class=\"formato\">Formato " + htmlEscape(v.format)
@@ -390,13 +447,8 @@ std::string resultPage(const std::string &id, const Analysis &a)
         + "</section>\n" + timeSection(v) + reverseSection(v) + "</div>\n"
         + paragraph("aviso", v.detailsMissingNote)
         // The profile with the climbs under it, and the map beside them where the page is
-        // wide enough, below where it is not; each drawing made at the width it is shown at,
-        // so that its words keep their size.
-        + "<div class=\"graficos\">\n<div class=\"columna\">\n<section class=\"perfil\">\n"
-          "<h2>Perfil</h2>\n<figure>\n"
-        + profileChartSvg(a, kChartWidth, kChartHeight) + "<figcaption>"
-        + htmlEscape(chartCaption(a)) + "</figcaption>\n</figure>\n</section>\n" + climbsSection(v)
-        + "</div>\n" + mapSection(a, v) + "</div>\n"
+        // wide enough, below where it is not.
+        + drawingsSection(a, v, climbsSection(v), tiles) + placesSection(v)
         + "<section class=\"cifras\">\n<h2>Datos de la ruta</h2>\n<table>\n" + figureRows(v.figures)
         + "</table>\n</section>\n" + splitsSection(v) + bands
         + "<section class=\"explicacion\">\n<h2>Cómo leer el resultado</h2>\n<p>"
@@ -405,7 +457,8 @@ std::string resultPage(const std::string &id, const Analysis &a)
         + paths::withId(paths::kPdf, htmlEscape(id))
         + "\"><img src=\"jom_e/icono-pdf.gif\" width=\"16\" height=\"16\" alt=\"\"> "
           "Descargar el informe en PDF</a> · <a href=\"./\">Analizar otra ruta</a></p>\n"
-          "</main>\n</body>\n</html>\n";
+          "</main>\n"
+        + routeDataScript(a) + resultScripts(tiles) + "</body>\n</html>\n";
 }
 
 std::string messagePage(const std::string &title, const std::string &text)

@@ -381,19 +381,41 @@ void addSplits(Blocks &blocks, const ReportView &v)
     if (v.splits.empty())
         return addTitleAndNote(blocks, v.splitsTitle, v.splitsNote);
     std::vector<std::string> headings;
-    const std::size_t columns = kSplitColumns - (v.splitsHaveElapsed ? 0 : 1);
+    const std::size_t columns = v.splitsHaveElapsed ? kSplitColumns : kSplitColumnsWithoutTimes;
     for (std::size_t c = 0; c < columns; ++c)
         headings.push_back(splitsHeading(c));
     addTable(
         blocks, v.splitsTitle, headings,
-        v.splitsHaveElapsed ? Columns {{0.2, 0.36, 0.52, 0.76, 1.0}}
+        v.splitsHaveElapsed ? Columns {{0.14, 0.25, 0.36, 0.58, 0.79, 1.0}}
                             : Columns {{0.25, 0.45, 0.65, 1.0}},
         v.splits.size(),
         [&v, columns](std::size_t i) {
             const SplitRow &r = v.splits[i];
-            std::vector<std::string> cells {r.stretch, r.gain, r.loss, r.estimated, r.elapsed};
+            std::vector<std::string> cells {r.stretch,   r.gain,    r.loss,
+                                            r.estimated, r.elapsed, r.total};
             cells.resize(columns);
             return cells;
+        },
+        [](std::size_t) { return 0u; });
+    if (!v.splitsNote.empty())
+        add(blocks, [&v](cairo_t *cr, double y) {
+            return drawNote(cr, v.splitsNote, y, kTableNoteColour);
+        });
+}
+
+// The places along the way, lettered as the map marks them; none: no table.
+void addPlaces(Blocks &blocks, const ReportView &v)
+{
+    if (v.places.empty())
+        return;
+    std::vector<std::string> headings;
+    for (std::size_t c = 0; c < kPlaceColumns; ++c)
+        headings.push_back(placesHeading(c));
+    addTable(
+        blocks, v.placesTitle, headings, Columns {{0.62, 0.82, 1.0}}, v.places.size(),
+        [&v](std::size_t i) {
+            const PlaceRow &r = v.places[i];
+            return std::vector<std::string> {r.letter + "  " + r.name, r.km, r.elevation};
         },
         [](std::size_t) { return 0u; });
 }
@@ -411,6 +433,7 @@ Blocks reportBlocks(const Analysis &a, const ReportView &v)
             = [&a, &v](cairo_t *cr) { return mapBlockHeight(cr, a, v); };
         addClimbs(blocks, v);
         addSplits(blocks, v);
+        addPlaces(blocks, v);
     }
     if (!a.gradeBands.empty())
         add(blocks, [&a](cairo_t *cr, double y) { return drawGradeBands(cr, a, y); });

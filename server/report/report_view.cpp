@@ -3,6 +3,7 @@
 
 #include "climbs.h"
 #include "route_map.h"
+#include "route_map_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,12 @@ std::string kmText(double m)
 {
     const double tenths = std::round(m / 100);
     return std::fmod(tenths, 10) == 0 ? fixed(tenths / 10, 0) : fixed(tenths / 10, 1);
+}
+
+// Kilometres always with one decimal: "3.0", "9.4".
+std::string kmOneDecimal(double m)
+{
+    return fixed(m / 1000, 1);
 }
 
 std::string estimatedText(double seconds, bool lowerBound)
@@ -43,7 +50,7 @@ void addClimbs(const Analysis &a, const RouteDetails &d, ReportView &v)
         v.climbs.push_back({std::to_string(row + 1), fixed(c.startM / 1000, 1),
                             fixed(c.lengthM / 1000, 1), fixed(c.gainM, 0) + " m",
                             gradeText(c.meanGrade), gradeText(c.maxGrade),
-                            listed[row] == steepest});
+                            listed[row] == steepest && d.climbs.size() >= 2});
     }
     if (listed.size() < d.climbs.size())
         v.climbsNote = "Se listan las " + std::to_string(listed.size()) + " mayores de las "
@@ -59,10 +66,30 @@ double stretchM(const std::vector<Split> &splits)
     return std::max(1000.0, oneTwoFiveAtLeast(splits.back().endM / double(kMaxSplitRows)));
 }
 
+// The sum of a figure over splits from..to, empty when one of them lacks it.
+template<typename Figure>
+std::optional<double> sumOf(const std::vector<Split> &splits, std::size_t from, std::size_t to,
+                            Figure figure)
+{
+    double sum = 0;
+    for (std::size_t k = from; k < to; ++k) {
+        const std::optional<double> value = figure(splits[k]);
+        if (!value)
+            return std::nullopt;
+        sum += *value;
+    }
+    return sum;
+}
+
+std::string metresOrDash(const std::optional<double> &metres)
+{
+    return metres ? fixed(*metres, 0) + " m" : "—";
+}
+
 void addSplits(const RouteDetails &d, ReportView &v)
 {
     if (d.splits.empty()) {
-        v.splitsNote = "Sin altitudes no hay parciales: solo se sabe la distancia.";
+        v.splitsNote = "La ruta no tiene longitud: no hay parciales.";
         return;
     }
     const double stretch = stretchM(d.splits);
@@ -72,25 +99,36 @@ void addSplits(const RouteDetails &d, ReportView &v)
     auto stretchOf = [&](std::size_t k) {
         return stretch == 1000 ? double(k) : std::floor((d.splits[k].endM - 1e-6) / stretch);
     };
-    double from = 0;
+    bool lowerBound = false;
     for (std::size_t i = 0; i < d.splits.size();) {
-        double gain = 0, loss = 0, estimated = 0;
-        std::optional<double> elapsed;
         std::size_t j = i;
-        for (; j < d.splits.size() && stretchOf(j) == stretchOf(i); ++j) {
-            gain += d.splits[j].gainM;
-            loss += d.splits[j].lossM;
+        double estimated = 0;
+        for (; j < d.splits.size() && stretchOf(j) == stretchOf(i); ++j)
             estimated += d.splits[j].estimatedS;
-            elapsed = d.splits[j].elapsedS;
-        }
-        const double to = d.splits[j - 1].endM;
-        v.splits.push_back({kmText(from) + "–" + kmText(to), fixed(gain, 0) + " m",
-                            fixed(loss, 0) + " m", durationText(estimated),
-                            elapsed ? durationText(*elapsed) : std::string()});
-        v.splitsHaveElapsed = v.splitsHaveElapsed || elapsed.has_value();
-        from = to;
+        const auto gain = sumOf(d.splits, i, j, [](const Split &s) { return s.gainM; });
+        const auto loss = sumOf(d.splits, i, j, [](const Split &s) { return s.lossM; });
+        const auto elapsed = sumOf(d.splits, i, j, [](const Split &s) { return s.elapsedS; });
+        const auto total = d.splits[j - 1].elapsedAtEndS;
+        lowerBound = lowerBound || !gain;
+        v.splits.push_back({kmText(d.splits[i].startM) + "–" + kmText(d.splits[j - 1].endM),
+                            metresOrDash(gain), metresOrDash(loss),
+                            (gain ? "" : "al menos ") + durationText(estimated),
+                            elapsed ? durationText(*elapsed) : std::string(),
+                            total ? durationText(*total) : std::string()});
+        v.splitsHaveElapsed = v.splitsHaveElapsed || elapsed || total;
         i = j;
     }
+    if (lowerBound)
+        v.splitsNote = "Donde el track no tiene altitudes, el parcial cuenta solo la distancia: "
+                       "no se sabe cuánto sube ni baja, y su tiempo estimado es el mínimo, a 4 "
+                       "km/h.";
+}
+
+void addPlaces(const RouteDetails &d, ReportView &v)
+{
+    for (const RoutePlace &p : d.places)
+        v.places.push_back({placeLetter(v.places.size()), p.name.empty() ? "(sin nombre)" : p.name,
+                            kmOneDecimal(p.routeM), metresOrDash(p.elevationM)});
 }
 
 void addMap(const Analysis &a, ReportView &v)
@@ -102,9 +140,10 @@ void addMap(const Analysis &a, ReportView &v)
                                     "hay mapa que dibujar.";
         return;
     }
-    v.mapCaption = "Norte arriba; el trazo con el color de su pendiente (véase «Pendientes»); "
-                   "una marca cada "
-        + kmText(mapMarkStepM(a.distanceM)) + " km.";
+    v.mapCaption = "Norte arriba; el trazo con el color de su pendiente (véase «Pendientes»)";
+    if (mapMarkCount(a) > 0)
+        v.mapCaption += "; una marca cada " + kmText(mapMarkStepM(a.distanceM)) + " km";
+    v.mapCaption += ".";
 }
 
 void addDetails(const Analysis &a, ReportView &v)
@@ -117,7 +156,8 @@ void addDetails(const Analysis &a, ReportView &v)
     v.effortLevel = d.effortLevel;
     v.effort = "Esfuerzo: " + std::to_string(d.effortLevel) + " de 5";
     v.effortWords = effortWords(d.effortLevel);
-    if (d.paceVsEstimate)
+    // A pace against a lower bound says nothing, whatever an older analysis kept.
+    if (d.paceVsEstimate && !d.estimatedTimeIsLowerBound)
         v.pace = paceText(*d.paceVsEstimate);
 
     const ReverseFigures &r = d.reverse;
@@ -129,6 +169,7 @@ void addDetails(const Analysis &a, ReportView &v)
     addClimbs(a, d, v);
     addSplits(d, v);
     addMap(a, v);
+    addPlaces(d, v);
 }
 
 } // namespace
@@ -143,8 +184,14 @@ std::string climbsHeading(std::size_t column)
 std::string splitsHeading(std::size_t column)
 {
     static const char *const kHeadings[kSplitColumns]
-        = {"Tramo (km)", "Subida", "Bajada", "Tiempo estimado", "Tiempo transcurrido"};
+        = {"Tramo (km)", "Subida", "Bajada", "Tiempo estimado", "Tiempo transcurrido", "Acumulado"};
     return column < kSplitColumns ? kHeadings[column] : "";
+}
+
+std::string placesHeading(std::size_t column)
+{
+    static const char *const kHeadings[kPlaceColumns] = {"Punto", "Distancia (km)", "Altitud"};
+    return column < kPlaceColumns ? kHeadings[column] : "";
 }
 
 std::string roundedDurationText(double seconds)
@@ -213,6 +260,7 @@ ReportView reportView(const Analysis &a)
     v.reverseTitle = "En sentido contrario";
     v.climbsTitle = "Subidas";
     v.splitsTitle = "Parciales por kilómetro";
+    v.placesTitle = "Puntos de la ruta";
     if (a.details)
         addDetails(a, v);
     else

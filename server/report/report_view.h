@@ -34,10 +34,19 @@ struct ClimbRow
 struct SplitRow
 {
     std::string stretch; // "0–1", "9–9.4" (km)
-    std::string gain; // "48 m"
+    std::string gain; // "48 m", "—" where the split has no elevation
     std::string loss;
-    std::string estimated; // "14 min 05 s"
-    std::string elapsed; // "1 h 02 min 10 s"; empty where the track's clock has no time
+    std::string estimated; // "14 min 05 s", "al menos 15 min 00 s" without elevation
+    std::string elapsed; // its own, "12 min 10 s"; empty where the track's clock has no time
+    std::string total; // the running total at its end, "1 h 02 min 10 s"; empty likewise
+};
+
+struct PlaceRow
+{
+    std::string letter; // "A", "B"... as the map marks it
+    std::string name; // "(sin nombre)" for a waypoint without one
+    std::string km; // route distance, "3.2"
+    std::string elevation; // "1201 m", "—" when unknown
 };
 
 struct ReportView
@@ -82,12 +91,19 @@ struct ReportView
     bool hasMap = false;
     std::string mapNote; // why there is no map; empty when there is one
     std::string mapCaption;
+
+    std::string placesTitle; // "Puntos de la ruta"
+    std::vector<PlaceRow> places; // the waypoints near the route; none: no section
 };
 
 std::string climbsHeading(std::size_t column); // the climbs table's column headings, 0-5
 constexpr std::size_t kClimbColumns = 6;
-std::string splitsHeading(std::size_t column); // 0-4; column 4 only with splitsHaveElapsed
-constexpr std::size_t kSplitColumns = 5;
+// 0-5; columns 4 (own elapsed time) and 5 (running total) only with splitsHaveElapsed.
+std::string splitsHeading(std::size_t column);
+constexpr std::size_t kSplitColumns = 6;
+constexpr std::size_t kSplitColumnsWithoutTimes = 4;
+std::string placesHeading(std::size_t column); // 0-2
+constexpr std::size_t kPlaceColumns = 3;
 
 ReportView reportView(const Analysis &a);
 

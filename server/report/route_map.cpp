@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "route_map.h"
 
+#include "analysis_json.h"
 #include "cairo_colour.h"
 #include "figures.h"
 #include "grade_band_colours.h"
 #include "grade_bands.h"
+#include "report_view.h"
+#include "route_map_layout.h"
 #include "svg_output.h"
 #include "text_layout.h"
 
@@ -26,6 +29,7 @@ constexpr unsigned kBackground = 0xf7f9f5;
 constexpr unsigned kStartColour = 0x1b8a2f;
 constexpr unsigned kFinishColour = 0xc62828;
 constexpr unsigned kInk = 0x222222;
+constexpr unsigned kPlaceColour = 0x5b2a86; // a purple no grade band takes
 
 // A 1-2-5 length: "2 km", "500 m", "0.2 m".
 std::string lengthText(double metres)
@@ -33,20 +37,6 @@ std::string lengthText(double metres)
     if (metres >= 1000)
         return fixed(metres / 1000, 0) + " km";
     return fixed(metres, metres >= 1 ? 0 : 3) + " m";
-}
-
-// The position at route distance x along a line whose vertices carry their route distances.
-PlanePoint along(const MapFrame &frame, const std::vector<MapVertex> &line, std::size_t &at,
-                 double x)
-{
-    while (at + 1 < line.size() && line[at + 1].routeM < x)
-        ++at;
-    const MapVertex &a = line[at];
-    const MapVertex &b = line[std::min(at + 1, line.size() - 1)];
-    const double span = b.routeM - a.routeM;
-    const double w = span > 0 ? std::clamp((x - a.routeM) / span, 0.0, 1.0) : 0.0;
-    return frame.toBox(a.latitude + (b.latitude - a.latitude) * w,
-                       a.longitude + (b.longitude - a.longitude) * w);
 }
 
 // The path through the line's vertices first to last.
@@ -66,17 +56,17 @@ void traceLine(cairo_t *cr, const MapFrame &frame, const std::vector<MapVertex> 
 
 // Each segment apart: one white casing under the whole of it, then its runs of one grade
 // band each in that band's colour.
-void drawLines(cairo_t *cr, const MapFrame &frame, const MapPath &path)
+void drawLines(cairo_t *cr, const MapFrame &frame, const MapPath &path, double s)
 {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     for (const auto &line : path.segments) {
         traceLine(cr, frame, line, 0, line.size() - 1);
         setColour(cr, 0xffffff);
-        cairo_set_line_width(cr, 6);
+        cairo_set_line_width(cr, 6 * s);
         cairo_stroke(cr);
     }
-    cairo_set_line_width(cr, 3);
+    cairo_set_line_width(cr, 3 * s);
     for (const auto &line : path.segments) {
         // A vertex's band is that of the line leaving it.
         for (std::size_t i = 0; i + 1 < line.size();) {
@@ -91,87 +81,115 @@ void drawLines(cairo_t *cr, const MapFrame &frame, const MapPath &path)
     }
 }
 
-void drawMarks(cairo_t *cr, const MapFrame &frame, const MapPath &path, double distanceM)
+// A white dot ringed in ink at each kilometre mark.
+void drawMarks(cairo_t *cr, const MapLayout &layout, double s)
 {
-    const double step = mapMarkStepM(distanceM);
-    const TextStyle style {8, true};
-    for (const auto &line : path.segments) {
-        if (line.size() < 2)
-            continue;
-        std::size_t at = 0;
-        const double first = std::max(1.0, std::ceil(line.front().routeM / step));
-        for (double k = first; k * step < line.back().routeM && k * step < distanceM; ++k) {
-            const PlanePoint p = along(frame, line, at, k * step);
-            cairo_arc(cr, p.x, p.y, 3, 0, kFullTurn);
-            setColour(cr, 0xffffff);
-            cairo_fill_preserve(cr);
-            setColour(cr, kInk);
-            cairo_set_line_width(cr, 1);
-            cairo_stroke(cr);
-            const std::string label = fixed(k * step / 1000, 0);
-            double w = 0, h = 0;
-            measureText(cr, label, style, w, h);
-            cairo_rectangle(cr, p.x + 4, p.y - h - 2, w + 3, h);
-            setColour(cr, 0xffffff, 0.8);
-            cairo_fill(cr);
-            setColour(cr, kInk);
-            drawText(cr, label, p.x + 5.5, p.y - h - 2, style);
-        }
+    for (const PlanePoint &p : layout.marks) {
+        cairo_arc(cr, p.x, p.y, 3 * s, 0, kFullTurn);
+        setColour(cr, 0xffffff);
+        cairo_fill_preserve(cr);
+        setColour(cr, kInk);
+        cairo_set_line_width(cr, 1 * s);
+        cairo_stroke(cr);
     }
 }
 
-void drawEnds(cairo_t *cr, const MapFrame &frame, const MapPath &path)
+// A dark arrowhead edged in white on the line, pointing the way the route goes.
+void drawArrows(cairo_t *cr, const MapLayout &layout, double s)
 {
-    const MapVertex &start = path.segments.front().front();
-    const MapVertex &finish = path.segments.back().back();
-    const PlanePoint s = frame.toBox(start.latitude, start.longitude);
-    const PlanePoint f = frame.toBox(finish.latitude, finish.longitude);
-    cairo_set_line_width(cr, 2);
+    for (const MapArrow &a : layout.arrows) {
+        const double l = 5.5 * s, w = 4 * s;
+        const double bx = a.at.x - a.dx * l * 0.5, by = a.at.y - a.dy * l * 0.5;
+        cairo_move_to(cr, a.at.x + a.dx * l * 0.6, a.at.y + a.dy * l * 0.6);
+        cairo_line_to(cr, bx - a.dy * w, by + a.dx * w);
+        cairo_line_to(cr, a.at.x - a.dx * l * 0.15, a.at.y - a.dy * l * 0.15);
+        cairo_line_to(cr, bx + a.dy * w, by - a.dx * w);
+        cairo_close_path(cr);
+        setColour(cr, 0xffffff);
+        cairo_set_line_width(cr, 2 * s);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke_preserve(cr);
+        setColour(cr, kInk);
+        cairo_fill(cr);
+    }
+}
+
+void drawEnds(cairo_t *cr, const MapLayout &layout, double s)
+{
+    cairo_set_line_width(cr, 2 * s);
     // The finish inside the start's ring, so that a loop shows both.
-    cairo_arc(cr, s.x, s.y, 7, 0, kFullTurn);
+    cairo_arc(cr, layout.start.x, layout.start.y, 7 * s, 0, kFullTurn);
     setColour(cr, kStartColour);
     cairo_fill_preserve(cr);
     setColour(cr, 0xffffff);
     cairo_stroke(cr);
-    cairo_arc(cr, f.x, f.y, 4.5, 0, kFullTurn);
+    cairo_arc(cr, layout.finish.x, layout.finish.y, 4.5 * s, 0, kFullTurn);
     setColour(cr, kFinishColour);
     cairo_fill_preserve(cr);
     setColour(cr, 0xffffff);
-    cairo_set_line_width(cr, 1.5);
+    cairo_set_line_width(cr, 1.5 * s);
     cairo_stroke(cr);
 }
 
-void drawScaleBar(cairo_t *cr, const MapFrame &frame, double width, double height)
+// A square in the places' colour, edged in white, at each place along the way.
+void drawPlaces(cairo_t *cr, const MapLayout &layout, double s)
 {
-    const ScaleBar bar = scaleBarFor(frame.metresPerUnit(), width / 4);
+    for (const PlanePoint &p : layout.places) {
+        const double half = 4 * s;
+        cairo_rectangle(cr, p.x - half, p.y - half, 2 * half, 2 * half);
+        setColour(cr, kPlaceColour);
+        cairo_fill_preserve(cr);
+        setColour(cr, 0xffffff);
+        cairo_set_line_width(cr, 1.5 * s);
+        cairo_stroke(cr);
+    }
+}
+
+// The kilometres' figures in ink on white, the places' letters in white on their colour.
+void drawLabels(cairo_t *cr, const MapLayout &layout, const DrawingText &text)
+{
+    const TextStyle style {text.mark, true, TextAlign::Center};
+    for (const MapLabel &label : layout.labels) {
+        const MapBox &b = label.box;
+        cairo_rectangle(cr, b.left, b.top, b.right - b.left, b.bottom - b.top);
+        setColour(cr, label.place ? kPlaceColour : 0xffffff, label.place ? 1 : 0.85);
+        cairo_fill(cr);
+        setColour(cr, label.place ? 0xffffff : kInk);
+        drawText(cr, label.text, (b.left + b.right) / 2, b.top, style);
+    }
+}
+
+void drawScaleBar(cairo_t *cr, const MapFrame &frame, const MapLayout &layout,
+                  const DrawingText &text)
+{
+    const ScaleBar &bar = layout.scaleBar;
     const double length = bar.metres / frame.metresPerUnit();
-    const TextStyle style {8.5, false};
-    double w = 0, h = 0;
-    measureText(cr, bar.label, style, w, h);
-    const double left = 10, bottom = height - 10;
-    cairo_rectangle(cr, left - 4, bottom - h - 12, std::max(length, w) + 8, h + 16);
+    const MapBox &box = layout.scaleBox;
+    cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top - 2);
     setColour(cr, 0xffffff, 0.85);
     cairo_fill(cr);
+    const double left = box.left + 4, bottom = box.bottom - 6;
     setColour(cr, kInk);
     cairo_rectangle(cr, left, bottom - 3, length, 3);
     cairo_fill(cr);
     cairo_rectangle(cr, left, bottom - 7, 1, 7);
     cairo_rectangle(cr, left + length - 1, bottom - 7, 1, 7);
     cairo_fill(cr);
-    drawText(cr, bar.label, left, bottom - 8 - h, style);
+    drawText(cr, bar.label, left, box.top + 4, TextStyle {text.tick, false});
 }
 
-void drawNorthArrow(cairo_t *cr, double width)
+void drawNorthArrow(cairo_t *cr, double width, const DrawingText &text)
 {
-    const double x = width - 18, top = 10;
+    const double s = text.scale();
+    const double x = width - 18 * s, top = 10;
     cairo_move_to(cr, x, top);
-    cairo_line_to(cr, x + 6, top + 16);
-    cairo_line_to(cr, x, top + 12);
-    cairo_line_to(cr, x - 6, top + 16);
+    cairo_line_to(cr, x + 6 * s, top + 16 * s);
+    cairo_line_to(cr, x, top + 12 * s);
+    cairo_line_to(cr, x - 6 * s, top + 16 * s);
     cairo_close_path(cr);
     setColour(cr, kInk);
     cairo_fill(cr);
-    drawText(cr, "N", x, top + 17, TextStyle {9, true, TextAlign::Center});
+    drawText(cr, "N", x, top + 17 * s, TextStyle {text.label, true, TextAlign::Center});
 }
 
 } // namespace
@@ -209,8 +227,10 @@ MapFrame::MapFrame(const MapPath &path, double width, double height) : m_project
         return;
     const double roomX = std::max(width - 2 * kMargin, 1.0);
     const double roomY = std::max(height - 2 * kMarginTopBottom, 1.0);
-    m_scale = std::min(spanX > 0 ? roomX / spanX : std::numeric_limits<double>::infinity(),
-                       spanY > 0 ? roomY / spanY : std::numeric_limits<double>::infinity());
+    // An axis of no extent leaves the other to set the scale.
+    const double byX = spanX > 0 ? roomX / spanX : roomY / spanY;
+    const double byY = spanY > 0 ? roomY / spanY : byX;
+    m_scale = std::min(byX, byY);
     m_west = west;
     m_north = north;
     m_left = (width - spanX * m_scale) / 2;
@@ -241,7 +261,8 @@ double routeMapHeight(const Analysis &a, double width)
     return std::clamp(room * aspect + 2 * kMarginTopBottom, width / 2, width * 0.9);
 }
 
-void drawRouteMap(cairo_t *cr, const Analysis &a, double width, double height)
+void drawRouteMap(cairo_t *cr, const Analysis &a, double width, double height,
+                  const DrawingText &text)
 {
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, width, height);
@@ -254,23 +275,46 @@ void drawRouteMap(cairo_t *cr, const Analysis &a, double width, double height)
         const MapPath &path = a.details->map;
         const MapFrame frame(path, width, height);
         if (frame.drawable()) {
-            drawLines(cr, frame, path);
-            drawMarks(cr, frame, path, a.distanceM);
-            drawEnds(cr, frame, path);
-            drawScaleBar(cr, frame, width, height);
-            drawNorthArrow(cr, width);
+            const MapLayout layout = routeMapLayout(cr, a, frame, width, height, text);
+            const double s = text.scale();
+            drawLines(cr, frame, path, s);
+            drawMarks(cr, layout, s);
+            drawArrows(cr, layout, s);
+            drawEnds(cr, layout, s);
+            drawPlaces(cr, layout, s);
+            drawLabels(cr, layout, text);
+            drawScaleBar(cr, frame, layout, text);
+            drawNorthArrow(cr, width, text);
         }
     }
     cairo_restore(cr);
 }
 
-std::string routeMapSvg(const Analysis &a, double width)
+std::size_t mapMarkCount(const Analysis &a)
+{
+    return a.details && hasDrawableMap(a) ? markCount(a.details->map, a.distanceM) : 0;
+}
+
+std::string routeMapSvg(const Analysis &a, double width, const std::string &id,
+                        const DrawingText &text)
 {
     const double height = std::round(routeMapHeight(a, width));
+    std::string frameData;
+    if (a.details) {
+        // What the page's script needs to put a point of the route on this drawing.
+        const MapFrame frame(a.details->map, width, height);
+        const PlanePoint origin = frame.projection()(0, 0);
+        const PlanePoint degree = frame.projection()(1, 1);
+        frameData = " data-marco=\"" + jsonNumber(frame.scale()) + " " + jsonNumber(frame.left())
+            + " " + jsonNumber(frame.top()) + " " + jsonNumber(frame.west()) + " "
+            + jsonNumber(frame.north()) + " " + jsonNumber(degree.x - origin.x) + " "
+            + jsonNumber(degree.y - origin.y) + "\"";
+    }
     return inlineSvg(
-        {width, height, "mapa-", "id=\"mapa\" role=\"img\"",
+        {width, height, id + "-",
+         "id=\"" + id + "\" class=\"mapa-dibujo\" role=\"img\"" + frameData,
          "Mapa de la ruta, con el norte arriba"},
-        [&](cairo_t *cr) { drawRouteMap(cr, a, width, height); }, "route map");
+        [&](cairo_t *cr) { drawRouteMap(cr, a, width, height, text); }, "route map");
 }
 
 } // namespace torvel

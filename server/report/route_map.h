@@ -4,9 +4,11 @@
 // The route map: a plan view of the track with no map tiles (the service works offline),
 // drawn by one cairo function so that the result page's SVG and the PDF report's vector
 // drawing are the same picture. Its parts: the line coloured by grade band (each segment
-// apart), start and finish, a mark every few kilometres, a scale bar and a north arrow.
+// apart), start and finish, a mark every few kilometres, arrows for the direction of travel,
+// the places along the way, a scale bar and a north arrow (route_map_layout.h places them).
 
 #include "analysis.h"
+#include "drawing_text.h"
 #include "map_path.h"
 
 #include <cairo.h>
@@ -41,6 +43,13 @@ public:
     // A position in the box's units: x to the right, y down, north up.
     PlanePoint toBox(double latitude, double longitude) const;
     double metresPerUnit() const { return 1 / m_scale; }
+    // toBox is left + (projected x - west) * scale, top + (north - projected y) * scale.
+    const PlaneProjection &projection() const { return m_project; }
+    double scale() const { return m_scale; }
+    double left() const { return m_left; }
+    double top() const { return m_top; }
+    double west() const { return m_west; }
+    double north() const { return m_north; }
 
 private:
     PlaneProjection m_project;
@@ -53,13 +62,20 @@ private:
 // The map's height for a width: the route's shape, from half the width to 0.9 of it.
 double routeMapHeight(const Analysis &a, double width);
 
-// Draws the map into the box (0, 0)-(width, height) of cr's user space. Expects
-// hasDrawableMap(a) (report_view.h); else it draws the frame and nothing else. Leaves cr's
-// state as found.
-void drawRouteMap(cairo_t *cr, const Analysis &a, double width, double height);
+// Draws the map into the box (0, 0)-(width, height) of cr's user space, its words in the
+// sizes of text. Expects hasDrawableMap(a) (report_view.h); else it draws the frame and
+// nothing else. Leaves cr's state as found.
+void drawRouteMap(cairo_t *cr, const Analysis &a, double width, double height,
+                  const DrawingText &text = kReportText);
 
-// The map as an SVG element with id="mapa" to inline in a page: no XML declaration, a
-// viewBox, a title, no references outside itself. Throws std::runtime_error when cairo fails.
-std::string routeMapSvg(const Analysis &a, double width = 640);
+// How many kilometre marks the map of a shows: none on a route shorter than their step.
+std::size_t mapMarkCount(const Analysis &a);
+
+// The map as an SVG element with the given id to inline in a page: no XML declaration, a
+// viewBox, a title, no references outside itself, and in data-marco the numbers of its
+// MapFrame (scale, left, top, west, north, then the projection's metres per degree east and
+// north). Throws std::runtime_error when cairo fails.
+std::string routeMapSvg(const Analysis &a, double width = 640, const std::string &id = "mapa",
+                        const DrawingText &text = kReportText);
 
 } // namespace torvel

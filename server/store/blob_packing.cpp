@@ -105,24 +105,97 @@ std::vector<Climb> unpackClimbs(const std::vector<double> &packed)
 std::vector<double> packSplits(const std::vector<Split> &splits)
 {
     std::vector<double> packed;
-    packed.reserve(splits.size() * 6);
+    packed.reserve(splits.size() * 10);
     for (const Split &s : splits)
         packed.insert(packed.end(),
-                      {s.endM, s.gainM, s.lossM, s.estimatedS, s.elapsedS ? 1.0 : 0.0,
-                       s.elapsedS.value_or(0.0)});
+                      {s.startM, s.endM, s.gainM ? 1.0 : 0.0, s.gainM.value_or(0.0),
+                       s.lossM.value_or(0.0), s.estimatedS, s.elapsedS ? 1.0 : 0.0,
+                       s.elapsedS.value_or(0.0), s.elapsedAtEndS ? 1.0 : 0.0,
+                       s.elapsedAtEndS.value_or(0.0)});
     return packed;
 }
 
 std::vector<Split> unpackSplits(const std::vector<double> &packed)
 {
     std::vector<Split> splits;
-    for (std::size_t i = 0; i + 6 <= packed.size(); i += 6) {
-        Split s {packed[i], packed[i + 1], packed[i + 2], packed[i + 3], std::nullopt};
-        if (packed[i + 4] != 0.0)
-            s.elapsedS = packed[i + 5];
+    for (std::size_t i = 0; i + 10 <= packed.size(); i += 10) {
+        Split s;
+        s.startM = packed[i];
+        s.endM = packed[i + 1];
+        if (packed[i + 2] != 0.0) {
+            s.gainM = packed[i + 3];
+            s.lossM = packed[i + 4];
+        }
+        s.estimatedS = packed[i + 5];
+        if (packed[i + 6] != 0.0)
+            s.elapsedS = packed[i + 7];
+        if (packed[i + 8] != 0.0)
+            s.elapsedAtEndS = packed[i + 9];
         splits.push_back(s);
     }
     return splits;
+}
+
+std::vector<Split> unpackLayout4Splits(const std::vector<double> &packed)
+{
+    std::vector<Split> splits;
+    for (std::size_t i = 0; i + 6 <= packed.size(); i += 6) {
+        Split s;
+        s.startM = splits.empty() ? 0.0 : splits.back().endM;
+        s.endM = packed[i];
+        s.gainM = packed[i + 1];
+        s.lossM = packed[i + 2];
+        s.estimatedS = packed[i + 3];
+        if (packed[i + 4] != 0.0)
+            s.elapsedAtEndS = packed[i + 5];
+        if (s.elapsedAtEndS && splits.empty())
+            s.elapsedS = s.elapsedAtEndS;
+        else if (s.elapsedAtEndS && splits.back().elapsedAtEndS)
+            s.elapsedS = *s.elapsedAtEndS - *splits.back().elapsedAtEndS;
+        splits.push_back(s);
+    }
+    return splits;
+}
+
+std::vector<double> packPlaces(const std::vector<RoutePlace> &places)
+{
+    std::vector<double> packed;
+    packed.reserve(places.size() * 6);
+    for (const RoutePlace &p : places)
+        packed.insert(packed.end(),
+                      {p.routeM, p.latitude, p.longitude, p.offRouteM, p.elevationM ? 1.0 : 0.0,
+                       p.elevationM.value_or(0.0)});
+    return packed;
+}
+
+std::string placeNames(const std::vector<RoutePlace> &places)
+{
+    std::string names;
+    for (const RoutePlace &p : places)
+        names += p.name + "\n";
+    return names;
+}
+
+std::vector<RoutePlace> unpackPlaces(const std::vector<double> &packed, const std::string &names)
+{
+    std::vector<RoutePlace> places;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i + 6 <= packed.size(); i += 6) {
+        RoutePlace p;
+        const std::size_t end = names.find('\n', from);
+        if (end != std::string::npos) {
+            p.name = names.substr(from, end - from);
+            from = end + 1;
+        }
+        p.routeM = packed[i];
+        p.latitude = packed[i + 1];
+        p.longitude = packed[i + 2];
+        p.offRouteM = packed[i + 3];
+        if (packed[i + 4] != 0.0)
+            p.elevationM = packed[i + 5];
+        places.push_back(std::move(p));
+    }
+    return places;
 }
 
 std::vector<double> packMapSegments(const std::vector<std::vector<MapVertex>> &segments)

@@ -24,9 +24,23 @@ std::vector<std::pair<double, double>> unpackProfile(const std::vector<double> &
 std::vector<double> packClimbs(const std::vector<Climb> &climbs);
 std::vector<Climb> unpackClimbs(const std::vector<double> &packed);
 
-// Six doubles a split: end, gain, loss, estimated time, has-elapsed, elapsed time.
+// Ten doubles a split: start, end, has-elevation, gain, loss, estimated time, has-elapsed,
+// elapsed time, has-running-total, running total.
 std::vector<double> packSplits(const std::vector<Split> &splits);
 std::vector<Split> unpackSplits(const std::vector<double> &packed);
+
+// The splits as layout 4 kept them, six doubles a split: end, gain, loss, estimated time,
+// has-elapsed, elapsed time, that time the running total from the track's first time stamp.
+// Each split starts where the one before ended; its own elapsed time is the difference of
+// the running totals, where both splits have one (as a new analysis would say it, but for a
+// pause between two segments right at a split's start, which this one counts in).
+std::vector<Split> unpackLayout4Splits(const std::vector<double> &packed);
+
+// Six doubles a place: route distance, latitude, longitude, distance off the route,
+// has-elevation, elevation. Their names apart, one a line: a name holds no line break.
+std::vector<double> packPlaces(const std::vector<RoutePlace> &places);
+std::string placeNames(const std::vector<RoutePlace> &places);
+std::vector<RoutePlace> unpackPlaces(const std::vector<double> &packed, const std::string &names);
 
 // Five doubles a vertex: segment number, latitude, longitude, route distance, grade band.
 std::vector<double> packMapSegments(const std::vector<std::vector<MapVertex>> &segments);

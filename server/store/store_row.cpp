@@ -24,7 +24,7 @@ void setDetails(AnalysisRow &row, const RouteDetails &d)
     row.set(C::EstimatedTimeIsLowerBound, d.estimatedTimeIsLowerBound ? 1LL : 0LL);
     row.set(C::EffortLevel, static_cast<long long>(d.effortLevel));
     row.set(C::Climbs, packClimbs(d.climbs));
-    row.set(C::Splits, packSplits(d.splits));
+    row.set(C::SplitList, packSplits(d.splits));
     row.set(C::MinLatitude, d.bbox.minLatitude);
     row.set(C::MinLongitude, d.bbox.minLongitude);
     row.set(C::MaxLatitude, d.bbox.maxLatitude);
@@ -37,6 +37,8 @@ void setDetails(AnalysisRow &row, const RouteDetails &d)
     row.set(C::ReverseEstimatedTimeS, d.reverse.estimatedTimeS);
     row.set(C::ReverseEffortLevel, static_cast<long long>(d.reverse.effortLevel));
     row.set(C::PaceVsEstimate, optional(d.paceVsEstimate));
+    row.set(C::Places, packPlaces(d.places));
+    row.set(C::PlaceNames, placeNames(d.places));
 }
 
 RouteDetails detailsOf(const AnalysisRow &row)
@@ -46,7 +48,9 @@ RouteDetails detailsOf(const AnalysisRow &row)
     d.estimatedTimeIsLowerBound = row.integer(C::EstimatedTimeIsLowerBound) != 0;
     d.effortLevel = static_cast<int>(row.integer(C::EffortLevel));
     d.climbs = unpackClimbs(row.doubles(C::Climbs));
-    d.splits = unpackSplits(row.doubles(C::Splits));
+    // A row kept before layout 6 has its splits in the older form only.
+    d.splits = row.isNull(C::SplitList) ? unpackLayout4Splits(row.doubles(C::Splits))
+                                        : unpackSplits(row.doubles(C::SplitList));
     d.bbox = {row.real(C::MinLatitude), row.real(C::MinLongitude), row.real(C::MaxLatitude),
               row.real(C::MaxLongitude)};
     d.map.meanLatitude = row.real(C::MapMeanLatitude);
@@ -57,6 +61,7 @@ RouteDetails detailsOf(const AnalysisRow &row)
     d.reverse.estimatedTimeS = row.real(C::ReverseEstimatedTimeS);
     d.reverse.effortLevel = static_cast<int>(row.integer(C::ReverseEffortLevel));
     d.paceVsEstimate = row.optionalReal(C::PaceVsEstimate);
+    d.places = unpackPlaces(row.doubles(C::Places), row.text(C::PlaceNames));
     return d;
 }
 

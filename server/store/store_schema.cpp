@@ -53,6 +53,9 @@ constexpr KeyedColumn kAnalysisTable[] = {
     {C::ReverseEstimatedTimeS, {"reverse_estimated_time_s", T::Real, "", 4}},
     {C::ReverseEffortLevel, {"reverse_effort_level", T::Integer, "", 4}},
     {C::PaceVsEstimate, {"pace_vs_estimate", T::Real, "", 4}},
+    {C::SplitList, {"split_list", T::Blob, "", 6}},
+    {C::Places, {"places", T::Blob, "", 6}},
+    {C::PlaceNames, {"place_names", T::Text, "", 6}},
     {C::ElevationSource, {"elevation_source", T::Text, "", 7}},
     {C::TerrainArcSeconds, {"terrain_arc_seconds", T::Integer, "", 7}},
 };

@@ -18,6 +18,9 @@ namespace torvel {
 // from the analyses of older files: those may hold tokens that clients chose themselves).
 // Version 4 adds the route's details (estimated time, climbs, splits, map, reverse figures):
 // a row kept before has them NULL, and reads back as an analysis without details.
+// Version 6 keeps the splits with their start, their own elapsed time and the running total
+// (split_list; the splits of a row kept before are read from splits, whose elapsed time was
+// the running total), and the places along the way with their names.
 // Version 7 adds where the heights came from (the track, the terrain model, both or none) and
 // the model's spacing: a row kept before has them NULL, and its heights were the track's.
 constexpr int kSchemaVersion = 7;
@@ -73,6 +76,9 @@ enum class AnalysisColumn : std::size_t {
     ReverseEstimatedTimeS,
     ReverseEffortLevel,
     PaceVsEstimate,
+    SplitList,
+    Places,
+    PlaceNames,
     ElevationSource,
     TerrainArcSeconds,
     Count

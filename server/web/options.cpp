@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "options.h"
 
+#include "tiles_option.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -70,6 +72,7 @@ const char *usageText()
     return "usage: torvel-server [--listen ADDR:PORT] [--data DIR] [--db DATABASE]\n"
            "                     [--max-upload MIB] [--drain SECONDS]\n"
            "                     [--dem DIR] [--dem-use missing|always] [--dem-cache TILES]\n"
+           "                     [--tiles URL-TEMPLATE [--tiles-attribution TEXT]]\n"
            "  --listen ADDR:PORT  address to serve on (default 127.0.0.1:8642; port 0: any)\n"
            "  --data DIR          folder of uploads being received and of the SQLite database\n"
            "                      (default $XDG_DATA_HOME/torvel-server)\n"
@@ -84,6 +87,10 @@ const char *usageText()
            "  --dem-use WHICH     missing: segments without elevation take the tiles' heights\n"
            "                      (default); always: every segment the tiles cover\n"
            "  --dem-cache TILES   tiles held in memory (default 64, 1 to 4096)\n"
+           "  --tiles URL-TEMPLATE  an XYZ tile server for the result page's map, such as\n"
+           "                      https://tiles.example.org/{z}/{x}/{y}.png (default: none,\n"
+           "                      the route drawn alone, offline)\n"
+           "  --tiles-attribution TEXT  the tiles' attribution, shown on the map\n"
            "  --help              print this text and exit\n"
            "  --version           print the version and exit\n";
 }
@@ -109,8 +116,8 @@ OptionsResult parseOptions(const std::vector<std::string> &args)
             return result;
         }
         if (name != "--listen" && name != "--data" && name != "--max-upload" && name != "--db"
-            && name != "--drain" && name != "--dem" && name != "--dem-use"
-            && name != "--dem-cache") {
+            && name != "--drain" && name != "--dem" && name != "--dem-use" && name != "--dem-cache"
+            && name != "--tiles" && name != "--tiles-attribution") {
             result.error = "unknown option: " + name;
             return result;
         }
@@ -143,6 +150,10 @@ OptionsResult parseOptions(const std::vector<std::string> &args)
             result.error = parseTerrainOption(name, *value, options);
             if (!result.error.empty())
                 return result;
+        } else if (name == "--tiles" || name == "--tiles-attribution") {
+            result.error = setTilesOption(name, *value, options.tiles);
+            if (!result.error.empty())
+                return result;
         } else if (name == "--drain") {
             long long seconds = -1;
             if (!parseNumber(*value, seconds) || seconds < 0 || seconds > kMaxDrain.count()) {
@@ -162,6 +173,9 @@ OptionsResult parseOptions(const std::vector<std::string> &args)
             options.maxUploadMiB = mib;
         }
     }
+    result.error = tilesOptionsError(options.tiles);
+    if (!result.error.empty())
+        return result;
     result.options = options;
     return result;
 }

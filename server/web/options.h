@@ -2,6 +2,7 @@
 #pragma once
 
 #include "apply_terrain.h"
+#include "map_tiles.h"
 #include "store_location.h"
 
 #include <chrono>
@@ -27,6 +28,7 @@ struct ServerOptions
     std::optional<std::filesystem::path> demDir;
     TerrainUse demUse = TerrainUse::Missing;
     std::size_t demCacheTiles = kDefaultTerrainCacheTiles;
+    MapTiles tiles; // the result page's background map; none by default (tiles_option.h)
 };
 
 inline constexpr std::chrono::seconds kMaxDrain {3600};
@@ -43,8 +45,8 @@ struct OptionsResult
 std::filesystem::path defaultDataDir();
 
 // Reads --listen ADDR:PORT, --data DIR, --db sqlite:PATH|postgresql://..., --max-upload MIB,
-// --drain SECONDS, --dem DIR, --dem-use missing|always, --dem-cache TILES (also as
-// --name=value), --help and --version.
+// --drain SECONDS, --dem DIR, --dem-use missing|always, --dem-cache TILES, --tiles
+// URL-TEMPLATE, --tiles-attribution TEXT (also as --name=value), --help and --version.
 // Expects the arguments after the program name.
 OptionsResult parseOptions(const std::vector<std::string> &args);
 

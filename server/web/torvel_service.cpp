@@ -214,7 +214,8 @@ void TorvelService::Impl::routes()
     http.get(paths::route(paths::kPdf), on(&Impl::servePdf));
     http.get(paths::route(paths::kJson), on(&Impl::serveJson));
     http.get(kHealthPath, on(&Impl::serveHealth));
-    http.get(R"(/iestilos\.css|/jom_e/[a-z_-]+\.gif)", on(&Impl::serveAsset));
+    http.get(R"(/iestilos\.css|/jom_e/[a-z_-]+\.gif|/resultado\.js|/leaflet/leaflet\.(js|css))",
+             on(&Impl::serveAsset));
 }
 
 // Checks that must come before the body is read.
@@ -340,7 +341,7 @@ Response TorvelService::Impl::serveAnswer(const Request &req)
 Response TorvelService::Impl::serveResult(const Request &req)
 {
     const auto a = analysisFor(req);
-    return a ? htmlResponse(200, resultPage(idOf(req), *a))
+    return a ? htmlResponse(200, resultPage(idOf(req), *a, config.tiles))
              : htmlResponse(404, analysisNotFoundPage());
 }
 

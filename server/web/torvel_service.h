@@ -3,6 +3,7 @@
 
 #include "apply_terrain.h"
 #include "http_server.h"
+#include "map_tiles.h"
 #include "store_location.h"
 
 #include <chrono>
@@ -28,6 +29,7 @@ struct ServiceConfig
     std::optional<std::filesystem::path> terrainDir;
     TerrainUse terrainUse = TerrainUse::Missing;
     std::size_t terrainCacheTiles = kDefaultTerrainCacheTiles;
+    MapTiles tiles; // the result page's background map; none: the route drawn alone
 };
 
 // The Torvel web service: routes, uploads, storage. Connections wait on the HTTP engine's

@@ -134,7 +134,7 @@ private slots:
             << 3 << QStringLiteral("7 h 35 min") << 20;
         QTest::newRow("a walk without altitudes or name")
             << QStringLiteral("paseo-sin-altitud.plt") << QStringLiteral("paseo-sin-altitud") << 0
-            << QStringLiteral("al menos 1 h 50 min") << 0;
+            << QStringLiteral("al menos 1 h 50 min") << 8;
     }
 
     void SendsATrackAndShowsItsResult()
@@ -191,31 +191,50 @@ private slots:
         QCOMPARE(Text(QStringLiteral(".tiempo .valor")), time);
         QVERIFY(Text(QStringLiteral(".esfuerzo")).startsWith(QStringLiteral("Esfuerzo: ")));
         QVERIFY(Text(QStringLiteral(".contrario h2")) == QStringLiteral("En sentido contrario"));
-        QCOMPARE(Count(QStringLiteral("svg#mapa")), 1);
+        QCOMPARE(Count(QStringLiteral("figure#mapa svg.mapa-dibujo")), 3);
         QCOMPARE(Count(QStringLiteral(".subidas tbody tr")), climbs);
         QCOMPARE(Count(QStringLiteral(".subidas tr.mas-empinada")), climbs > 0 ? 1 : 0);
-        // One row a kilometre, with the time on the track's clock; none without altitudes.
+        // One row a kilometre, with the time on the track's clock; from the distance alone
+        // without altitudes.
         QCOMPARE(Count(QStringLiteral(".parciales tbody tr")), splits);
         QCOMPARE(Text(QStringLiteral(".parciales thead")).contains(QStringLiteral("transcurrido")),
-                 splits > 0);
-        // Both tracks have times: the walker's own pace, in its words as said.
+                 true);
+        // Both tracks have times: the walker's own pace, in its words as said; but none
+        // against a time that is only a lower bound.
         const QString pace = Text(QStringLiteral(".ritmo"));
-        QVERIFY2(QRegularExpression(
-                     QString::fromUtf8("^Tu ritmo: un [0-9]+ % más (rápido|lento) que el tiempo "
-                                       "estimado$"))
-                     .match(pace)
-                     .hasMatch(),
-                 qPrintable(pace));
+        if (time.startsWith(QStringLiteral("al menos")))
+            QVERIFY2(pace.isEmpty(), qPrintable(pace));
+        else
+            QVERIFY2(QRegularExpression(
+                         QString::fromUtf8("^Tu ritmo: un [0-9]+ % más (rápido|lento) que el "
+                                           "tiempo estimado$"))
+                         .match(pace)
+                         .hasMatch(),
+                     qPrintable(pace));
         // At the program's width nothing runs off the side, and the map stands beside the
         // profile.
         QVERIFY(Evaluate(FPage,
                          QStringLiteral("document.documentElement.scrollWidth "
                                         "<= document.documentElement.clientWidth"))
                     .toBool());
-        const QRect profile = BoxOf(FPage, QStringLiteral(".perfil svg"));
+        const QRect profile = BoxOf(FPage, QStringLiteral(".perfil figure"));
         const QRect map = BoxOf(FPage, QStringLiteral("#mapa"));
         QVERIFY(map.left() >= profile.right());
         QVERIFY(map.top() < profile.bottom());
+        // The page's script runs in the program's web view: pointing at the profile marks
+        // the point on the map (a track without altitudes has no curve to point at).
+        if (time.startsWith(QStringLiteral("al menos")))
+            return;
+        const QRect drawing = BoxOf(FPage, QStringLiteral("#perfil-ancho"));
+        const QPoint along(drawing.left() + drawing.width() / 2, drawing.center().y());
+        QTest::mouseMove(surface, along);
+        QVERIFY(WaitUntil([&] {
+            return Evaluate(FPage,
+                            QStringLiteral("document.querySelector('#mapa-ancho .marca-lectura')"
+                                           ".getAttribute('visibility')"))
+                       .toString()
+                == QStringLiteral("visible");
+        }));
     }
 };
 

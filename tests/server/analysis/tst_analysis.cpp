@@ -89,7 +89,7 @@ TEST(Analysis, figuresOfASteadyClimb)
     EXPECT_NEAR(*a.descentM, 0, 1e-9);
     EXPECT_NEAR(*a.minElevationM, 200, 1e-9);
     EXPECT_NEAR(*a.maxElevationM, 698.5, 1e-6);
-    EXPECT_EQ(a.category, categoryFor(a.index, a.distanceM));
+    EXPECT_EQ(a.category, categoryFor(a.index, a.distanceM, a.details->effortLevel));
     EXPECT_FALSE(a.elapsedS);
     EXPECT_FALSE(a.movingS);
     ASSERT_TRUE(a.profile);
@@ -158,6 +158,7 @@ struct CategoryCase
 {
     double index;
     double distanceM;
+    int effortLevel;
     const char *category;
 };
 
@@ -165,19 +166,37 @@ class Categories : public ::testing::TestWithParam<CategoryCase>
 {
 };
 
-TEST_P(Categories, fromIndexPerKilometreAndLength)
+TEST_P(Categories, fromIndexPerKilometreAndLengthCappedByTheEffort)
 {
-    EXPECT_EQ(categoryFor(GetParam().index, GetParam().distanceM), GetParam().category);
+    const CategoryCase &c = GetParam();
+    EXPECT_EQ(categoryFor(c.index, c.distanceM, c.effortLevel), c.category);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Analysis, Categories,
-    ::testing::Values(CategoryCase {0, 0, "Fácil"}, CategoryCase {10, 10000, "Fácil"},
-                      CategoryCase {11.99, 10000, "Fácil"}, CategoryCase {12, 10000, "Moderada"},
-                      CategoryCase {14.61, 10000, "Moderada"}, CategoryCase {15, 10000, "Difícil"},
-                      CategoryCase {7.174, 2000, "Muy difícil"},
-                      CategoryCase {15, 15000, "Moderada"}, CategoryCase {30, 20000, "Muy difícil"},
-                      CategoryCase {45, 30000, "Extrema"}, CategoryCase {200, 60000, "Extrema"}));
+    ::testing::Values(
+        CategoryCase {0, 0, 5, "Fácil"}, CategoryCase {10, 10000, 5, "Fácil"},
+        CategoryCase {11.99, 10000, 5, "Fácil"}, CategoryCase {12, 10000, 5, "Moderada"},
+        CategoryCase {14.61, 10000, 5, "Moderada"}, CategoryCase {15, 10000, 5, "Difícil"},
+        CategoryCase {7.174, 2000, 5, "Muy difícil"}, CategoryCase {15, 15000, 5, "Moderada"},
+        CategoryCase {30, 20000, 5, "Muy difícil"}, CategoryCase {45, 30000, 5, "Extrema"},
+        CategoryCase {200, 60000, 5, "Extrema"},
+        // Never more than the effort level less one.
+        CategoryCase {7.174, 2000, 1, "Fácil"}, CategoryCase {7.174, 2000, 2, "Moderada"},
+        CategoryCase {7.174, 2000, 3, "Difícil"}, CategoryCase {7.174, 2000, 4, "Muy difícil"},
+        CategoryCase {200, 60000, 4, "Muy difícil"}));
+
+TEST(Analysis, aShortSteepTrackIsNoHarderThanItsEffort)
+{
+    // Two points 140 m apart, 20 m up or 9 m: under an hour of walking, so "Fácil".
+    for (double up : {20.0, 9.0}) {
+        Track track;
+        track.segments.push_back(northward(2, 140.0, [&](double s) { return 600 + up * s / 140; }));
+        const Analysis a = analyseTrack(track);
+        EXPECT_EQ(a.details->effortLevel, 1) << up;
+        EXPECT_EQ(a.category, "Fácil") << up << " m up, index " << a.index;
+    }
+}
 
 TEST(Analysis, directionKeys)
 {

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                        8,
                        {{0, 31000, 2385, 769, 80}}},
         WorkedExample {
-            "10 km without elevation", steadyRoute(10000, 0, false), 9000, true, 2, 0, {}}));
+            "10 km without elevation", steadyRoute(10000, 0, false), 9000, true, 2, 10, {}}));
 
 // The track with every segment's points in reverse order and the segments taken from the last.
 Track reversed(Track track)
@@ -168,6 +168,20 @@ TEST(RouteDetails, comparePaceWithTheEstimateWhereTheTrackHasTimes)
     ASSERT_TRUE(a.details->paceVsEstimate);
     EXPECT_NEAR(*a.details->paceVsEstimate, 3000.0 / 2700.0, 1e-12);
     EXPECT_FALSE(analyseTrack(steadyRoute(3000, 0.02)).details->paceVsEstimate);
+}
+
+TEST(RouteDetails, giveNoPaceAgainstALowerBound)
+{
+    // Times but no elevation: the estimate is only a lower bound.
+    Track track;
+    track.segments.push_back(northward(
+        301, 10.0, [](double) { return std::nullopt; }, true));
+    const Analysis a = analyseTrack(track);
+    ASSERT_TRUE(a.movingS);
+    EXPECT_TRUE(a.details->estimatedTimeIsLowerBound);
+    EXPECT_FALSE(a.details->paceVsEstimate);
+    EXPECT_EQ(a.details->splits.size(), 3u) << "splits from the distance alone";
+    EXPECT_NEAR(a.details->splits[1].elapsedS.value_or(-1), 1000, 1e-6);
 }
 
 TEST(RouteDetails, giveNoPaceWhereTheTrackNeverMoved)

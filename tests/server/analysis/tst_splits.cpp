@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The splits per kilometre: where their bins come from, what they add up to, and the time
-// on the track's clock at their ends.
+// on the track's clock between their ends.
 
 #include "routes.h"
 #include "splits.h"
@@ -21,11 +21,13 @@ TEST(Splits, holdTheBinsThatStartInTheirKilometre)
     const Track track = torvel::testing::steadyRoute(2550, 0.05);
     const std::vector<Split> splits = kilometreSplits(track, rateTrack(track));
     ASSERT_EQ(splits.size(), 3u);
+    EXPECT_EQ(splits[0].startM, 0);
+    EXPECT_NEAR(splits[1].startM, 1000, 1e-6);
     EXPECT_NEAR(splits[0].endM, 1000, 1e-6);
     EXPECT_NEAR(splits[1].endM, 2000, 1e-6);
     EXPECT_NEAR(splits[2].endM, 2550, 1e-6) << "the last is short";
-    EXPECT_NEAR(splits[0].gainM, 48.5, 1e-6) << "the dead band lags the first metres";
-    EXPECT_NEAR(splits[1].gainM, 50, 1e-6);
+    EXPECT_NEAR(splits[0].gainM.value_or(-1), 48.5, 1e-6) << "the dead band lags the first metres";
+    EXPECT_NEAR(splits[1].gainM.value_or(-1), 50, 1e-6);
     EXPECT_NEAR(splits[2].estimatedS, 5 * 120 + walkingTimeS(50, 2.5, 0), 1e-6);
     EXPECT_FALSE(splits[0].elapsedS) << "a track without times has no clock";
 }
@@ -41,10 +43,26 @@ TEST(Splits, runOnAcrossSegmentsByRouteDistance)
     EXPECT_NEAR(splits[1].endM, 1500, 1e-6);
 }
 
-TEST(Splits, areNoneWithoutElevation)
+TEST(Splits, comeFromTheDistanceAloneWithoutElevation)
 {
-    const Track track = torvel::testing::steadyRoute(5000, 0, false);
-    EXPECT_TRUE(kilometreSplits(track, rateTrack(track)).empty());
+    // 1.5 km without elevation, then 1.2 km with: the kilometre they share knows no gain.
+    Track track = torvel::testing::steadyRoute(1500, 0, false);
+    track.segments.push_back(torvel::testing::steadyRoute(1200, 0.05).segments.at(0));
+    const IndexRating rating = rateTrack(track);
+    const std::vector<Split> splits = kilometreSplits(track, rating);
+    ASSERT_EQ(splits.size(), 3u);
+    EXPECT_FALSE(splits[0].gainM);
+    EXPECT_FALSE(splits[0].lossM);
+    EXPECT_NEAR(splits[0].estimatedS, 900, 1e-6) << "1 km at 4 km/h";
+    EXPECT_NEAR(splits[1].startM, 1000, 1e-6);
+    EXPECT_FALSE(splits[1].gainM) << "its first half has no elevation";
+    EXPECT_TRUE(splits[2].gainM);
+    EXPECT_NEAR(splits[2].endM, 2700, 1e-6);
+    double time = 0;
+    for (const Split &split : splits)
+        time += split.estimatedS;
+    EXPECT_NEAR(time, estimatedTimeS(rating), 1e-6);
+    EXPECT_FALSE(splits[0].elapsedS) << "a track without times has no clock";
 }
 
 TEST(SplitProperties, addUpToTheAscentTheDescentAndTheEstimatedTime)
@@ -55,8 +73,8 @@ TEST(SplitProperties, addUpToTheAscentTheDescentAndTheEstimatedTime)
         const IndexRating rating = rateTrack(track);
         double gain = 0, loss = 0, time = 0, end = 0;
         for (const Split &split : kilometreSplits(track, rating)) {
-            gain += split.gainM;
-            loss += split.lossM;
+            gain += split.gainM.value_or(NAN);
+            loss += split.lossM.value_or(NAN);
             time += split.estimatedS;
             EXPECT_GT(split.endM, end);
             end = split.endM;
@@ -68,7 +86,7 @@ TEST(SplitProperties, addUpToTheAscentTheDescentAndTheEstimatedTime)
     }
 }
 
-TEST(Splits, readTheTrackClockAtTheirEnds)
+TEST(Splits, readTheTrackClockAtBothEnds)
 {
     // 10 m every 10 s (1 m/s) from the first point, a 5 min stop after 1500 m, and a second
     // segment whose points carry no time.
@@ -80,13 +98,15 @@ TEST(Splits, readTheTrackClockAtTheirEnds)
     track.segments.push_back(northward(101, 10.0, [](double) { return 700.0; }));
     const std::vector<Split> splits = kilometreSplits(track, rateTrack(track));
     ASSERT_EQ(splits.size(), 4u);
-    ASSERT_TRUE(splits[0].elapsedS);
-    EXPECT_NEAR(*splits[0].elapsedS, 1000, 1e-6);
-    ASSERT_TRUE(splits[1].elapsedS);
-    EXPECT_NEAR(*splits[1].elapsedS, 2000 + 300, 1e-6);
-    ASSERT_TRUE(splits[2].elapsedS) << "ends at 3000 m, the first segment's last point";
-    EXPECT_NEAR(*splits[2].elapsedS, 3000 + 300, 1e-6);
-    EXPECT_FALSE(splits[3].elapsedS) << "ends in the segment without times";
+    // Each split's own time, and the running total beside it.
+    const double own[] = {1000, 1000 + 300, 1000};
+    const double total[] = {1000, 2000 + 300, 3000 + 300};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(splits[k].elapsedS.value_or(-1), own[k], 1e-6) << k;
+        EXPECT_NEAR(splits[k].elapsedAtEndS.value_or(-1), total[k], 1e-6) << k;
+    }
+    EXPECT_FALSE(splits[3].elapsedS) << "lies in the segment without times";
+    EXPECT_FALSE(splits[3].elapsedAtEndS);
 }
 
 } // namespace

@@ -43,8 +43,8 @@ Analysis mountainRoute(const std::string &name)
                 {4100, 2000, 302.5, 0.15125, 0.182},
                 {9800, 900, 41.0, 0.0456, 0.061}};
     for (int k = 0; k < 13; ++k)
-        d.splits.push_back({std::min(12400.0, 1000.0 * (k + 1)), k < 6 ? 130.0 : 8.0,
-                            k < 6 ? 4.0 : 120.0, 1500.0 + 10 * k, 1100.0 * (k + 1)});
+        d.splits.push_back({1000.0 * k, std::min(12400.0, 1000.0 * (k + 1)), k < 6 ? 130.0 : 8.0,
+                            k < 6 ? 4.0 : 120.0, 1500.0 + 10 * k, 1100.0, 1100.0 * (k + 1)});
     d.bbox = {41.60, 2.00, 41.65, 2.08};
     d.map.meanLatitude = 41.625;
     std::vector<MapVertex> loop;
@@ -56,6 +56,8 @@ Analysis mountainRoute(const std::string &name)
     d.map.segments = {loop};
     d.reverse = {22.9876, 790.2, 812.4, 5 * 3600 + 10 * 60, 3};
     d.paceVsEstimate = 0.88; // un 12 % más rápido
+    d.places = {{"Font del Bou", 41.645, 2.04, 3150, 40, 1201.4},
+                {"", 41.6, 2.04, 9300, 5, std::nullopt}};
     a.details = d;
     return a;
 }
@@ -81,6 +83,9 @@ Analysis flatRouteWithoutElevation(const std::string &name)
     d.map.meanLatitude = 45.045;
     d.map.segments = {{{45.0, 7.0, 0, kNoGradeBand}, {45.045, 7.0, 5000, kNoGradeBand}},
                       {{45.05, 7.0, 5000, kNoGradeBand}, {45.09, 7.0, 10000, kNoGradeBand}}};
+    for (int k = 0; k < 10; ++k)
+        d.splits.push_back({1000.0 * k, 1000.0 * (k + 1), std::nullopt, std::nullopt, 900,
+                            std::nullopt, std::nullopt});
     d.reverse = {10.0, std::nullopt, std::nullopt, 9000, 2};
     a.details = d;
     return a;

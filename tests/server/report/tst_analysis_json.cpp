@@ -48,7 +48,7 @@ TEST(AnalysisJson, WritesEveryKeyInOrderWithFullPrecision)
               "\"share_pct\":60}],\"profile\":[[100,600.5],[200,610.25]],"
               "\"estimated_time_s\":null,\"estimated_time_is_lower_bound\":null,"
               "\"effort_level\":null,\"climbs\":null,\"splits\":null,\"bbox\":null,"
-              "\"reverse\":null,\"pace_vs_estimate\":null}");
+              "\"reverse\":null,\"pace_vs_estimate\":null,\"places\":null}");
 }
 
 TEST(AnalysisJson, NullsWhatIsMissing)
@@ -65,7 +65,7 @@ TEST(AnalysisJson, NullsWhatIsMissing)
               "\"profile\":null,"
               "\"estimated_time_s\":null,\"estimated_time_is_lower_bound\":null,"
               "\"effort_level\":null,\"climbs\":null,\"splits\":null,\"bbox\":null,"
-              "\"reverse\":null,\"pace_vs_estimate\":null}");
+              "\"reverse\":null,\"pace_vs_estimate\":null,\"places\":null}");
 }
 
 RouteDetails fullDetails()
@@ -75,13 +75,16 @@ RouteDetails fullDetails()
     d.estimatedTimeIsLowerBound = false;
     d.effortLevel = 3;
     d.climbs = {{0, 10000, 498.5, 0.04985, 0.05}, {12000.5, 800, 42.25, 0.0528125, 0.081}};
-    Split timed {1000, 48.5, 0, 1191, 1234.5};
-    d.splits = {timed, {1600.25, 0, 3.75, 540.75, std::nullopt}};
+    Split timed {0, 1000, 48.5, 0.0, 1191, 1234.5, 1300.5};
+    d.splits
+        = {timed, {1000, 1600.25, std::nullopt, std::nullopt, 540.75, std::nullopt, std::nullopt}};
     d.bbox = {45, 7, 45.089932, 7.000001};
     d.map.meanLatitude = 45.04;
     d.map.segments = {{{45, 7, 0, 2}, {45.089932, 7, 10000, 2}}}; // not written: the page's
     d.reverse = {10.0, 0.0, 498.5, 10794.6, 2};
     d.paceVsEstimate = 0.88;
+    d.places = {{"Font \"del\" Bou", 45.01, 7.0005, 1111.5, 38.25, 1201.5},
+                {"", 45.08, 7, 9000, 0, std::nullopt}};
     return d;
 }
 
@@ -95,11 +98,17 @@ TEST(AnalysisJson, WritesTheRouteDetailsAfterTheIndexFigures)
           "\"effort_level\":3,\"climbs\":[{\"start_m\":0,\"length_m\":10000,\"gain_m\":498.5,"
           "\"mean_grade\":0.04985,\"max_grade\":0.05},{\"start_m\":12000.5,\"length_m\":800,"
           "\"gain_m\":42.25,\"mean_grade\":0.0528125,\"max_grade\":0.081}],"
-          "\"splits\":[{\"end_m\":1000,\"gain_m\":48.5,\"loss_m\":0,\"estimated_s\":1191,"
-          "\"elapsed_s\":1234.5},{\"end_m\":1600.25,\"gain_m\":0,\"loss_m\":3.75,"
-          "\"estimated_s\":540.75,\"elapsed_s\":null}],\"bbox\":[45,7,45.089932,7.000001],"
+          "\"splits\":[{\"start_m\":0,\"end_m\":1000,\"gain_m\":48.5,\"loss_m\":0,"
+          "\"estimated_s\":1191,\"elapsed_s\":1234.5,\"elapsed_at_end_s\":1300.5},"
+          "{\"start_m\":1000,\"end_m\":1600.25,\"gain_m\":null,\"loss_m\":null,"
+          "\"estimated_s\":540.75,\"elapsed_s\":null,\"elapsed_at_end_s\":null}],"
+          "\"bbox\":[45,7,45.089932,7.000001],"
           "\"reverse\":{\"index\":10,\"ascent_m\":0,\"descent_m\":498.5,"
-          "\"estimated_time_s\":10794.6,\"effort_level\":2},\"pace_vs_estimate\":0.88}";
+          "\"estimated_time_s\":10794.6,\"effort_level\":2},\"pace_vs_estimate\":0.88,"
+          "\"places\":[{\"name\":\"Font \\\"del\\\" Bou\",\"lat\":45.01,\"lon\":7.0005,"
+          "\"route_m\":1111.5,\"off_route_m\":38.25,\"elevation_m\":1201.5},"
+          "{\"name\":\"\",\"lat\":45.08,\"lon\":7,\"route_m\":9000,\"off_route_m\":0,"
+          "\"elevation_m\":null}]}";
     ASSERT_GE(json.size(), tail.size());
     EXPECT_EQ(json.substr(json.size() - tail.size()), tail);
     EXPECT_EQ(json.substr(0, json.find(",\"estimated_time_s\"")),
@@ -121,7 +130,7 @@ TEST(AnalysisJson, GivesEmptyListsForARouteWithoutElevationAndNullsWithoutTimes)
     for (const char *part :
          {"\"estimated_time_is_lower_bound\":true", "\"climbs\":[]", "\"splits\":[]",
           "\"ascent_m\":null,\"descent_m\":null,\"estimated_time_s\":9000",
-          "\"pace_vs_estimate\":null}"})
+          "\"pace_vs_estimate\":null,\"places\":[]}"})
         EXPECT_NE(json.find(part), std::string::npos) << part << "\nin " << json;
 }
 

@@ -55,6 +55,31 @@ INSTANTIATE_TEST_SUITE_P(Served, Assets,
                                            AssetCase {"/jom_e/ico_ko.gif", "image/gif", 16},
                                            AssetCase {"/jom_e/icono-pdf.gif", "image/gif", 16}));
 
+// The scripts: the page's own, and Leaflet as Debian ships it; neither reaches elsewhere.
+TEST(Assets, HoldTheResultPagesScriptAndLeaflet)
+{
+    struct ScriptCase
+    {
+        const char *path;
+        const char *contentType;
+        const char *holds;
+    };
+    for (const ScriptCase &c :
+         {ScriptCase {"/resultado.js", "text/javascript; charset=utf-8", "datos-ruta"},
+          ScriptCase {"/leaflet/leaflet.js", "text/javascript; charset=utf-8", ".L={}"},
+          ScriptCase {"/leaflet/leaflet.css", "text/css; charset=utf-8", ".leaflet-container"}}) {
+        const auto asset = findAsset(c.path);
+        ASSERT_TRUE(asset) << c.path;
+        EXPECT_EQ(asset->contentType, c.contentType) << c.path;
+        EXPECT_NE(asset->bytes.find(c.holds), std::string_view::npos) << c.path;
+    }
+    // Its one address is the SVG namespace, which names no resource.
+    const std::string_view own = findAsset("/resultado.js")->bytes;
+    for (auto at = own.find("http"); at != std::string_view::npos; at = own.find("http", at + 1))
+        EXPECT_EQ(own.substr(at, 26), "http://www.w3.org/2000/svg");
+    EXPECT_EQ(own.find("import"), std::string_view::npos);
+}
+
 using test::Rgba;
 
 struct PictureCase

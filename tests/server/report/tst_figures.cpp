@@ -167,10 +167,11 @@ TEST(ReportFigures, ListTimesOnlyWhenTheTrackHasThem)
               std::string::npos);
 }
 
-TEST(CategoryExplanation, NamesEveryCategoryAndTheLengthClasses)
+TEST(CategoryExplanation, NamesEveryCategoryTheLengthClassesAndTheEffortsCap)
 {
     std::string text = categoryExplanation();
-    for (const char *word : {"Fácil", "Moderada", "Difícil", "Muy difícil", "Extrema", "15 km"})
+    for (const char *word : {"Fácil", "Moderada", "Difícil", "Muy difícil", "Extrema", "15 km",
+                             "nivel de esfuerzo menos uno"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 }
 

@@ -150,7 +150,7 @@ class EscapedPages : public ::testing::TestWithParam<HostilePage>
 TEST_P(EscapedPages, NeverCarryTheTextRaw)
 {
     const std::string page = GetParam().build();
-    EXPECT_FALSE(contains(page, "<script")) << page;
+    EXPECT_FALSE(contains(page, "<script>")) << page;
     EXPECT_FALSE(contains(page, "alert(\"x\")"));
     EXPECT_FALSE(contains(page, "'Ñandú'"));
     EXPECT_TRUE(contains(page,
@@ -206,8 +206,11 @@ TEST(ResultPage, SaysTheIndexIsALowerBoundWithoutElevation)
     EXPECT_TRUE(contains(page, "al menos 2 h 30 min"));
     EXPECT_TRUE(contains(page, "Sin altitudes el tiempo cuenta solo la distancia"));
     EXPECT_TRUE(contains(page, "Sin altitudes no se pueden buscar las subidas."));
-    EXPECT_TRUE(contains(page, "Sin altitudes no hay parciales"));
-    EXPECT_TRUE(contains(page, "<svg id=\"mapa\"")) << "the map is drawn all the same";
+    EXPECT_TRUE(contains(page, "Donde el track no tiene altitudes, el parcial cuenta solo"));
+    EXPECT_TRUE(contains(page, "<th scope=\"row\">3–4</th><td class=\"num\">—</td>"))
+        << "splits from the distance alone";
+    EXPECT_TRUE(contains(page, "al menos 15 min 00 s"));
+    EXPECT_TRUE(contains(page, "<figure id=\"mapa\">")) << "the map is drawn all the same";
 }
 
 class ResultPageCharts : public ::testing::TestWithParam<Analysis>
@@ -218,13 +221,19 @@ TEST_P(ResultPageCharts, InlineTheProfileAndTheMapAsWellFormedSvgWithNothingFrom
 {
     const std::string page = resultPage(kId, GetParam());
     const std::vector<std::string> svgs = svgsOf(page);
-    ASSERT_EQ(svgs.size(), 2u) << "the profile and the map";
-    EXPECT_TRUE(contains(svgs[1], "id=\"mapa\""));
+    // The profile and the map, each drawn at the width of the page's three layouts.
+    ASSERT_EQ(svgs.size(), 6u);
+    for (const char *layout : {"angosto", "medio", "ancho"}) {
+        EXPECT_TRUE(contains(page, std::string("<svg id=\"perfil-") + layout)) << layout;
+        EXPECT_TRUE(contains(page, std::string("<svg id=\"mapa-") + layout)) << layout;
+    }
     EXPECT_FALSE(contains(page, "<?xml"));
-    // Namespaces name no resource; every other reference stays inside the page.
-    for (const char *outside :
-         {"src=\"http", "href=\"http", "url(http", "url(//", "@import", "<script", "@font-face"})
+    // Namespaces name no resource; every other reference stays inside the page or the
+    // service: its own script, and none from elsewhere.
+    for (const char *outside : {"src=\"http", "href=\"http", "url(http", "url(//", "@import",
+                                "@font-face", "<script>", "leaflet"})
         EXPECT_FALSE(contains(page, outside)) << outside;
+    EXPECT_TRUE(contains(page, "<script src=\"resultado.js\"></script>"));
     // Both drawings name their glyphs alike: every id of the page must be its own, or the
     // map's words would be drawn in the profile's glyphs.
     std::set<std::string> ids;
@@ -252,31 +261,47 @@ TEST(ResultPage, ShowsFiguresThatAreNotNumbersAsADash)
     const std::string page = resultPage(kId, a);
     EXPECT_TRUE(contains(page, "<p class=\"valor\">—</p>"));
     EXPECT_FALSE(contains(page, "nan"));
-    EXPECT_TRUE(contains(page, "<span style=\"width:0.0%;background:#8bbf73\">"));
+    EXPECT_TRUE(contains(page, "<span style=\"width:0.0%;background:#4e8a3a\">"));
 }
 
 TEST(ResultPage, ShowsWhatAWalkerAsks)
 {
     const std::string page = resultPage(kId, mountainRoute());
     for (const char *text :
-         {"<section class=\"tiempo\">", "Tiempo estimado (DIN 33466)", "5 h 35 min",
-          "Esfuerzo: 3 de 5", "(de 3 a 6 h de marcha)",
+         {"<section class=\"tiempo\">",
+          "Tiempo estimado (DIN 33466)",
+          "5 h 35 min",
+          "Esfuerzo: 3 de 5",
+          "(de 3 a 6 h de marcha)",
           "Tu ritmo: <strong>un <span class=\"sin-corte\">12 %</span> más rápido que el tiempo "
           "estimado</strong>",
-          "<h2>En sentido contrario</h2>", "5 h 10 min", "<svg id=\"mapa\"", "<h2>Subidas</h2>",
+          "<h2>En sentido contrario</h2>",
+          "5 h 10 min",
+          "<figure id=\"mapa\">",
+          "<h2>Subidas</h2>",
           "<tr class=\"mas-empinada\"><th scope=\"row\">2 <span class=\"marca-empinada\">",
           "<td class=\"num\"><span class=\"sin-corte\">15.1 %</span></td>",
-          "<h2>Parciales por kilómetro</h2>", "<th class=\"num\">Tiempo transcurrido</th>",
-          "<th scope=\"row\">12–12.4</th>", "3 h 58 min 20 s", "DIN 33466 de los clubes alpinos"})
+          "<h2>Parciales por kilómetro</h2>",
+          "<th class=\"num\">Tiempo transcurrido</th>",
+          "<th class=\"num\">Acumulado</th>",
+          "<th scope=\"row\">12–12.4</th><td class=\"num\">8 m</td><td class=\"num\">120 m</td>"
+          "<td class=\"num\">27 min 00 s</td><td class=\"num\">18 min 20 s</td>"
+          "<td class=\"num\">3 h 58 min 20 s</td>",
+          "<h2>Puntos de la ruta</h2>",
+          "<th scope=\"row\"><span class=\"letra\">A</span> Font del Bou</th>"
+          "<td class=\"num\">3.1</td><td class=\"num\">1201 m</td>",
+          "<div class=\"tabla\" tabindex=\"0\" role=\"region\" aria-label=\"Subidas\">",
+          "DIN 33466 de los clubes alpinos"})
         EXPECT_TRUE(contains(page, text)) << text;
-    // The time beside the index; the profile with the climbs under it, the map beside them
-    // (all three in one row that wraps on a narrow screen); then the other tables.
+    // The time beside the index; the profile, the map and the climbs (on a wide screen the
+    // climbs under the profile, the map beside them); the places; then the other tables.
     EXPECT_LT(page.find("class=\"indice\""), page.find("class=\"tiempo\""));
     EXPECT_LT(page.find("class=\"tiempo\""), page.find("class=\"graficos\""));
     EXPECT_LT(page.find("class=\"graficos\""), page.find("class=\"perfil\""));
-    EXPECT_LT(page.find("class=\"perfil\""), page.find("class=\"subidas\""));
-    EXPECT_LT(page.find("class=\"subidas\""), page.find("id=\"mapa\""));
-    EXPECT_LT(page.find("id=\"mapa\""), page.find("class=\"cifras\""));
+    EXPECT_LT(page.find("class=\"perfil\""), page.find("id=\"mapa\""));
+    EXPECT_LT(page.find("id=\"mapa\""), page.find("class=\"subidas\""));
+    EXPECT_LT(page.find("class=\"subidas\""), page.find("class=\"puntos\""));
+    EXPECT_LT(page.find("class=\"puntos\""), page.find("class=\"cifras\""));
     EXPECT_LT(page.find("class=\"cifras\""), page.find("class=\"parciales\""));
 }
 
@@ -321,9 +346,15 @@ TEST(ResultPage, PrintsWithoutCuttingATableOrAChartAcrossASheet)
     const std::string page = resultPage(kId, mountainRoute());
     const std::string print = page.substr(page.find("@media print"));
     for (const char *rule :
-         {"@page { size: A4; margin: 15mm; }", "break-inside: avoid",
-          "figure, table, tr { break-inside: avoid; }", "thead { display: table-header-group; }"})
+         {"size: A4;", "break-inside: avoid", "break-after: avoid",
+          ".graficos .subidas { break-before: page;", "thead { display: table-header-group; }",
+          "@bottom-right { content: \"Página \" counter(page) \" de \" counter(pages);",
+          "@page { @top-left { content: \"Subida al Montcau\"; } }"})
         EXPECT_TRUE(contains(print, rule)) << rule;
+    // A name in the margin is a CSS string: nothing in it may end the string or the style.
+    const std::string hostile = resultPage(kId, mountainRoute(kHostileName));
+    EXPECT_TRUE(contains(hostile, "@top-left { content: \"\\3c script\\3e alert\\28 \\22 x\\22 "));
+    EXPECT_FALSE(contains(hostile.substr(0, hostile.find("</head>")), "</script"));
 }
 
 TEST(HomePage, OffersTheUploadFormAndExplainsTheIndex)

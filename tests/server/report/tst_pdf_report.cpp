@@ -97,7 +97,8 @@ Analysis longRoute()
     d.splits.clear();
     d.climbs.clear();
     for (int k = 0; k < 1234; ++k)
-        d.splits.push_back({1000.0 * (k + 1), 10, 5, 900, 1000.0 * k});
+        d.splits.push_back(
+            {1000.0 * k, 1000.0 * (k + 1), 10.0, 5.0, 900, 1000.0, 1000.0 * (k + 1)});
     for (int c = 0; c < 250; ++c)
         d.climbs.push_back({4900.0 * c, 1000, 30.0 + c % 7, 0.04, 0.06});
     a.distanceM = 1'234'000;

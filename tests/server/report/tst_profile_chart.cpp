@@ -42,7 +42,7 @@ TEST_P(Envelopes, KeepTheExtremesTheEndsAndTheOrder)
     const double end = profile.back().first;
     const ProfilePoints out = profileEnvelope(profile, end, GetParam().columns);
 
-    if (profile.size() <= 2u * GetParam().columns) {
+    if (profile.size() <= 2 * static_cast<std::size_t>(GetParam().columns)) {
         EXPECT_EQ(out, profile) << "a short profile is drawn whole";
     } else {
         EXPECT_LE(out.size(), 2u * GetParam().columns + 4);
@@ -104,6 +104,39 @@ INSTANTIATE_TEST_SUITE_P(
                       OddProfile {"negative", -500, {{-500, -420}, {-100, -30}}},
                       OddProfile {"noDistance", 0, {}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A 150 km route of 21 climbs, some only a pixel or two wide on a phone: every one numbered
+// as the table numbers it, no number over another, all inside the chart.
+TEST(ProfileChart, NumbersEveryListedClimb)
+{
+    Analysis a = testing::mountainRoute();
+    a.distanceM = 150000;
+    ProfilePoints profile;
+    for (int i = 0; i <= 1500; ++i)
+        profile.emplace_back(i * 100.0, 800 + 400 * std::sin(i / 35.0) + 60 * std::sin(i / 4.0));
+    a.profile = profile;
+    a.details->climbs.clear();
+    for (int c = 0; c < 21; ++c) // clustered in threes, as passes come
+        a.details->climbs.push_back({15000.0 * static_cast<double>(c / 3) + 1500.0 * (c % 3),
+                                     400.0 + 900 * (c % 2), 45, 0.05, 0.09});
+    for (const auto &[width, text] :
+         {std::pair<double, DrawingText> {296, kPageText}, {386, kPageText}, {495, kReportText}}) {
+        const std::vector<ClimbNumber> numbers = profileClimbNumbers(a, width, 230, text);
+        ASSERT_EQ(numbers.size(), 21u) << width;
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            const ClimbNumber &n = numbers[i];
+            EXPECT_EQ(n.text, std::to_string(i + 1));
+            EXPECT_TRUE(n.left >= 0 && n.right <= width && n.top >= 0 && n.bottom <= 230)
+                << width << " " << n.text;
+            for (std::size_t j = i + 1; j < numbers.size(); ++j) {
+                const ClimbNumber &m = numbers[j];
+                EXPECT_FALSE(n.left < m.right && m.left < n.right && n.top < m.bottom
+                             && m.top < n.bottom)
+                    << width << ": " << n.text << " over " << m.text;
+            }
+        }
+    }
+}
 
 } // namespace
 } // namespace torvel

@@ -96,10 +96,20 @@ TEST(View, FormatsTheWalkersFiguresOfARoute)
     ASSERT_EQ(v.splits.size(), 13u);
     EXPECT_EQ(v.splits[0].stretch, "0–1");
     EXPECT_EQ(v.splits[12].stretch, "12–12.4");
-    EXPECT_EQ(v.splits[12].elapsed, "3 h 58 min 20 s");
+    EXPECT_EQ(v.splits[12].elapsed, "18 min 20 s") << "its own time";
+    EXPECT_EQ(v.splits[12].total, "3 h 58 min 20 s") << "the running total beside it";
+    EXPECT_EQ(v.splits[0].gain, "130 m");
     EXPECT_TRUE(v.splitsHaveElapsed);
+    EXPECT_TRUE(v.splitsNote.empty());
     EXPECT_TRUE(v.hasMap);
     EXPECT_NE(v.mapCaption.find("una marca cada 1 km"), std::string::npos);
+    EXPECT_EQ(v.placesTitle, "Puntos de la ruta");
+    ASSERT_EQ(v.places.size(), 2u);
+    EXPECT_EQ(v.places[0].name, "Font del Bou");
+    EXPECT_EQ(v.places[0].km, "3.1");
+    EXPECT_EQ(v.places[0].elevation, "1201 m");
+    EXPECT_EQ(v.places[1].name, "(sin nombre)");
+    EXPECT_EQ(v.places[1].elevation, "—");
     EXPECT_TRUE(v.detailsMissingNote.empty());
 }
 
@@ -110,11 +120,42 @@ TEST(View, MarksTheTimeOfARouteWithoutElevationAsALowerBound)
     EXPECT_FALSE(v.timeNote.empty());
     EXPECT_TRUE(v.climbs.empty());
     EXPECT_EQ(v.climbsNote, "Sin altitudes no se pueden buscar las subidas.");
-    EXPECT_TRUE(v.splits.empty());
+    ASSERT_EQ(v.splits.size(), 10u) << "from the distance alone";
+    EXPECT_EQ(v.splits[3].stretch, "3–4");
+    EXPECT_EQ(v.splits[3].gain, "—");
+    EXPECT_EQ(v.splits[3].loss, "—");
+    EXPECT_EQ(v.splits[3].estimated, "al menos 15 min 00 s");
+    EXPECT_FALSE(v.splitsHaveElapsed);
     EXPECT_FALSE(v.splitsNote.empty());
     EXPECT_TRUE(v.pace.empty()) << "no times";
     EXPECT_TRUE(v.hasMap) << "the map needs no elevation";
     EXPECT_EQ(v.reverse[1].value, "sin datos de altitud");
+}
+
+TEST(View, GivesNoPaceAgainstALowerBound)
+{
+    Analysis a = testing::flatRouteWithoutElevation();
+    a.details->paceVsEstimate = 0.9; // as an older analysis may have kept it
+    EXPECT_TRUE(reportView(a).pace.empty());
+}
+
+TEST(View, MarksTheSteepestClimbOnlyAmongTwoOrMore)
+{
+    Analysis a = testing::mountainRoute();
+    a.details->climbs.resize(1);
+    const ReportView v = reportView(a);
+    ASSERT_EQ(v.climbs.size(), 1u);
+    EXPECT_FALSE(v.climbs[0].steepest);
+}
+
+TEST(View, NamesTheMarksStepOnlyWhereThereAreMarks)
+{
+    // 140 m: no kilometre mark on the map, so the caption names none.
+    Track track;
+    track.segments.push_back(testing::northward(15, 10, [](double) { return 800.0; }));
+    const ReportView v = reportView(analyseTrack(track));
+    ASSERT_TRUE(v.hasMap);
+    EXPECT_EQ(v.mapCaption.find("marca"), std::string::npos) << v.mapCaption;
 }
 
 TEST(View, SaysWhyThereIsNoMap)
@@ -152,7 +193,8 @@ TEST(View, ListsALongRoutesSplitsByLongerStretchesAndItsGreatestClimbs)
     d.splits.clear();
     d.climbs.clear();
     for (int k = 0; k < 1234; ++k) // 1234 km, the last kilometre short
-        d.splits.push_back({1000.0 * k + (k == 1233 ? 400 : 1000), 10, 5, 900, std::nullopt});
+        d.splits.push_back({1000.0 * k, 1000.0 * k + (k == 1233 ? 400 : 1000), 10.0, 5.0, 900,
+                            std::nullopt, std::nullopt});
     for (int c = 0; c < 250; ++c)
         d.climbs.push_back({5000.0 * c, 1000, 30.0 + c % 7, 0.04, 0.06});
     d.climbs[3].meanGrade = 0.2; // the steepest, though of small gain

@@ -6,13 +6,16 @@
 #include "grade_band_colours.h"
 #include "grade_bands.h"
 #include "route_map.h"
+#include "route_map_layout.h"
 #include "routes.h"
+#include "sample_analyses.h"
 #include "xml_check.h"
 
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,7 +65,7 @@ public:
         if (px < 0 || py < 0 || px >= m_width || py >= m_height)
             return 0xff000000;
         const auto *row = cairo_image_surface_get_data(m_surface.get())
-            + py * cairo_image_surface_get_stride(m_surface.get());
+            + static_cast<std::ptrdiff_t>(py) * cairo_image_surface_get_stride(m_surface.get());
         return reinterpret_cast<const std::uint32_t *>(row)[px] & 0xffffff;
     }
 
@@ -116,13 +119,16 @@ TEST(RouteMap, ShowsTheStartTheFinishAndEachSegmentApartInItsGradeColours)
     EXPECT_GT(finish.x - start.x, 20) << "east of the start";
     EXPECT_LT(finish.y, start.y) << "north up";
 
-    // Halfway between two kilometre marks: the climb's band, then the flat's.
-    const PlanePoint climbing = alongNorth(frame, path.segments[0], 0.5);
-    EXPECT_TRUE(near(picture.at(climbing.x, climbing.y), gradeBandColour(2)))
-        << hex(picture.at(climbing.x, climbing.y));
-    const PlanePoint flat = alongNorth(frame, path.segments[1], 0.5);
-    EXPECT_TRUE(near(picture.at(flat.x, flat.y), gradeBandColour(0)))
-        << hex(picture.at(flat.x, flat.y));
+    // Along each segment, over and between its marks and arrows: its band's colour, the
+    // climb's in the first, the flat's in the second.
+    for (const auto &[segment, band] : {std::pair<std::size_t, int> {0, 2}, {1, 0}}) {
+        int inBand = 0;
+        for (int step = 1; step < 20; ++step) {
+            const PlanePoint p = alongNorth(frame, path.segments[segment], step / 20.0);
+            inBand += near(picture.at(p.x, p.y), gradeBandColour(band));
+        }
+        EXPECT_GE(inBand, 10) << segment;
+    }
 
     // Nothing is drawn across the gap between the segments.
     const PlanePoint endOfFirst
@@ -218,11 +224,64 @@ TEST(RouteMapSvg, IsOneWellFormedElementWithItsIdAndNothingFromOutside)
     const Analysis a = analyseTrack(twoSegments());
     const std::string svg = routeMapSvg(a);
     EXPECT_EQ(testing::xmlWellFormedError(svg), "");
-    EXPECT_EQ(svg.rfind("<svg id=\"mapa\" role=\"img\"", 0), 0u) << svg.substr(0, 80);
+    EXPECT_EQ(svg.rfind("<svg id=\"mapa\" class=\"mapa-dibujo\" role=\"img\" data-marco=\"", 0), 0u)
+        << svg.substr(0, 80);
     EXPECT_NE(svg.find("viewBox="), std::string::npos);
     EXPECT_NE(svg.find("<title>Mapa de la ruta"), std::string::npos);
     for (auto at = svg.find("href=\""); at != std::string::npos; at = svg.find("href=\"", at + 1))
         EXPECT_EQ(svg[at + 6], '#') << svg.substr(at, 40);
+}
+
+// Every label beside its mark, over no mark and no other label, inside the drawing: at each
+// width the page draws the map at, and the report's.
+TEST(RouteMapLayout, PutsNoLabelOverAMarkOrAnotherLabel)
+{
+    const Analysis loop = testing::mountainRoute(); // 12.4 km: the "12" by the start and finish
+    struct Case
+    {
+        double width;
+        DrawingText text;
+    };
+    for (const Case &c : {Case {296, kPageText}, Case {308, kPageText}, Case {560, kPageText},
+                          Case {495, kReportText}}) {
+        const double height = std::round(routeMapHeight(loop, c.width));
+        const MapFrame frame(loop.details->map, c.width, height);
+        std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+            cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr),
+            cairo_surface_destroy);
+        std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()),
+                                                              cairo_destroy);
+        const MapLayout layout = routeMapLayout(cr.get(), loop, frame, c.width, height, c.text);
+        EXPECT_EQ(layout.marks.size(), 12u) << c.width;
+        EXPECT_EQ(layout.arrows.size(), 12u) << c.width;
+        EXPECT_EQ(layout.places.size(), 2u) << c.width;
+        EXPECT_EQ(layout.labels.size(), 14u) << c.width << ": each mark and place labelled";
+        EXPECT_EQ(layout.leftOut, 0u) << c.width;
+        bool twelve = false;
+        for (std::size_t i = 0; i < layout.labels.size(); ++i) {
+            const MapBox &box = layout.labels[i].box;
+            twelve = twelve || layout.labels[i].text == "12";
+            EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= c.width
+                        && box.bottom <= height)
+                << c.width << " " << layout.labels[i].text;
+            for (const MapBox &marker : layout.markers)
+                EXPECT_FALSE(box.overlaps(marker)) << c.width << " " << layout.labels[i].text;
+            for (std::size_t j = i + 1; j < layout.labels.size(); ++j)
+                EXPECT_FALSE(box.overlaps(layout.labels[j].box))
+                    << c.width << " " << layout.labels[i].text << " " << layout.labels[j].text;
+        }
+        EXPECT_TRUE(twelve) << c.width;
+    }
+}
+
+TEST(RouteMapLayout, LettersThePlacesAsTheirListDoes)
+{
+    EXPECT_EQ(placeLetter(0), "A");
+    EXPECT_EQ(placeLetter(25), "Z");
+    EXPECT_EQ(placeLetter(26), "AA");
+    EXPECT_EQ(placeLetter(27), "AB");
+    EXPECT_EQ(placeLetter(701), "ZZ");
+    EXPECT_EQ(placeLetter(702), "AAA");
 }
 
 TEST(RouteMap, HasNothingToDrawForOnePointOrOnePlace)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 using namespace torvel;
@@ -90,13 +92,13 @@ TEST(Samples, theLoopOverThreePassesHasThreeClimbsAndEveryFigure)
     EXPECT_EQ(d.splits.size(), 20u);
     double gain = 0, time = 0;
     for (const Split &s : d.splits) {
-        gain += s.gainM;
+        gain += s.gainM.value_or(NAN);
         time += s.estimatedS;
         EXPECT_TRUE(s.elapsedS);
     }
     EXPECT_NEAR(gain, *a.ascentM, 1e-6);
     EXPECT_NEAR(time, d.estimatedTimeS, 1e-6);
-    EXPECT_NEAR(*d.splits.back().elapsedS, *a.elapsedS, 1e-6) << "the last ends at the finish";
+    EXPECT_NEAR(*d.splits.back().elapsedAtEndS, *a.elapsedS, 1e-6) << "the last ends at the finish";
     // A loop: the other way round climbs as much, by other slopes.
     EXPECT_NEAR(*d.reverse.ascentM, *a.ascentM, 10);
     EXPECT_NE(d.reverse.index, a.index);
@@ -125,9 +127,13 @@ TEST(Samples, aWalkWithoutAltitudesOrNameIsNamedAfterItsFileAndMapped)
     EXPECT_TRUE(a.details->estimatedTimeIsLowerBound);
     EXPECT_NEAR(a.details->estimatedTimeS, a.distanceM * 0.9, 1e-6) << "4 km/h";
     EXPECT_TRUE(a.details->climbs.empty());
-    EXPECT_TRUE(a.details->splits.empty());
+    ASSERT_EQ(a.details->splits.size(), static_cast<std::size_t>(std::ceil(a.distanceM / 1000)))
+        << "from the distance alone";
+    EXPECT_FALSE(a.details->splits.front().gainM);
+    EXPECT_TRUE(a.details->splits.front().elapsedS) << "it has times";
     EXPECT_TRUE(hasDrawableMap(a));
-    EXPECT_TRUE(a.details->paceVsEstimate) << "it has times";
+    EXPECT_TRUE(a.movingS);
+    EXPECT_FALSE(a.details->paceVsEstimate) << "not against a lower bound";
 }
 
 } // namespace

@@ -53,8 +53,16 @@ bool sameClimb(const Climb &a, const Climb &b)
 
 bool sameSplit(const Split &a, const Split &b)
 {
-    return same(a.endM, b.endM) && same(a.gainM, b.gainM) && same(a.lossM, b.lossM)
-        && same(a.estimatedS, b.estimatedS) && same(a.elapsedS, b.elapsedS);
+    return same(a.startM, b.startM) && same(a.endM, b.endM) && same(a.gainM, b.gainM)
+        && same(a.lossM, b.lossM) && same(a.estimatedS, b.estimatedS)
+        && same(a.elapsedS, b.elapsedS) && same(a.elapsedAtEndS, b.elapsedAtEndS);
+}
+
+bool samePlace(const RoutePlace &a, const RoutePlace &b)
+{
+    return a.name == b.name && same(a.latitude, b.latitude) && same(a.longitude, b.longitude)
+        && same(a.routeM, b.routeM) && same(a.offRouteM, b.offRouteM)
+        && same(a.elevationM, b.elevationM);
 }
 
 bool sameVertex(const MapVertex &a, const MapVertex &b)
@@ -94,6 +102,7 @@ std::string firstDetailDifference(const RouteDetails &got, const RouteDetails &w
         {"reverse.estimatedTimeS", same(got.reverse.estimatedTimeS, want.reverse.estimatedTimeS)},
         {"reverse.effortLevel", got.reverse.effortLevel == want.reverse.effortLevel},
         {"paceVsEstimate", same(got.paceVsEstimate, want.paceVsEstimate)},
+        {"places", sameList(got.places, want.places, samePlace)},
     };
     for (const auto &check : checks)
         if (!check.same)

@@ -73,7 +73,9 @@ std::string columnsOf(int version)
 // times and elevations, one without. hostile: every fifth elevation is ±1e308.
 Analysis detailed(const test::ScratchDir &dir, bool hostile = false)
 {
-    std::string gpx = "<gpx><trk><name>Dos tramos</name>";
+    std::string gpx = "<gpx><wpt lat=\"42.62\" lon=\"0.5502\"><ele>1300</ele><name>Fuente "
+                      "del Pi</name></wpt><wpt lat=\"42.7\" lon=\"0.55\"/>"
+                      "<trk><name>Dos tramos</name>";
     for (int segment = 0; segment < 3; ++segment) {
         gpx += "<trkseg>";
         for (int i = 0; i < 400; ++i) {
@@ -264,7 +266,7 @@ TEST_P(StoreTest, KeepsAnalysesAndErrorsAcrossReopening)
     noElevation.gradeBands.clear();
     ReadError error {ReadError::Kind::MalformedXml, "XML mal formado en la línea 3.", 3};
     const Analysis full = detailed(m_dir);
-    ASSERT_TRUE(full.details && full.details->paceVsEstimate && !full.details->climbs.empty()
+    ASSERT_TRUE(full.details && !full.details->places.empty() && !full.details->climbs.empty()
                 && full.details->map.segments.size() == 3);
     {
         const auto store = db().open();
@@ -364,6 +366,9 @@ void cutBackToLayout(const Database &db, int version)
     if (version < 7)
         for (const char *column : {"elevation_source", "terrain_arc_seconds"})
             db.run(std::string("ALTER TABLE analyses DROP COLUMN ") + column);
+    if (version < 6)
+        for (const char *column : {"split_list", "places", "place_names"})
+            db.run(std::string("ALTER TABLE analyses DROP COLUMN ") + column);
     if (version < 4)
         for (const char *column : details)
             db.run(std::string("ALTER TABLE analyses DROP COLUMN ") + column);
@@ -371,6 +376,61 @@ void cutBackToLayout(const Database &db, int version)
         db.run("DROP TABLE sessions");
     db.run("UPDATE schema_version SET version = " + std::to_string(version));
     ASSERT_EQ(db.columnCount(), Rows {columnsOf(version)});
+}
+
+// The splits as the fourth layout packed them (their elapsed time the running total), as an
+// SQL literal of the engine.
+std::string layout4Splits(const std::vector<Split> &splits, bool sqlite)
+{
+    std::string hex;
+    for (const Split &s : splits) {
+        const double values[]
+            = {s.endM,       s.gainM.value_or(0),         s.lossM.value_or(0),
+               s.estimatedS, s.elapsedAtEndS ? 1.0 : 0.0, s.elapsedAtEndS.value_or(0)};
+        for (const double v : values) {
+            unsigned char bytes[sizeof v];
+            std::memcpy(bytes, &v, sizeof v);
+            for (const unsigned char b : bytes) {
+                char two[3];
+                std::snprintf(two, sizeof two, "%02x", b);
+                hex += two;
+            }
+        }
+    }
+    return sqlite ? "X'" + hex + "'" : "'\\x" + hex + "'::bytea";
+}
+
+// A row of the fourth layout keeps its figures: its splits' running totals as they were,
+// each split's own time the difference of two, and no places.
+TEST_P(StoreTest, UpgradesTheFourthLayout)
+{
+    const Analysis full = detailed(m_dir);
+    ASSERT_FALSE(full.details->places.empty());
+    std::vector<Split> kept; // the splits of the segments with elevation, as then
+    for (const Split &s : full.details->splits)
+        if (s.gainM)
+            kept.push_back(s);
+    ASSERT_GE(kept.size(), 3u);
+    db().open()->putAnalysis("a1", "s1", full);
+    cutBackToLayout(db(), 4);
+    db().run("UPDATE analyses SET splits = " + layout4Splits(kept, GetParam() == Engine::Sqlite));
+    const auto store = db().open();
+    const auto got = store->find("a1");
+    ASSERT_TRUE(got && got->analysis && got->analysis->details);
+    const std::vector<Split> &splits = got->analysis->details->splits;
+    ASSERT_EQ(splits.size(), kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        EXPECT_EQ(splits[k].endM, kept[k].endM) << k;
+        EXPECT_EQ(splits[k].gainM, kept[k].gainM) << k;
+        EXPECT_EQ(splits[k].elapsedAtEndS, kept[k].elapsedAtEndS) << k;
+        ASSERT_TRUE(splits[k].elapsedS) << k;
+        EXPECT_NEAR(*splits[k].elapsedS, *kept[k].elapsedS, 1e-6) << k;
+        EXPECT_NEAR(splits[k].startM, kept[k].startM, 1e-6) << k;
+    }
+    EXPECT_TRUE(got->analysis->details->places.empty());
+    store->putAnalysis("d1", "s2", full);
+    expectSame(*store->find("d1")->analysis, full);
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {kVersion});
 }
 
 // A database of the third layout, as the service kept it before it computed the route's

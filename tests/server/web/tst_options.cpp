@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "options.h"
+#include "tiles_option.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,75 @@ TEST(Options, DefaultDataFolderFollowsXdg)
     if (saved)
         setenv("XDG_DATA_HOME", keep.c_str(), 1);
 }
+
+} // namespace
+} // namespace torvel
+
+namespace torvel {
+namespace {
+
+struct TilesCase
+{
+    const char *label;
+    std::vector<std::string> args;
+    bool valid;
+};
+
+class TilesOption : public testing::TestWithParam<TilesCase>
+{
+};
+
+// A template and an attribution of exactly the limit's length, and one byte more.
+std::string templateOf(std::size_t bytes)
+{
+    const std::string tail = "/{z}/{x}/{y}.png";
+    const std::string head = "https://t.example.org/";
+    return head + std::string(bytes - head.size() - tail.size(), 'a') + tail;
+}
+
+TEST_P(TilesOption, TakesAnXyzTileServerForTheMap)
+{
+    const TilesCase &c = GetParam();
+    const OptionsResult r = parseOptions(c.args);
+    ASSERT_EQ(r.options.has_value(), c.valid) << r.error;
+    if (!c.valid) {
+        EXPECT_EQ(r.error.rfind("--tiles", 0), 0u) << r.error;
+        return;
+    }
+    EXPECT_EQ(r.options->tiles.urlTemplate, c.args.at(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, TilesOption,
+    testing::Values(
+        TilesCase {"plain", {"--tiles", "http://127.0.0.1:9/{z}/{x}/{y}.png"}, true},
+        TilesCase {"attributed",
+                   {"--tiles", "https://{s}.t.example.org/{z}/{x}/{y}.png", "--tiles-attribution",
+                    "© Mapas de Ñandú"},
+                   true},
+        TilesCase {"at_the_limit", {"--tiles", templateOf(kMaxTilesTemplateBytes)}, true},
+        TilesCase {
+            "one_past_the_limit", {"--tiles", templateOf(kMaxTilesTemplateBytes + 1)}, false},
+        TilesCase {"attribution_at_the_limit",
+                   {"--tiles", "http://h/{z}/{x}/{y}", "--tiles-attribution",
+                    std::string(kMaxTilesAttributionBytes, 'a')},
+                   true},
+        TilesCase {"attribution_one_past",
+                   {"--tiles", "http://h/{z}/{x}/{y}", "--tiles-attribution",
+                    std::string(kMaxTilesAttributionBytes + 1, 'a')},
+                   false},
+        TilesCase {"no_y", {"--tiles", "http://h/{z}/{x}.png"}, false},
+        TilesCase {"not_http", {"--tiles", "file:///srv/{z}/{x}/{y}.png"}, false},
+        TilesCase {"quote", {"--tiles", "http://h/{z}/{x}/{y}.png\"onload=\""}, false},
+        TilesCase {"blank", {"--tiles", "http://h/{z}/{x}/{y} .png"}, false},
+        TilesCase {"attribution_line_break",
+                   {"--tiles", "http://h/{z}/{x}/{y}", "--tiles-attribution", "a\nb"},
+                   false},
+        TilesCase {"attribution_not_utf8",
+                   {"--tiles", "http://h/{z}/{x}/{y}", "--tiles-attribution", "\xff"},
+                   false},
+        TilesCase {"attribution_alone", {"--tiles-attribution", "x"}, false}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 } // namespace
 } // namespace torvel

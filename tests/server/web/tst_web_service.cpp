@@ -240,8 +240,8 @@ TEST(WebService, UnknownIdsAndPathsGive404Pages)
          {"/analizado_ifr.asp?id=" + unknown, "/analizado_pdf.asp?id=" + unknown,
           "/analizado.json?id=" + unknown, "/jom_e/resultado_e.asp?id=" + unknown,
           std::string("/analizado_ifr.asp?id=../../etc/passwd"), std::string("/analizado_ifr.asp"),
-          std::string("/nada.html"), std::string("/jom_e/otro.gif"),
-          std::string("/iestilos.css/x")}) {
+          std::string("/nada.html"), std::string("/jom_e/otro.gif"), std::string("/iestilos.css/x"),
+          std::string("/leaflet/leaflet.min.js"), std::string("/jom_e/resultado.js")}) {
         const HttpAnswer a = roundTrip(service.port(), programGet(path));
         EXPECT_EQ(a.status, 404) << path;
         EXPECT_TRUE(contains(a.header("content-type"), "text/html")) << path;
@@ -256,8 +256,9 @@ TEST(WebService, ServesHomePageAndAssets)
     EXPECT_EQ(home.status, 200);
     EXPECT_TRUE(contains(home.body, "prebabel_e.asp"));
     EXPECT_TRUE(contains(home.body, "fichero"));
-    for (const std::string path : {"/iestilos.css", "/jom_e/pixel.gif", "/jom_e/ico_oo.gif",
-                                   "/jom_e/ico_ko.gif", "/jom_e/icono-pdf.gif"}) {
+    for (const std::string path :
+         {"/iestilos.css", "/jom_e/pixel.gif", "/jom_e/ico_oo.gif", "/jom_e/ico_ko.gif",
+          "/jom_e/icono-pdf.gif", "/resultado.js", "/leaflet/leaflet.js", "/leaflet/leaflet.css"}) {
         const HttpAnswer a = roundTrip(service.port(), programGet(path));
         EXPECT_EQ(a.status, 200) << path;
         EXPECT_FALSE(a.body.empty()) << path;
