@@ -256,7 +256,10 @@ Response TorvelService::Impl::receiveUpload(const Request &req, const FormRead &
                                             UploadReceiver &receiver)
 {
     // Finished first in every case, so that the kept file is gone before any answer goes out.
-    const ReadResult read = receiver.finish(form);
+    // A gzip upload's decoded size is bounded as the upload's own is.
+    ReadLimits limits;
+    limits.maxDecodedBytes = config.maxUploadBytes;
+    const ReadResult read = receiver.finish(form, limits);
     if (form.outcome == FormOutcome::TooLarge)
         return htmlResponse(413, uploadTooLargePage(config.maxUploadBytes));
     if (form.outcome == FormOutcome::Lost)

@@ -58,8 +58,8 @@ const ErrorCase kCases[] = {
     {"binary", std::string("\x00\x01\xff\xfe\x89PNG\r\n\x1a\n", 12) + std::string(300, '\x00'),
      ReadError::Kind::UnknownFormat, 0, "TRK (CompeGPS)"},
     {"plain text", "lat,lon\n1,2\n", ReadError::Kind::UnknownFormat, 0, "GPX"},
-    {"another XML", "<?xml version=\"1.0\"?>\n<kml><Document/></kml>\n",
-     ReadError::Kind::UnknownFormat, 0, "GPX"},
+    {"another XML", "<?xml version=\"1.0\"?>\n<svg><g/></svg>\n", ReadError::Kind::UnknownFormat, 0,
+     "GPX"},
     {"malformed GPX",
      "<?xml version=\"1.0\"?>\n<gpx>\n<trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\">"
      "</trkseg>\n</gpx>\n",
@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedFixtures,
 namespace {
 
 // A root element that lies beyond the bytes read to tell the formats apart (after a long
-// comment) is still found, for either XML format.
+// comment) is still found, for every XML format.
 TEST(ReadErrors, rootBeyondTheSniffedBytesIsStillRead)
 {
     const std::string comment
@@ -389,7 +389,10 @@ TEST(ReadErrors, rootBeyondTheSniffedBytesIsStillRead)
                       "<Trackpoint><Position><LatitudeDegrees>1</LatitudeDegrees>"
                       "<LongitudeDegrees>2</LongitudeDegrees></Position></Trackpoint>"
                       "</Track></Course></Courses></TrainingCenterDatabase>");
-    ScratchFile other(comment + "<kml/>");
+    ScratchFile kml(comment
+                    + "<kml><Placemark><LineString><coordinates>2,1 3,4</coordinates>"
+                      "</LineString></Placemark></kml>");
+    ScratchFile other(comment + "<svg/>");
     ReadResult a = readTrack(gpx.path());
     ASSERT_TRUE(a.track) << a.error.message;
     EXPECT_EQ(a.track->format, TrackFormat::Gpx);
@@ -397,6 +400,9 @@ TEST(ReadErrors, rootBeyondTheSniffedBytesIsStillRead)
     ASSERT_TRUE(b.track) << b.error.message;
     EXPECT_EQ(b.track->format, TrackFormat::Crs);
     EXPECT_EQ(b.track->name, "Lejos");
+    ReadResult c = readTrack(kml.path());
+    ASSERT_TRUE(c.track) << c.error.message;
+    EXPECT_EQ(c.track->format, TrackFormat::Kml);
     EXPECT_EQ(readTrack(other.path()).error.kind, ReadError::Kind::UnknownFormat);
 }
 
