@@ -452,6 +452,32 @@ write("kmz_first_kml.kmz", zip([["images/icon.png", Buffer.from("not a picture")
 const blanks = Buffer.concat([Buffer.from('<kml xmlns="http://www.opengis.net/kml/2.2">'),
   Buffer.alloc(2 << 20, 0x20), Buffer.from("</kml>")]);
 write("kmz_bomb.kmz", zip([["doc.kml", blanks]]));
+// Documents that decode to exactly the bound's hundred times their compressed size, and to a
+// hundred bytes more: random text in a comment for the compressed bytes, blanks after it.
+function ratioDocument(text, blanks) {
+  return Buffer.concat([Buffer.from('<kml xmlns="http://www.opengis.net/kml/2.2"><Placemark><name>Ratio</name>'
+    + "<LineString><coordinates>0.55,42.6 0.551,42.601</coordinates></LineString></Placemark><!--"),
+  text, Buffer.from("-->"), Buffer.alloc(blanks, 0x20), Buffer.from("</kml>")]);
+}
+function ratioFixture(wanted) {
+  let seed = 20260614;
+  const letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const text = Buffer.from(Array.from({ length: 16000 }, () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return letters[seed % letters.length];
+  }).join(""));
+  let blanks = 1 << 20;
+  for (let i = 0; i < 100; i++) {
+    const doc = ratioDocument(text, blanks);
+    const compressed = zlib.deflateRawSync(doc, { level: 9 }).length;
+    if (Math.floor(doc.length / 100) === compressed + wanted && doc.length > 1 << 20)
+      return doc;
+    blanks += 100 * (compressed + wanted) - doc.length;
+  }
+  throw new Error("no document of the ratio wanted");
+}
+write("kmz_ratio_within.kmz", zip([["doc.kml", ratioFixture(0)]]));
+write("kmz_ratio_past.kmz", zip([["doc.kml", ratioFixture(1)]]));
 write("kmz_no_kml.kmz", zip([["readme.txt", Buffer.from("Nada que ver aquí.\n")]]));
 
 // gzip of hand-written files, a bomb of 2 MiB and a gzip within a gzip.

@@ -21,12 +21,12 @@ struct BaseType
 // The base types by the number in their low 5 bits: enum, sint8, uint8, sint16, uint16,
 // sint32, uint32, string, float32, float64, uint8z, uint16z, uint32z, byte, sint64, uint64,
 // uint64z.
-constexpr BaseType kBaseTypes[] = {
-    {Kind::Unsigned, 1},  {Kind::Signed, 1},    {Kind::Unsigned, 1},  {Kind::Signed, 2},
-    {Kind::Unsigned, 2},  {Kind::Signed, 4},    {Kind::Unsigned, 4},  {Kind::String, 1},
-    {Kind::Float, 4},     {Kind::Float, 8},     {Kind::UnsignedZ, 1}, {Kind::UnsignedZ, 2},
-    {Kind::UnsignedZ, 4}, {Kind::Unsigned, 1},  {Kind::Signed, 8},    {Kind::Unsigned, 8},
-    {Kind::UnsignedZ, 8}};
+constexpr BaseType kBaseTypes[]
+    = {{Kind::Unsigned, 1},  {Kind::Signed, 1},   {Kind::Unsigned, 1},  {Kind::Signed, 2},
+       {Kind::Unsigned, 2},  {Kind::Signed, 4},   {Kind::Unsigned, 4},  {Kind::String, 1},
+       {Kind::Float, 4},     {Kind::Float, 8},    {Kind::UnsignedZ, 1}, {Kind::UnsignedZ, 2},
+       {Kind::UnsignedZ, 4}, {Kind::Unsigned, 1}, {Kind::Signed, 8},    {Kind::Unsigned, 8},
+       {Kind::UnsignedZ, 8}};
 
 std::uint64_t rawValue(std::string_view bytes, bool bigEndian)
 {

@@ -123,7 +123,8 @@ FileEnd FitFile::read()
         if (stated != 0 && stated != fitCrc(0, std::string_view(header).substr(0, 12)))
             return damaged("el CRC de su cabecera FIT no coincide");
     }
-    const std::uintmax_t dataSize = littleEndian16(header, 4) | std::uintmax_t(littleEndian16(header, 6)) << 16;
+    const std::uintmax_t dataSize
+        = littleEndian16(header, 4) | std::uintmax_t(littleEndian16(header, 6)) << 16;
     const std::uintmax_t recordsEnd = start + headerSize + dataSize;
     m_messages.startFile();
     while (m_input.taken() < recordsEnd) {
@@ -149,14 +150,15 @@ FileEnd FitFile::readDefinition(unsigned header)
     if (architecture > 1)
         return damaged("una definición de mensaje FIT de arquitectura desconocida");
     definition.bigEndian = architecture == 1;
-    definition.globalNumber = std::uint16_t(definition.bigEndian
-                                                ? byteAt(m_bytes, 2) << 8 | byteAt(m_bytes, 3)
-                                                : littleEndian16(m_bytes, 2));
+    definition.globalNumber
+        = std::uint16_t(definition.bigEndian ? byteAt(m_bytes, 2) << 8 | byteAt(m_bytes, 3)
+                                             : littleEndian16(m_bytes, 2));
     const std::size_t fieldCount = byteAt(m_bytes, 4);
     if (!m_input.take(3 * fieldCount, m_bytes))
         return FileEnd::CutShort;
     for (std::size_t i = 0; i < fieldCount; ++i) {
-        FitField field {std::uint8_t(byteAt(m_bytes, 3 * i)), std::uint8_t(byteAt(m_bytes, 3 * i + 1)),
+        FitField field {std::uint8_t(byteAt(m_bytes, 3 * i)),
+                        std::uint8_t(byteAt(m_bytes, 3 * i + 1)),
                         std::uint8_t(byteAt(m_bytes, 3 * i + 2))};
         if (field.size == 0)
             return damaged("una definición de mensaje FIT con un campo de 0 bytes");

@@ -71,7 +71,8 @@ class GeoJsonHandler final : public nlohmann::json_sax<Json>
 {
 public:
     GeoJsonHandler(const ReadContext &context, JsonInput &input)
-        : m_input(input), m_maxPoints(context.limits.maxPoints),
+        : m_input(input),
+          m_maxPoints(context.limits.maxPoints),
           m_builder(context.limits, std::size_t(context.fileBytes / kReservedBytesPerPoint))
     { }
 
@@ -319,9 +320,9 @@ bool GeoJsonHandler::end_object()
     if (!isGeoJsonObject(object.role))
         return true;
     const std::string &type = object.type;
-    static const char *const kTypes[]
-        = {"FeatureCollection", "Feature",           "Point",        "MultiPoint", "LineString",
-           "MultiLineString",   "GeometryCollection", "Polygon", "MultiPolygon"};
+    static const char *const kTypes[] = {"FeatureCollection",  "Feature",    "Point",
+                                         "MultiPoint",         "LineString", "MultiLineString",
+                                         "GeometryCollection", "Polygon",    "MultiPolygon"};
     bool known = false;
     for (const char *t : kTypes)
         known = known || type == t;

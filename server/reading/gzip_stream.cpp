@@ -23,8 +23,12 @@ bool isGzip(std::string_view head)
 }
 
 GzipStreamBuf::GzipStreamBuf(std::istream &source, std::uintmax_t maxDecodedBytes)
-    : m_source(source), m_start(source.tellg()), m_maxDecodedBytes(maxDecodedBytes),
-      m_stream(std::make_unique<z_stream_s>()), m_in(kChunkBytes), m_out(kChunkBytes)
+    : m_source(source),
+      m_start(source.tellg()),
+      m_maxDecodedBytes(maxDecodedBytes),
+      m_stream(std::make_unique<z_stream_s>()),
+      m_in(kChunkBytes),
+      m_out(kChunkBytes)
 {
     *m_stream = z_stream_s();
     m_initialised = inflateInit2(m_stream.get(), kGzipOnly) == Z_OK;

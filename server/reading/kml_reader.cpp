@@ -45,15 +45,21 @@ Element classify(std::string_view name)
         std::string_view name;
         Element element;
     };
-    static constexpr Entry kNames[]
-        = {{"coord", Element::Coord},         {"when", Element::When},
-           {"coordinates", Element::Coordinates}, {"LineString", Element::LineString},
-           {"Track", Element::Track},         {"Placemark", Element::Placemark},
-           {"name", Element::Name},           {"altitudeMode", Element::AltitudeMode},
-           {"MultiGeometry", Element::MultiGeometry}, {"MultiTrack", Element::MultiTrack},
-           {"Folder", Element::Folder},       {"Document", Element::Document},
-           {"Point", Element::Point},         {"Polygon", Element::Polygon},
-           {"kml", Element::Kml}};
+    static constexpr Entry kNames[] = {{"coord", Element::Coord},
+                                       {"when", Element::When},
+                                       {"coordinates", Element::Coordinates},
+                                       {"LineString", Element::LineString},
+                                       {"Track", Element::Track},
+                                       {"Placemark", Element::Placemark},
+                                       {"name", Element::Name},
+                                       {"altitudeMode", Element::AltitudeMode},
+                                       {"MultiGeometry", Element::MultiGeometry},
+                                       {"MultiTrack", Element::MultiTrack},
+                                       {"Folder", Element::Folder},
+                                       {"Document", Element::Document},
+                                       {"Point", Element::Point},
+                                       {"Polygon", Element::Polygon},
+                                       {"kml", Element::Kml}};
     for (const Entry &e : kNames)
         if (e.name == name)
             return e.element;
@@ -232,8 +238,7 @@ private:
     // more of it than the track may hold.
     void checkBuffered()
     {
-        if (m_line.size() + m_builder.pointCount() > m_maxPoints
-            || m_times.size() > m_maxPoints)
+        if (m_line.size() + m_builder.pointCount() > m_maxPoints || m_times.size() > m_maxPoints)
             fail(tooManyPointsError(m_maxPoints));
     }
 

@@ -175,9 +175,9 @@ ReadResult KmzReader::read(std::istream &in, const ReadContext &context)
         return failedRead(tooLargeDecodedError(limit));
     if (info.uncompressed_size > kRatioFreeBytes
         && info.uncompressed_size / kMaxRatio > info.compressed_size)
-        return failedRead(damagedFileError(
-            "su documento dice ocupar más de " + std::to_string(kMaxRatio)
-            + " veces lo que ocupa comprimido, como una bomba de descompresión"));
+        return failedRead(
+            damagedFileError("su documento dice ocupar más de " + std::to_string(kMaxRatio)
+                             + " veces lo que ocupa comprimido, como una bomba de descompresión"));
     if (unzOpenCurrentFile(zip.get()) != UNZ_OK)
         return failedRead(damagedFileError("el documento del KMZ no se puede abrir"));
     // minizip never decodes past the entry's declared size: the limit holds it to that.
@@ -186,7 +186,8 @@ ReadResult KmzReader::read(std::istream &in, const ReadContext &context)
     // The points' list is reserved for a guess of the document's size: what it claims may
     // be far from what it holds.
     ReadContext entryContext = context;
-    entryContext.fileBytes = std::min<std::uint64_t>(info.uncompressed_size, 4 * info.compressed_size);
+    entryContext.fileBytes
+        = std::min<std::uint64_t>(info.uncompressed_size, 4 * info.compressed_size);
     ReadResult result = KmlReader(TrackFormat::Kmz).read(entry, entryContext);
     if (entryBuf.failure())
         return failedRead(*entryBuf.failure());
