@@ -135,6 +135,13 @@ GzipStreamBuf::pos_type GzipStreamBuf::seekpos(pos_type target, std::ios_base::o
     if (!(which & std::ios_base::in) || off_type(target) < 0)
         return fault;
     const auto wanted = std::uintmax_t(off_type(target));
+    // Back within the bytes at hand (a ZIP's index and its end record lie close together),
+    // nothing is decoded again.
+    const std::uintmax_t atHand = m_decoded - std::uintmax_t(egptr() - eback());
+    if (wanted < position() && wanted >= atHand) {
+        setg(eback(), eback() + (wanted - atHand), egptr());
+        return target;
+    }
     if (wanted < position() && !restart())
         return fault;
     // Forward: decode and pass over what lies before the target.
@@ -160,7 +167,7 @@ GzipStreamBuf::pos_type GzipStreamBuf::seekoff(off_type offset, std::ios_base::s
     while (inflateMore()) { }
     if (m_failure)
         return fault;
-    setg(m_out.data(), m_out.data(), m_out.data());
+    setg(eback(), egptr(), egptr());
     return seekpos(pos_type(off_type(m_decoded) + offset), which);
 }
 

@@ -24,9 +24,10 @@ bool isGzip(std::string_view head);
 class GzipStreamBuf final : public std::streambuf
 {
 public:
-    // A backward seek decodes the file again from its start: past this many (a ZIP reader
-    // seeks back a few times; the readers' own fallbacks once), seeking fails, so that a
-    // reader that seeks back and forth cannot make the file cost more than so many decodes.
+    // A backward seek past the last 64 KiB decoded decodes the file again from its start:
+    // past this many (a large KMZ costs three or four; the XML fallbacks two), seeking fails,
+    // so that a reader that seeks back and forth cannot make the file cost more than so many
+    // decodes.
     static constexpr int kMaxRewinds = 8;
 
     // Decodes source (positioned at the gzip's first byte, which is its position 0) to at

@@ -4,6 +4,7 @@
 // a KML tuple's length; and the damaged or refused files the fixtures hold.
 
 #include "geojson_reader.h"
+#include "gzip_stream.h"
 #include "json_input.h"
 #include "kml_coordinates.h"
 #include "kmz_reader.h"
@@ -15,6 +16,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 using namespace torvel;
@@ -76,7 +78,8 @@ class RefusedFixtures : public testing::TestWithParam<RefusedFixture>
 TEST_P(RefusedFixtures, sayWhy)
 {
     const RefusedFixture &c = GetParam();
-    const ReadResult result = readTrack(fixture(c.fixture), c.fixture, decodingAtMost(c.maxDecodedBytes));
+    const ReadResult result
+        = readTrack(fixture(c.fixture), c.fixture, decodingAtMost(c.maxDecodedBytes));
     EXPECT_FALSE(result.track);
     EXPECT_EQ(result.error.kind, c.kind) << result.error.message;
     EXPECT_NE(result.error.message.find(c.messageHolds), std::string::npos) << result.error.message;
@@ -88,11 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, RefusedFixtures,
     testing::Values(
         // No whole record with points before the damage: nothing to keep.
-        RefusedFixture {"fit_bad_header_crc.fit", k64MiB, ReadError::Kind::Damaged, "CRC de su cabecera"},
+        RefusedFixture {"fit_bad_header_crc.fit", k64MiB, ReadError::Kind::Damaged,
+                        "CRC de su cabecera"},
         RefusedFixture {"fit_no_points_bad_crc.fit", k64MiB, ReadError::Kind::Damaged,
                         "su CRC no coincide"},
         RefusedFixture {"fit_file_id_only.fit", k64MiB, ReadError::Kind::NoPoints, "ningún punto"},
-        RefusedFixture {"kml_points_only.kml", k64MiB, ReadError::Kind::NoPoints, "lugares sueltos"},
+        RefusedFixture {"kml_points_only.kml", k64MiB, ReadError::Kind::NoPoints,
+                        "lugares sueltos"},
         RefusedFixture {"geojson_points_only.geojson", k64MiB, ReadError::Kind::NoPoints,
                         "lugares sueltos"},
         // A bomb's document: refused by its ratio, or past a smaller limit by its size, before
@@ -139,12 +144,43 @@ TEST(GzipUpload, membersFollowingEachOtherAreOneFile)
     EXPECT_EQ(result.track->segments.at(0).points.size(), 14u);
 }
 
+// Seeking back past the bytes at hand decodes the file again: so many times, and no more.
+TEST(GzipUpload, rewindsUpToTheLimitAndNotOneMore)
+{
+    std::string bytes(256 * 1024, 'x');
+    for (std::size_t i = 0; i < bytes.size(); i += 997)
+        bytes[i] = char('a' + i % 26);
+    std::istringstream file(gzipped(bytes));
+    GzipStreamBuf decoded(file, bytes.size());
+    std::istream in(&decoded);
+    std::string piece(10, '\0');
+    for (int rewind = 0; rewind <= GzipStreamBuf::kMaxRewinds; ++rewind) {
+        SCOPED_TRACE(rewind);
+        in.seekg(200 * 1024);
+        ASSERT_TRUE(in.read(piece.data(), 10));
+        EXPECT_EQ(piece, bytes.substr(200 * 1024, 10));
+        in.seekg(997); // behind the last 64 KiB decoded
+        ASSERT_EQ(bool(in), rewind < GzipStreamBuf::kMaxRewinds);
+        if (!in)
+            break;
+        ASSERT_TRUE(in.read(piece.data(), 10));
+        EXPECT_EQ(piece, bytes.substr(997, 10));
+    }
+    // Within the bytes at hand, seeking back costs nothing.
+    in.clear();
+    in.seekg(200 * 1024);
+    in.seekg(195 * 1024);
+    EXPECT_TRUE(in);
+}
+
 TEST(KmzDocument, decodesUpToTheLimitAndIsRefusedOneBytePast)
 {
     const std::uintmax_t documentBytes = 612; // same_route.kmz's doc.kml
-    const ReadResult atLimit = readTrack(fixture("same_route.kmz"), "", decodingAtMost(documentBytes));
+    const ReadResult atLimit
+        = readTrack(fixture("same_route.kmz"), "", decodingAtMost(documentBytes));
     ASSERT_TRUE(atLimit.track) << atLimit.error.message;
-    const ReadResult past = readTrack(fixture("same_route.kmz"), "", decodingAtMost(documentBytes - 1));
+    const ReadResult past
+        = readTrack(fixture("same_route.kmz"), "", decodingAtMost(documentBytes - 1));
     EXPECT_EQ(past.error.kind, ReadError::Kind::TooLarge) << past.error.message;
 }
 
