@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// One made-up route written in every format the service reads (scripts/reading-fixtures): each
+// One made-up route written in every format the service reads (scripts/make-reading-fixtures): each
 // file gives the same distance, ascent and index, to the metre. The TCX splits the walk into
 // two Laps, which make one segment as they do on the watch.
 
@@ -27,7 +27,8 @@ std::ostream &operator<<(std::ostream &out, const FormatCase &c)
 
 Analysis analysed(const char *fixture)
 {
-    const ReadResult read = readTrack(std::string(TORVEL_READING_FIXTURES) + "/" + fixture, fixture);
+    const ReadResult read
+        = readTrack(std::string(TORVEL_READING_FIXTURES) + "/" + fixture, fixture);
     EXPECT_TRUE(read.track) << fixture << ": " << read.error.message;
     return read.track ? analyseTrack(*read.track) : Analysis();
 }
@@ -59,21 +60,20 @@ TEST_P(FormatsAgree, onDistanceAscentAndIndex)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryFormat, FormatsAgree,
-    testing::Values(FormatCase {"same_route.gpx", TrackFormat::Gpx},
-                    FormatCase {"same_route.tcx", TrackFormat::Tcx},
-                    FormatCase {"same_route.crs", TrackFormat::Crs},
-                    FormatCase {"same_route.plt", TrackFormat::Plt},
-                    FormatCase {"same_route.trk", TrackFormat::Trk},
-                    FormatCase {"same_route.fit", TrackFormat::Fit},
-                    FormatCase {"same_route.kml", TrackFormat::Kml},
-                    FormatCase {"same_route.kmz", TrackFormat::Kmz},
-                    FormatCase {"same_route.geojson", TrackFormat::GeoJson},
-                    FormatCase {"same_route.gpx.gz", TrackFormat::Gpx},
-                    FormatCase {"same_route.tcx.gz", TrackFormat::Tcx},
-                    FormatCase {"same_route.fit.gz", TrackFormat::Fit},
-                    FormatCase {"same_route.geojson.gz", TrackFormat::GeoJson},
-                    FormatCase {"same_route.kmz.gz", TrackFormat::Kmz}));
+INSTANTIATE_TEST_SUITE_P(EveryFormat, FormatsAgree,
+                         testing::Values(FormatCase {"same_route.gpx", TrackFormat::Gpx},
+                                         FormatCase {"same_route.tcx", TrackFormat::Tcx},
+                                         FormatCase {"same_route.crs", TrackFormat::Crs},
+                                         FormatCase {"same_route.plt", TrackFormat::Plt},
+                                         FormatCase {"same_route.trk", TrackFormat::Trk},
+                                         FormatCase {"same_route.fit", TrackFormat::Fit},
+                                         FormatCase {"same_route.kml", TrackFormat::Kml},
+                                         FormatCase {"same_route.kmz", TrackFormat::Kmz},
+                                         FormatCase {"same_route.geojson", TrackFormat::GeoJson},
+                                         FormatCase {"same_route.gpx.gz", TrackFormat::Gpx},
+                                         FormatCase {"same_route.tcx.gz", TrackFormat::Tcx},
+                                         FormatCase {"same_route.fit.gz", TrackFormat::Fit},
+                                         FormatCase {"same_route.geojson.gz", TrackFormat::GeoJson},
+                                         FormatCase {"same_route.kmz.gz", TrackFormat::Kmz}));
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace torvel {
 namespace {
@@ -156,6 +157,29 @@ TEST(CategoryExplanation, NamesEveryCategoryAndTheLengthClasses)
     std::string text = categoryExplanation();
     for (const char *word : {"Fácil", "Moderada", "Difícil", "Muy difícil", "Extrema", "15 km"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
+}
+
+} // namespace
+} // namespace torvel
+
+namespace torvel {
+namespace {
+
+// The pages name every format the service reads; a gzip upload is named by what it held.
+TEST(FormatLabels, NameEveryFormat)
+{
+    const std::pair<TrackFormat, const char *> labels[]
+        = {{TrackFormat::Gpx, "GPX"},
+           {TrackFormat::Tcx, "TCX (Garmin Training Center)"},
+           {TrackFormat::Crs, "CRS (Garmin Training Center)"},
+           {TrackFormat::Plt, "PLT (OziExplorer)"},
+           {TrackFormat::Trk, "TRK (CompeGPS)"},
+           {TrackFormat::Fit, "FIT (Garmin)"},
+           {TrackFormat::Kml, "KML"},
+           {TrackFormat::Kmz, "KMZ"},
+           {TrackFormat::GeoJson, "GeoJSON"}};
+    for (const auto &[format, label] : labels)
+        EXPECT_EQ(formatLabel(format), label);
 }
 
 } // namespace

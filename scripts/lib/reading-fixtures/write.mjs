@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Writes the track readers' binary and generated test files into
+// Run by scripts/make-reading-fixtures. Writes the track readers' binary and generated test files into
 // tests/server/reading/fixtures: FIT files (with Garmin's FIT SDK encoder and, for what it
 // never writes - compressed timestamps, big-endian definitions -, a small writer of our own),
 // KMZ archives zipped here from the hand-written KML beside them, gzip files, and one made-up
@@ -11,7 +11,7 @@ import url from "node:url";
 import zlib from "node:zlib";
 
 const here = path.dirname(url.fileURLToPath(import.meta.url));
-const OUT = path.join(here, "..", "..", "tests", "server", "reading", "fixtures");
+const OUT = path.join(here, "..", "..", "..", "tests", "server", "reading", "fixtures");
 const write = (name, bytes) => fs.writeFileSync(path.join(OUT, name), bytes);
 const read = (name) => fs.readFileSync(path.join(OUT, name));
 
