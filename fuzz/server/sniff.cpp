@@ -50,7 +50,7 @@ bool allows(SniffedFormat sniffed, TrackFormat read)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view input = fuzz::bytesOf(data, size);
-    const SniffedFormat sniffed = torvel::sniffFormat(input.substr(0, 64 * 1024));
+    const SniffedFormat sniffed = torvel::sniffFormat(input.substr(0, std::size_t(64) * 1024));
     const std::string path = (fuzz::scratchDir() / "upload").string();
     fuzz::writeFile(path, input);
     const std::string hint = fuzz::seedOf(input) % 2 ? "track.crs" : "track.gpx";

@@ -58,7 +58,7 @@ private:
     }
 
     std::istream &m_in;
-    std::array<char, 64 * 1024> m_buffer {};
+    std::array<char, std::size_t(64) * 1024> m_buffer {};
     std::size_t m_at = 0;
     std::size_t m_end = 0;
     std::uint16_t m_crc = 0;

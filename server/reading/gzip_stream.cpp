@@ -11,7 +11,7 @@ namespace torvel {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = std::size_t(64) << 10;
 constexpr int kGzipOnly = 16 + MAX_WBITS; // zlib's window bits for a gzip header and trailer
 
 } // namespace

@@ -17,7 +17,7 @@ class JsonInput
 public:
     // A name or a time is some dozens of bytes; a megabyte without a token's end is a file
     // built to exhaust memory (the XML readers' bound between two events is the same).
-    static constexpr std::size_t kMaxBytesWithoutEvent = 1024 * 1024;
+    static constexpr std::size_t kMaxBytesWithoutEvent = std::size_t(1) << 20;
 
     explicit JsonInput(std::istream &in) : m_in(in) { }
 
@@ -82,7 +82,7 @@ private:
     }
 
     std::istream &m_in;
-    std::array<char, 64 * 1024> m_buffer {};
+    std::array<char, std::size_t(64) * 1024> m_buffer {};
     std::size_t m_at = 0;
     std::size_t m_end = 0;
     std::size_t m_sinceEvent = 0;

@@ -114,7 +114,7 @@ private:
     unzFile m_zip;
     std::uint64_t m_limit;
     std::uint64_t m_decoded = 0;
-    std::array<char, 64 * 1024> m_buffer {};
+    std::array<char, std::size_t(64) * 1024> m_buffer {};
     std::optional<ReadError> m_failure;
 };
 

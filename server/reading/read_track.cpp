@@ -89,7 +89,7 @@ ReadResult readFrom(std::istream &in, SniffedFormat format, const ReadContext &c
 // The first 64 KiB of in (which the sniffer reads), in put back at its start.
 std::optional<std::string> headOf(std::istream &in)
 {
-    std::string head(64 * 1024, '\0');
+    std::string head(std::size_t(64) << 10, '\0');
     in.read(head.data(), std::streamsize(head.size()));
     if (in.bad())
         return std::nullopt;

@@ -147,7 +147,8 @@ TEST(GzipUpload, membersFollowingEachOtherAreOneFile)
 // Seeking back past the bytes at hand decodes the file again: so many times, and no more.
 TEST(GzipUpload, rewindsUpToTheLimitAndNotOneMore)
 {
-    std::string bytes(256 * 1024, 'x');
+    constexpr std::size_t kKiB = 1024;
+    std::string bytes(256 * kKiB, 'x');
     for (std::size_t i = 0; i < bytes.size(); i += 997)
         bytes[i] = char('a' + i % 26);
     std::istringstream file(gzipped(bytes));
@@ -156,9 +157,9 @@ TEST(GzipUpload, rewindsUpToTheLimitAndNotOneMore)
     std::string piece(10, '\0');
     for (int rewind = 0; rewind <= GzipStreamBuf::kMaxRewinds; ++rewind) {
         SCOPED_TRACE(rewind);
-        in.seekg(200 * 1024);
+        in.seekg(std::streamoff(200 * kKiB));
         ASSERT_TRUE(in.read(piece.data(), 10));
-        EXPECT_EQ(piece, bytes.substr(200 * 1024, 10));
+        EXPECT_EQ(piece, bytes.substr(200 * kKiB, 10));
         in.seekg(997); // behind the last 64 KiB decoded
         ASSERT_EQ(bool(in), rewind < GzipStreamBuf::kMaxRewinds);
         if (!in)
@@ -168,8 +169,8 @@ TEST(GzipUpload, rewindsUpToTheLimitAndNotOneMore)
     }
     // Within the bytes at hand, seeking back costs nothing.
     in.clear();
-    in.seekg(200 * 1024);
-    in.seekg(195 * 1024);
+    in.seekg(std::streamoff(200 * kKiB));
+    in.seekg(std::streamoff(195 * kKiB));
     EXPECT_TRUE(in);
 }
 
@@ -198,14 +199,10 @@ TEST(KmzDocument, ratioWithinTheBoundIsReadAndPastItRefused)
 std::string nestedJson(int depth)
 {
     // A Feature's ignored member holds the nesting: depth counts every object and array.
-    std::string open = "{\"type\": \"Feature\", \"geometry\": {\"type\": \"LineString\", "
-                       "\"coordinates\": [[1, 2], [1, 3]]}, \"extra\": ";
-    std::string close = "}";
-    for (int level = 2; level <= depth; ++level) {
-        open += "[";
-        close = "]" + close;
-    }
-    return open + close;
+    const std::string open = "{\"type\": \"Feature\", \"geometry\": {\"type\": \"LineString\", "
+                             "\"coordinates\": [[1, 2], [1, 3]]}, \"extra\": ";
+    const auto arrays = std::size_t(depth - 1);
+    return open + std::string(arrays, '[') + std::string(arrays, ']') + "}";
 }
 
 TEST(GeoJsonBounds, nestingIsReadUpToTheLimitAndRefusedOnePast)

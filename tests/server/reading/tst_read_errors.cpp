@@ -302,7 +302,7 @@ TEST(ReadErrors, externalEntitiesAreNeverLoaded)
 // passes the bound, without reading the rest of the file into memory.
 TEST(ReadErrors, endlessXmlTokenIsRefused)
 {
-    ScratchFile file("<gpx><!--" + std::string(3 * 1024 * 1024, 'x') + "-->"
+    ScratchFile file("<gpx><!--" + std::string(3 * std::size_t(1024) * 1024, 'x') + "-->"
                      + "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk></gpx>");
     ReadResult result = readTrack(file.path());
     EXPECT_FALSE(result.track);
@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, NestingDepth, testing::Values("gpx", "tcx"));
 TEST(ReadErrors, endlessNestingStopsAtTheLimit)
 {
     std::string content = "<gpx>";
-    while (content.size() < 8 * 1024 * 1024)
+    while (content.size() < std::size_t(8) * 1024 * 1024)
         content += "<trk><trkseg>\n";
     ScratchFile file(content);
     ReadResult result = readTrack(file.path());
