@@ -73,15 +73,17 @@ ReadResult readFrom(std::istream &in, SniffedFormat format, const ReadContext &c
         return failedRead(unknownFormatError());
     ReadResult result = reader->read(in, context);
     // The root of this XML lay beyond the sniffed bytes: it may still be a Garmin or KML file.
-    if (format == SniffedFormat::Xml && result.error.kind == ReadError::Kind::UnknownFormat) {
-        in.clear();
-        in.seekg(0);
-        result = TcxReader().read(in, context);
-    }
-    if (format == SniffedFormat::Xml && result.error.kind == ReadError::Kind::UnknownFormat) {
-        in.clear();
-        in.seekg(0);
-        result = KmlReader().read(in, context);
+    if (format == SniffedFormat::Xml) {
+        TcxReader tcx;
+        KmlReader kml;
+        FormatReader *const others[] = {&tcx, &kml};
+        for (FormatReader *other : others) {
+            if (result.error.kind != ReadError::Kind::UnknownFormat)
+                break;
+            in.clear();
+            in.seekg(0);
+            result = other->read(in, context);
+        }
     }
     return result;
 }
