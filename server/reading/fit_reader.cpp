@@ -15,8 +15,10 @@ namespace torvel {
 
 namespace {
 
-// A record takes some 30 bytes (a header, a time, a position, an altitude, a distance...).
-constexpr std::uintmax_t kReservedBytesPerPoint = 24;
+// A record with a point takes 13 bytes at the least (a header, a time, a position) and some 30
+// in most files: a list reserved for the least is never copied to grow, and the pages it
+// does not fill are never touched.
+constexpr std::uintmax_t kReservedBytesPerPoint = 13;
 constexpr std::size_t kShortHeader = 12;
 constexpr std::size_t kLongHeader = 14;
 constexpr std::size_t kLocalTypes = 16;

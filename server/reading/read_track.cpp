@@ -15,6 +15,7 @@
 #include "track_name.h"
 #include "trk_reader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -146,7 +147,11 @@ ReadResult readTrack(const std::string &path, const std::string &fileNameHint,
     std::string hint = fileNameHint;
     if (gzip && fileExtension(hint) == "gz")
         hint.resize(hint.size() - 3);
-    const ReadContext context {hint, limits, bytes};
+    // A gzip's points are reserved for what it may decode to: a track compresses some eight
+    // times.
+    const std::uintmax_t expectedBytes
+        = gzip ? std::min<std::uintmax_t>(bytes * 8, limits.maxDecodedBytes) : bytes;
+    const ReadContext context {hint, limits, expectedBytes};
     ReadResult result = gzip ? readGzip(in, context) : readFrom(in, sniffFormat(*head), context);
     if (result.track) {
         std::size_t points = 0;
