@@ -2,8 +2,9 @@
 // Time and peak memory of readTrack on one generated route of N points written as GPX, FIT,
 // KML, GeoJSON and gzip-compressed GPX: the streaming readers' memory grows with the points
 // kept, not with the file (KML and GeoJSON hold a line's points until it ends, as its altitude
-// mode or its Feature's times may come after them: twice the points at most). Each read runs in its own child process so that its peak resident
-// size (ru_maxrss) is its own. Usage: bench_reading [points] [runs]
+// mode or its Feature's times may come after them: twice the points at most). Each read runs in its
+// own child process so that its peak resident size (ru_maxrss) is its own. Usage: bench_reading
+// [points] [runs]
 
 #include "fit_crc.h"
 #include "read_track.h"
@@ -171,8 +172,8 @@ int main(int argc, char **argv)
     const long points = argc > 1 ? std::atol(argv[1]) : 1'000'000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     // The files are written first and nothing of them kept: a child shares its parent's pages.
-    const char *const names[] = {"bench.gpx", "bench.fit", "bench.kml", "bench.geojson",
-                                 "bench.gpx.gz"};
+    const char *const names[]
+        = {"bench.gpx", "bench.fit", "bench.kml", "bench.geojson", "bench.gpx.gz"};
     std::vector<std::string> paths;
     std::vector<double> mebibytes;
     {
@@ -190,8 +191,8 @@ int main(int argc, char **argv)
         }
     }
     malloc_trim(0); // what the files took goes back to the system, not into every child
-    std::printf("%ld points, best of %d runs\n%-16s %10s %10s %12s\n", points, runs, "", "file (MiB)",
-                "wall (s)", "peak (MiB)");
+    std::printf("%ld points, best of %d runs\n%-16s %10s %10s %12s\n", points, runs, "",
+                "file (MiB)", "wall (s)", "peak (MiB)");
     int status = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         Run best;

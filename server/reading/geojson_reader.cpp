@@ -4,6 +4,7 @@
 #include "json_input.h"
 #include "read_errors.h"
 #include "read_track.h"
+#include "text_fields.h"
 #include "time_parse.h"
 #include "track_builder.h"
 
@@ -22,6 +23,18 @@ constexpr std::uintmax_t kReservedBytesPerPoint = 24;
 
 using Json = nlohmann::json;
 using Line = std::vector<TrackPoint>;
+
+// The parser's description of a fault without its last token, which holds the file's own
+// bytes (a megabyte of them, or bytes that are not UTF-8): "syntax error while parsing
+// object key - unexpected ']'", and so on. UTF-8 and short, as a message must be.
+std::string describe(const nlohmann::detail::exception &fault)
+{
+    std::string_view text = fault.what();
+    if (const auto colon = text.find(": "); colon != std::string_view::npos)
+        text.remove_prefix(colon + 2); // "[json.exception.parse_error.101] parse error at ...: "
+    text = text.substr(0, text.find("; last read"));
+    return utf8OrWindows1252(text.substr(0, 160));
+}
 
 // What a JSON value is to the route, by where it stands.
 enum class Role : unsigned char {
@@ -108,7 +121,7 @@ public:
             if (m_input.cutOff())
                 m_error = oversizedValueError("un valor JSON de más de 1 MiB");
             else
-                m_error = malformedJsonError(position, fault.what());
+                m_error = malformedJsonError(position, describe(fault));
         }
         return false;
     }

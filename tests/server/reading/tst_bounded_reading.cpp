@@ -10,6 +10,7 @@
 #include "kmz_reader.h"
 #include "read_track.h"
 #include "scratch_file.h"
+#include "text_fields.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -235,6 +236,19 @@ TEST(GeoJsonBounds, tokenIsReadUpToTheLimitAndRefusedOnePast)
     EXPECT_FALSE(refused.track);
     EXPECT_NE(refused.error.message.find("más de 1 MiB"), std::string::npos)
         << refused.error.message;
+}
+
+// The parser's fault names the token it last read: the file's own bytes, which the message
+// must neither repeat at length nor carry when they are not UTF-8.
+TEST(GeoJsonBounds, faultMessageIsShortUtf8)
+{
+    for (const std::string &token : {std::string("\xFF\xFE\x80"), std::string(512 * 1024, 'x')}) {
+        ScratchFile file("{\"type\": \"LineString\", \"coordinates\": " + token + "]}");
+        const ReadResult result = readTrack(file.path());
+        EXPECT_EQ(result.error.kind, ReadError::Kind::MalformedJson) << result.error.message;
+        EXPECT_TRUE(isValidUtf8(result.error.message)) << result.error.message;
+        EXPECT_LT(result.error.message.size(), 300u) << result.error.message;
+    }
 }
 
 TEST(KmlBounds, tupleIsReadUpToTheLimitAndRefusedOnePast)
