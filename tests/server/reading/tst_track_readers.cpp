@@ -2,6 +2,7 @@
 // Each reader on small fixture files, one row per format variant, the expected track beside it.
 
 #include "read_track.h"
+#include "scratch_file.h"
 
 #include <gtest/gtest.h>
 
@@ -374,6 +375,21 @@ TEST(TrackReaders, middlePointsOfTheNewFormats)
     ASSERT_TRUE(kml.track) << kml.error.message;
     expectPoint(kml.track->segments.at(0).points.at(2), {42.602, 0.552, 1210, kT0730 + 60.5});
     expectPoint(kml.track->segments.at(1).points.at(0), {42.603, 0.553, 1220, kT0730 + 600 - 7200});
+}
+
+// What Windows programs put before a text file's first byte is no part of it.
+TEST(TrackReaders, byteOrderMarkBeforeKmlOrGeoJson)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    test::ScratchFile kml(bom
+                          + "<kml><Placemark><LineString><coordinates>2,1 3,4</coordinates>"
+                            "</LineString></Placemark></kml>");
+    test::ScratchFile json(bom + "\n{\"type\": \"LineString\", \"coordinates\": [[2, 1], [3, 4]]}");
+    for (const auto *file : {&kml, &json}) {
+        const ReadResult result = readTrack(file->path());
+        ASSERT_TRUE(result.track) << result.error.message;
+        expectPoint(result.track->segments.at(0).points.at(1), {4, 3, std::nullopt, std::nullopt});
+    }
 }
 
 TEST(TrackReaders, gpxMiddlePointKeepsFractionsAndMissingElevation)
