@@ -16,6 +16,7 @@ void fuzzReader(FormatReader &reader, const std::string &fileName, std::string_v
     // 10 m, and a few points across the globe would cost seconds under the sanitizers.
     ReadLimits limits;
     limits.maxLengthKm = 1000;
+    limits.maxDecodedBytes = 1 << 20; // a KMZ's document
     const ReadContext context {fileName, limits, input.size()};
     const ReadResult result = reader.read(in, context);
     checkReadResult(result, context.limits, false);

@@ -16,14 +16,23 @@ const char *formatKey(TrackFormat format)
         return "plt";
     case TrackFormat::Trk:
         return "trk";
+    case TrackFormat::Fit:
+        return "fit";
+    case TrackFormat::Kml:
+        return "kml";
+    case TrackFormat::Kmz:
+        return "kmz";
+    case TrackFormat::GeoJson:
+        return "geojson";
     }
     return "gpx";
 }
 
 std::optional<TrackFormat> formatFromKey(std::string_view key)
 {
-    for (TrackFormat f : {TrackFormat::Gpx, TrackFormat::Tcx, TrackFormat::Crs, TrackFormat::Plt,
-                          TrackFormat::Trk}) {
+    for (TrackFormat f :
+         {TrackFormat::Gpx, TrackFormat::Tcx, TrackFormat::Crs, TrackFormat::Plt, TrackFormat::Trk,
+          TrackFormat::Fit, TrackFormat::Kml, TrackFormat::Kmz, TrackFormat::GeoJson}) {
         if (key == formatKey(f))
             return f;
     }

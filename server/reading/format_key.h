@@ -10,7 +10,7 @@
 
 namespace torvel {
 
-// "gpx", "tcx", "crs", "plt" or "trk".
+// "gpx", "tcx", "crs", "plt", "trk", "fit", "kml", "kmz" or "geojson".
 const char *formatKey(TrackFormat format);
 
 // The format formatKey names key; nothing for any other text.

@@ -19,7 +19,9 @@ constexpr ReadError::Kind kKinds[]
        ReadError::Kind::MalformedXml,  ReadError::Kind::NoPoints,
        ReadError::Kind::TooManyPoints, ReadError::Kind::TooLong,
        ReadError::Kind::OtherDatum,    ReadError::Kind::Io,
-       ReadError::Kind::MalformedText, ReadError::Kind::TooDeep};
+       ReadError::Kind::MalformedText, ReadError::Kind::TooDeep,
+       ReadError::Kind::Damaged,       ReadError::Kind::TooLarge,
+       ReadError::Kind::MalformedJson};
 
 } // namespace
 
@@ -46,6 +48,12 @@ const char *errorKindKey(ReadError::Kind kind)
         return "malformed_text";
     case ReadError::Kind::TooDeep:
         return "too_deep";
+    case ReadError::Kind::Damaged:
+        return "damaged";
+    case ReadError::Kind::TooLarge:
+        return "too_large";
+    case ReadError::Kind::MalformedJson:
+        return "malformed_json";
     }
     return "io";
 }
@@ -61,7 +69,8 @@ std::optional<ReadError::Kind> errorKindFromKey(std::string_view key)
 
 std::string readableFormats()
 {
-    return "GPX, TCX, CRS, PLT (OziExplorer) y TRK (CompeGPS)";
+    return "GPX, TCX, CRS, PLT (OziExplorer), TRK (CompeGPS), FIT (Garmin), KML, KMZ y GeoJSON, "
+           "también comprimidos con gzip";
 }
 
 ReadError unknownFormatError()
@@ -140,6 +149,57 @@ ReadError malformedLineError(long line, const std::string &what)
     return makeError(
         ReadError::Kind::MalformedText,
         "La línea " + std::to_string(line) + " del archivo no se puede leer: " + what + ".", line);
+}
+
+} // namespace torvel
+
+namespace torvel {
+
+ReadError damagedFileError(const std::string &what)
+{
+    return makeError(ReadError::Kind::Damaged, "El archivo está dañado: " + what + ".");
+}
+
+ReadError nestedGzipError()
+{
+    return makeError(ReadError::Kind::UnknownFormat,
+                     "El archivo es un gzip que contiene otro gzip; solo se descomprime un "
+                     "nivel.");
+}
+
+ReadError tooLargeDecodedError(std::uintmax_t maxBytes)
+{
+    return makeError(ReadError::Kind::TooLarge,
+                     "El archivo comprimido ocupa más de " + std::to_string(maxBytes >> 20)
+                         + " MiB al descomprimirlo, el máximo que admite este servicio.");
+}
+
+ReadError malformedJsonError(std::size_t byte, const std::string &detail)
+{
+    return makeError(ReadError::Kind::MalformedJson,
+                     "El JSON del archivo está mal formado cerca del byte " + std::to_string(byte)
+                         + " (" + detail + ").");
+}
+
+ReadError tooDeepJsonError(int maxDepth)
+{
+    return makeError(ReadError::Kind::TooDeep,
+                     "El JSON del archivo anida más de " + std::to_string(maxDepth)
+                         + " objetos o listas unos dentro de otros; ningún GeoJSON necesita "
+                           "tantos.");
+}
+
+ReadError oversizedValueError(const std::string &what)
+{
+    return makeError(ReadError::Kind::MalformedText,
+                     "El archivo tiene " + what + "; ningún formato de ruta necesita tanto.");
+}
+
+ReadError placesOnlyError()
+{
+    return makeError(ReadError::Kind::NoPoints,
+                     "El archivo solo tiene lugares sueltos (puntos) o áreas, no una línea que "
+                     "recorrer: no hay ninguna ruta que analizar.");
 }
 
 } // namespace torvel

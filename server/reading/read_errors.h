@@ -8,6 +8,7 @@
 #include "track.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,13 +16,14 @@
 namespace torvel {
 
 // "none", "unknown_format", "malformed_xml", "no_points", "too_many_points", "too_long",
-// "other_datum", "io", "malformed_text", "too_deep": names that never change, whatever the enum's
-// order.
+// "other_datum", "io", "malformed_text", "too_deep", "damaged", "too_large", "malformed_json":
+// names that never change, whatever the enum's order.
 const char *errorKindKey(ReadError::Kind kind);
 // The kind errorKindKey names key; nothing for any other text.
 std::optional<ReadError::Kind> errorKindFromKey(std::string_view key);
 
-// "GPX, TCX, CRS, PLT (OziExplorer) y TRK (CompeGPS)": the formats the service reads.
+// "GPX, TCX, CRS, PLT (OziExplorer), TRK (CompeGPS), FIT (Garmin), KML, KMZ y GeoJSON, también
+// comprimidos con gzip": the formats the service reads.
 std::string readableFormats();
 
 ReadError unknownFormatError();
@@ -39,5 +41,19 @@ ReadError otherDatumError(const std::string &datum);
 ReadError ioError(const std::string &what);
 // A line of a text format that cannot be read; what says why, in Spanish.
 ReadError malformedLineError(long line, const std::string &what);
+// A FIT, ZIP or gzip file whose bytes do not make a whole file; what says why, in Spanish.
+ReadError damagedFileError(const std::string &what);
+// A gzip file that holds another gzip file.
+ReadError nestedGzipError();
+// A compressed file that decodes to more than maxBytes.
+ReadError tooLargeDecodedError(std::uintmax_t maxBytes);
+// JSON that is not well formed near byte (0-based); detail describes the fault.
+ReadError malformedJsonError(std::size_t byte, const std::string &detail);
+ReadError tooDeepJsonError(int maxDepth);
+// A value longer than any track format needs; what names it ("una coordenada de más de 256
+// bytes").
+ReadError oversizedValueError(const std::string &what);
+// A file of places (points) or areas that holds no line to walk.
+ReadError placesOnlyError();
 
 } // namespace torvel

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "read_track.h"
 
+#include "fit_reader.h"
 #include "format_reader.h"
+#include "geojson_reader.h"
 #include "gpx_reader.h"
+#include "gzip_stream.h"
+#include "kml_reader.h"
+#include "kmz_reader.h"
 #include "plt_reader.h"
 #include "read_errors.h"
 #include "sniff.h"
@@ -10,8 +15,11 @@
 #include "track_name.h"
 #include "trk_reader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace torvel {
 
@@ -43,6 +51,15 @@ std::unique_ptr<FormatReader> readerFor(SniffedFormat format)
         return std::make_unique<PltReader>();
     case SniffedFormat::Trk:
         return std::make_unique<TrkReader>();
+    case SniffedFormat::Kml:
+        return std::make_unique<KmlReader>();
+    case SniffedFormat::Fit:
+        return std::make_unique<FitReader>();
+    case SniffedFormat::Zip:
+        return std::make_unique<KmzReader>();
+    case SniffedFormat::Json:
+        return std::make_unique<GeoJsonReader>();
+    case SniffedFormat::Gzip: // one level only: readTrack decodes the outer one
     case SniffedFormat::OtherXml:
     case SniffedFormat::Unknown:
         break;
@@ -56,12 +73,54 @@ ReadResult readFrom(std::istream &in, SniffedFormat format, const ReadContext &c
     if (!reader)
         return failedRead(unknownFormatError());
     ReadResult result = reader->read(in, context);
-    // The root of this XML lay beyond the sniffed bytes: it may still be a Garmin file.
-    if (format == SniffedFormat::Xml && result.error.kind == ReadError::Kind::UnknownFormat) {
-        in.clear();
-        in.seekg(0);
-        result = TcxReader().read(in, context);
+    // The root of this XML lay beyond the sniffed bytes: it may still be a Garmin or KML file.
+    if (format == SniffedFormat::Xml) {
+        TcxReader tcx;
+        KmlReader kml;
+        FormatReader *const others[] = {&tcx, &kml};
+        for (FormatReader *other : others) {
+            if (result.error.kind != ReadError::Kind::UnknownFormat)
+                break;
+            in.clear();
+            in.seekg(0);
+            result = other->read(in, context);
+        }
     }
+    return result;
+}
+
+// The first 64 KiB of in (which the sniffer reads), in put back at its start.
+std::optional<std::string> headOf(std::istream &in)
+{
+    std::string head(std::size_t(64) << 10, '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    if (in.bad())
+        return std::nullopt;
+    head.resize(std::size_t(in.gcount()));
+    in.clear();
+    in.seekg(0);
+    return head;
+}
+
+// A gzip file, decoded as it is read: what it holds is read as any other file would be,
+// except another gzip (one level only).
+ReadResult readGzip(std::istream &file, const ReadContext &context)
+{
+    GzipStreamBuf decoded(file, context.limits.maxDecodedBytes);
+    std::istream in(&decoded);
+    const std::optional<std::string> head = headOf(in);
+    if (decoded.failure())
+        return failedRead(*decoded.failure());
+    if (!head)
+        return failedRead(ioError("error de lectura"));
+    if (head->empty())
+        return failedRead(emptyFileError());
+    if (isGzip(*head))
+        return failedRead(nestedGzipError());
+    ReadResult result = readFrom(in, sniffFormat(*head), context);
+    // Bytes that stopped decoding explain the reader's error, or spoil its track.
+    if (decoded.failure())
+        return failedRead(*decoded.failure());
     return result;
 }
 
@@ -73,20 +132,27 @@ ReadResult readTrack(const std::string &path, const std::string &fileNameHint,
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return failedRead(ioError("no se puede abrir"));
-    std::string head(64 * 1024, '\0');
-    in.read(head.data(), std::streamsize(head.size()));
-    if (in.bad())
+    const std::optional<std::string> head = headOf(in);
+    if (!head)
         return failedRead(ioError("error de lectura"));
-    head.resize(std::size_t(in.gcount()));
-    if (head.empty())
+    if (head->empty())
         return failedRead(emptyFileError());
-    in.clear();
     in.seekg(0, std::ios::end);
     const auto end = in.tellg();
     in.seekg(0);
     const std::uintmax_t bytes = end > 0 ? std::uintmax_t(end) : 0;
 
-    ReadResult result = readFrom(in, sniffFormat(head), ReadContext {fileNameHint, limits, bytes});
+    const bool gzip = isGzip(*head);
+    // "vuelta.crs.gz" names a CRS called "vuelta", as "vuelta.crs" would.
+    std::string hint = fileNameHint;
+    if (gzip && fileExtension(hint) == "gz")
+        hint.resize(hint.size() - 3);
+    // A gzip's points are reserved for what it may decode to: a track compresses some eight
+    // times.
+    const std::uintmax_t expectedBytes
+        = gzip ? std::min<std::uintmax_t>(bytes * 8, limits.maxDecodedBytes) : bytes;
+    const ReadContext context {hint, limits, expectedBytes};
+    ReadResult result = gzip ? readGzip(in, context) : readFrom(in, sniffFormat(*head), context);
     if (result.track) {
         std::size_t points = 0;
         for (const TrackSegment &segment : result.track->segments)
@@ -94,7 +160,7 @@ ReadResult readTrack(const std::string &path, const std::string &fileNameHint,
         if (points == 0)
             return failedRead(noPointsError());
         if (result.track->name.empty())
-            result.track->name = nameFromFileName(fileNameHint);
+            result.track->name = nameFromFileName(hint);
     }
     return result;
 }

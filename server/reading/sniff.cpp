@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "sniff.h"
 
+#include "fit_reader.h"
+#include "gzip_stream.h"
+#include "kmz_reader.h"
+
 #include <expat.h>
 
 #include <cstring>
@@ -62,6 +66,13 @@ bool isCompeHeader(std::string_view line)
 
 SniffedFormat sniffFormat(std::string_view head)
 {
+    // The binary formats first: their magic bytes are never text.
+    if (isGzip(head))
+        return SniffedFormat::Gzip;
+    if (looksLikeFit(head))
+        return SniffedFormat::Fit;
+    if (looksLikeZip(head))
+        return SniffedFormat::Zip;
     std::string_view text = head;
     if (startsWith(text, "\xEF\xBB\xBF"))
         text.remove_prefix(3);
@@ -75,8 +86,12 @@ SniffedFormat sniffFormat(std::string_view head)
             return SniffedFormat::Gpx;
         if (root == "TrainingCenterDatabase")
             return SniffedFormat::Garmin;
+        if (root == "kml")
+            return SniffedFormat::Kml;
         return root.empty() ? SniffedFormat::Xml : SniffedFormat::OtherXml;
     }
+    if (text.front() == '{')
+        return SniffedFormat::Json;
     if (startsWith(text, "OziExplorer Track Point File"))
         return SniffedFormat::Plt;
     if (isCompeHeader(text.substr(0, text.find('\n'))))

@@ -118,12 +118,23 @@ public:
         switch (e) {
         case Element::Activity:
             m_hasActivities = true;
+            m_activityHasTrack = false;
+            break;
+        case Element::Lap:
+            m_tracksInLap = 0;
             break;
         case Element::Course:
             m_hasCourses = true;
             break;
         case Element::Track:
-            m_builder.startSegment();
+            // An Activity's Laps are one walk: a Lap's first Track goes on from the Lap
+            // before it, and only another Track within the same Lap (a pause) breaks it.
+            if (m_stack.back() != Element::Lap || m_tracksInLap > 0 || !m_activityHasTrack)
+                m_builder.startSegment();
+            if (m_stack.back() == Element::Lap) {
+                ++m_tracksInLap;
+                m_activityHasTrack = true;
+            }
             break;
         case Element::Trackpoint:
             m_point = TrackPoint();
@@ -224,6 +235,8 @@ private:
     bool m_hasLongitude = false;
     bool m_hasActivities = false;
     bool m_hasCourses = false;
+    bool m_activityHasTrack = false;
+    int m_tracksInLap = 0;
     XmlText m_text;
     std::string m_courseName;
     std::string m_activityId;

@@ -5,13 +5,14 @@
 // (read_track.h) fills them; format_key.h names the formats.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace torvel {
 
-enum class TrackFormat { Gpx, Tcx, Crs, Plt, Trk };
+enum class TrackFormat { Gpx, Tcx, Crs, Plt, Trk, Fit, Kml, Kmz, GeoJson };
 
 struct TrackPoint
 {
@@ -56,6 +57,9 @@ struct ReadError
     // TooManyPoints, TooLong: past ReadLimits' maxPoints, maxLengthKm.
     // MalformedText: a line of a PLT or TRK file that cannot be read (or is longer than 64 KiB).
     // TooDeep: XML elements nested deeper than the formats ever need (xml_stream.h).
+    // Damaged: a binary file (FIT, ZIP, gzip) whose bytes do not make a whole file.
+    // TooLarge: a compressed file that decodes to more than ReadLimits' maxDecodedBytes.
+    // MalformedJson: a GeoJSON file that is not well-formed JSON.
     enum class Kind {
         None,
         UnknownFormat,
@@ -66,7 +70,10 @@ struct ReadError
         OtherDatum,
         Io,
         MalformedText,
-        TooDeep
+        TooDeep,
+        Damaged,
+        TooLarge,
+        MalformedJson
     };
     Kind kind = Kind::None;
     std::string message; // Spanish, one sentence, ready to be shown on the answer page
@@ -84,6 +91,10 @@ struct ReadLimits
     // is cut, rather than the file refused.
     std::size_t maxWaypoints = 1000;
     std::size_t maxWaypointNameBytes = 200;
+    // What a gzip upload or a KMZ's document may decode to: the service's upload limit (its
+    // default, 64 MiB), so that a small compressed file is never decoded past what an upload
+    // may be. Reported as TooLarge.
+    std::uintmax_t maxDecodedBytes = std::uintmax_t(64) << 20;
 };
 
 struct ReadResult

@@ -47,6 +47,14 @@ std::string formatLabel(TrackFormat format)
         return "PLT (OziExplorer)";
     case TrackFormat::Trk:
         return "TRK (CompeGPS)";
+    case TrackFormat::Fit:
+        return "FIT (Garmin)";
+    case TrackFormat::Kml:
+        return "KML";
+    case TrackFormat::Kmz:
+        return "KMZ";
+    case TrackFormat::GeoJson:
+        return "GeoJSON";
     }
     return "?";
 }

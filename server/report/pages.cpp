@@ -42,7 +42,14 @@ const char *const formatsList
       "<li><strong>CRS</strong> (Garmin Training Center: recorridos)</li>\n"
       "<li><strong>PLT</strong> (track de OziExplorer)</li>\n"
       "<li><strong>TRK</strong> (track de CompeGPS, en grados o en UTM, datum WGS 84)</li>\n"
-      "</ul>\n";
+      "<li><strong>FIT</strong> (actividades y recorridos de relojes y ciclocomputadores Garmin, "
+      "Wahoo, Coros…)</li>\n"
+      "<li><strong>KML</strong> y <strong>KMZ</strong> (Google Earth y programas de mapas: líneas "
+      "y tracks)</li>\n"
+      "<li><strong>GeoJSON</strong> (líneas, con sus tiempos si los trae)</li>\n"
+      "</ul>\n"
+      "<p>Cualquiera de ellos puede llegar comprimido con gzip (.gpx.gz, "
+      ".fit.gz…), como en las exportaciones masivas.</p>\n";
 
 // Off unless ticked: the service's own policy then says which segments take the model's heights.
 std::string terrainChoice()
@@ -58,7 +65,8 @@ std::string uploadForm(bool offersTerrainModel)
     return "<form class=\"subida\" method=\"post\" action=\"" + std::string(paths::kUpload)
         + "\" enctype=\"multipart/form-data\">\n<label for=\"" + field
         + "\">Fichero de la ruta:</label>\n<input type=\"file\" id=\"" + field + "\" name=\""
-        + field + "\" accept=\".gpx,.plt,.trk,.crs,.tcx\" required>\n"
+        + field
+        + "\" accept=\".gpx,.plt,.trk,.crs,.tcx,.fit,.kml,.kmz,.geojson,.json,.gz\" required>\n"
         + (offersTerrainModel ? terrainChoice() : std::string())
         + "<button type=\"submit\">Calcular el índice</button>\n"
           "</form>\n";

@@ -275,7 +275,10 @@ Response TorvelService::Impl::receiveUpload(const Request &req, const FormRead &
                                             UploadReceiver &receiver)
 {
     // Finished first in every case, so that the kept file is gone before any answer goes out.
-    ReadResult read = receiver.finish(form);
+    // A gzip upload's decoded size is bounded as the upload's own is.
+    ReadLimits limits;
+    limits.maxDecodedBytes = config.limits.maxBodyBytes;
+    ReadResult read = receiver.finish(form, limits);
     if (form.outcome == FormOutcome::TooLarge)
         return htmlResponse(413, uploadTooLargePage(config.limits.maxBodyBytes));
     if (form.outcome == FormOutcome::Lost)

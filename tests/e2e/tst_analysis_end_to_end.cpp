@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <regex>
 
 namespace torvel {
@@ -82,6 +83,41 @@ TEST_F(WebThreadAgainstService, GetsNoAddressForAFileTheServiceCannotRead)
     EXPECT_TRUE(r.pdf.empty());
     EXPECT_NE(r.pagina.find("src=\"ico_ko.gif\""), std::string::npos);
 }
+
+// What watches and map apps write, handed to the program (dropped, or named on its command
+// line) and uploaded unchanged: the service reads each and labels it by what it is.
+struct DeviceFile
+{
+    const char *fixture;
+    const char *label;
+};
+
+class DeviceFiles : public WebThreadAgainstService, public testing::WithParamInterface<DeviceFile>
+{
+};
+
+TEST_P(DeviceFiles, AreReadByTheService)
+{
+    std::ifstream in(std::string(TORVEL_READING_FIXTURES) + "/" + GetParam().fixture,
+                     std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    const WorkerResult r = analyse(trackFile(GetParam().fixture, bytes));
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    ASSERT_FALSE(r.resultado.empty()) << r.pagina;
+    const auto page
+        = test::roundTrip(m_service.port(), test::programGet(pathUnder(m_base, r.resultado)));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find(GetParam().label), std::string::npos) << GetParam().label;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DeviceFiles,
+                         testing::Values(DeviceFile {"fit_activity.fit", "FIT (Garmin)"},
+                                         DeviceFile {"same_route.fit.gz", "FIT (Garmin)"},
+                                         DeviceFile {"kml_gx_track.kml", "KML"},
+                                         DeviceFile {"same_route.kmz", "KMZ"},
+                                         DeviceFile {"geojson_multiline.geojson.gz", "GeoJSON"}),
+                         [](const auto &info) { return std::to_string(info.index); });
 
 } // namespace
 } // namespace torvel

@@ -179,7 +179,9 @@ TEST_F(InstalledTree, DesktopEntryOpensTrackFilesWithTheProgram)
     EXPECT_NE(entry.find("\nIcon=torvelcalc\n"), std::string::npos);
     EXPECT_NE(entry.find("\nMimeType=application/gpx+xml;application/vnd.garmin.tcx+xml;"
                          "application/x-garmin-crs+xml;application/x-ozi-plt;"
-                         "application/x-compegps-trk;\n"),
+                         "application/x-compegps-trk;application/vnd.ant.fit;"
+                         "application/vnd.google-earth.kml+xml;application/vnd.google-earth.kmz;"
+                         "application/geo+json;\n"),
               std::string::npos);
     // AppStream finds the program through the desktop entry's name
     EXPECT_NE(readFile(installed(kMetainfoFile))
@@ -390,6 +392,9 @@ const TTrackType kTrackTypes[] = {
     {"PltByContent", "ruta-plt",
      "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\n",
      "application/x-ozi-plt"},
+    {"FitByName", "paseo.fit", "x", "application/vnd.ant.fit"},
+    {"FitByContent", "paseo-fit", "\x0e\x20\x8b\x52\x10\x01\x01\x01.FIT\x01\x01",
+     "application/vnd.ant.fit"},
     {"OtherXmlStaysXml", "otro", "<?xml version=\"1.0\"?>\n<kml></kml>\n", "application/xml"},
 };
 
@@ -418,7 +423,10 @@ class DefaultApplication : public Desktop, public testing::WithParamInterface<co
 INSTANTIATE_TEST_SUITE_P(Types, DefaultApplication,
                          testing::Values("application/gpx+xml", "application/vnd.garmin.tcx+xml",
                                          "application/x-garmin-crs+xml", "application/x-ozi-plt",
-                                         "application/x-compegps-trk"),
+                                         "application/x-compegps-trk", "application/vnd.ant.fit",
+                                         "application/vnd.google-earth.kml+xml",
+                                         "application/vnd.google-earth.kmz",
+                                         "application/geo+json"),
                          [](const testing::TestParamInfo<const char *> &info) {
                              return std::to_string(info.index);
                          });

@@ -15,14 +15,19 @@ TEST(FormatKey, formatKeys)
     EXPECT_STREQ(formatKey(TrackFormat::Crs), "crs");
     EXPECT_STREQ(formatKey(TrackFormat::Plt), "plt");
     EXPECT_STREQ(formatKey(TrackFormat::Trk), "trk");
+    EXPECT_STREQ(formatKey(TrackFormat::Fit), "fit");
+    EXPECT_STREQ(formatKey(TrackFormat::Kml), "kml");
+    EXPECT_STREQ(formatKey(TrackFormat::Kmz), "kmz");
+    EXPECT_STREQ(formatKey(TrackFormat::GeoJson), "geojson");
 }
 
 TEST(FormatKey, readsEveryKeyBackAndNoOtherText)
 {
     for (TrackFormat format :
-         {TrackFormat::Gpx, TrackFormat::Tcx, TrackFormat::Crs, TrackFormat::Plt, TrackFormat::Trk})
+         {TrackFormat::Gpx, TrackFormat::Tcx, TrackFormat::Crs, TrackFormat::Plt, TrackFormat::Trk,
+          TrackFormat::Fit, TrackFormat::Kml, TrackFormat::Kmz, TrackFormat::GeoJson})
         EXPECT_EQ(formatFromKey(formatKey(format)), format) << formatKey(format);
-    for (const char *key : {"", "GPX", "gpx ", "kml", "fit"})
+    for (const char *key : {"", "GPX", "gpx ", "KML", "json", "gz", "zip"})
         EXPECT_FALSE(formatFromKey(key)) << key;
 }
 

@@ -58,8 +58,8 @@ const ErrorCase kCases[] = {
     {"binary", std::string("\x00\x01\xff\xfe\x89PNG\r\n\x1a\n", 12) + std::string(300, '\x00'),
      ReadError::Kind::UnknownFormat, 0, "TRK (CompeGPS)"},
     {"plain text", "lat,lon\n1,2\n", ReadError::Kind::UnknownFormat, 0, "GPX"},
-    {"another XML", "<?xml version=\"1.0\"?>\n<kml><Document/></kml>\n",
-     ReadError::Kind::UnknownFormat, 0, "GPX"},
+    {"another XML", "<?xml version=\"1.0\"?>\n<svg><g/></svg>\n", ReadError::Kind::UnknownFormat, 0,
+     "GPX"},
     {"malformed GPX",
      "<?xml version=\"1.0\"?>\n<gpx>\n<trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\">"
      "</trkseg>\n</gpx>\n",
@@ -102,6 +102,36 @@ const ErrorCase kCases[] = {
      ReadError::Kind::MalformedText, 3, "demasiado larga"},
     {"PLT endless line", kPltHeader + std::string(100 * 1024, '1') + "\r\n",
      ReadError::Kind::MalformedText, 7, "demasiado larga"},
+    {"FIT cut in its header", std::string("\x0E\x20\x00\x00\x10\x00\x00\x00.FIT\x00", 13),
+     ReadError::Kind::Damaged, 0, "se corta"},
+    {"FIT of unknown architecture",
+     std::string("\x0C\x20\x00\x00\x06\x00\x00\x00.FIT\x40\x00\x02\x14\x00\x00", 18),
+     ReadError::Kind::Damaged, 0, "arquitectura"},
+    {"FIT data before its definition",
+     std::string("\x0C\x20\x00\x00\x01\x00\x00\x00.FIT\x03\x00\x00", 15), ReadError::Kind::Damaged,
+     0, "sin su definición"},
+    {"FIT field of no bytes",
+     std::string("\x0C\x20\x00\x00\x09\x00\x00\x00.FIT\x40\x00\x00\x14\x00\x01\x00\x00\x86", 21),
+     ReadError::Kind::Damaged, 0, "0 bytes"},
+    {"FIT record past its stated size",
+     std::string("\x0C\x20\x00\x00\x03\x00\x00\x00.FIT\x40\x00\x00\x14\x00\x00", 18),
+     ReadError::Kind::Damaged, 0, "pasa del final"},
+    {"KML without lines", "<kml><Document><name>Nada</name></Document></kml>",
+     ReadError::Kind::NoPoints, 0, "ningún punto"},
+    {"KML of places",
+     "<kml><Placemark><Point><coordinates>1,2</coordinates></Point></Placemark></kml>",
+     ReadError::Kind::NoPoints, 0, "lugares sueltos"},
+    {"malformed JSON", "{\"type\": \"LineString\", \"coordinates\": [[1, 2],",
+     ReadError::Kind::MalformedJson, 0, "mal formado"},
+    {"JSON that is no GeoJSON", "{\"hola\": [1, 2]}", ReadError::Kind::UnknownFormat, 0, "GeoJSON"},
+    {"GeoJSON of polygons",
+     "{\"type\": \"Polygon\", \"coordinates\": [[[1, 2], [1, 3], [2, 3], [1, 2]]]}",
+     ReadError::Kind::NoPoints, 0, "áreas"},
+    {"GeoJSON without lines", "{\"type\": \"FeatureCollection\", \"features\": []}",
+     ReadError::Kind::NoPoints, 0, "ningún punto"},
+    {"gzip that is no gzip", std::string("\x1F\x8B\x08\x00garbage that inflates to nothing", 35),
+     ReadError::Kind::Damaged, 0, "gzip"},
+    {"empty ZIP", std::string("PK\x03\x04", 4), ReadError::Kind::Damaged, 0, "ZIP"},
 };
 
 class ReadErrors : public testing::TestWithParam<ErrorCase>
@@ -176,7 +206,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "<LongitudeDegrees>1</LongitudeDegrees></Position></Trackpoint>"
                    "</Track></Course></Courses></TrainingCenterDatabase>"},
         LimitCase {"plt", kPltHeader + "1,1,0,0,0\r\n2,1,0,0,0\r\n3,1,0,0,0\r\n"},
-        LimitCase {"trk", "G  WGS 84\nU  1\nT  A 1ºN 1ºE\nT  A 2ºN 1ºE\nT  A 3ºN 1ºE\n"}),
+        LimitCase {"trk", "G  WGS 84\nU  1\nT  A 1ºN 1ºE\nT  A 2ºN 1ºE\nT  A 3ºN 1ºE\n"},
+        LimitCase {"kml_line",
+                   "<kml><Placemark><LineString><coordinates>1,1 1,2 1,3</coordinates>"
+                   "</LineString></Placemark></kml>"},
+        LimitCase {"kml_track",
+                   "<kml><Placemark><Track><coord>1 1</coord><coord>1 2</coord><coord>1 3</coord>"
+                   "</Track></Placemark></kml>"},
+        LimitCase {"kml_times", // more times than positions hold memory too
+                   "<kml><Placemark><Track><when/><when/><when/><coord>1 1</coord></Track>"
+                   "</Placemark></kml>"},
+        LimitCase {"geojson",
+                   "{\"type\": \"LineString\", \"coordinates\": [[1, 1], [1, 2], [1, 3]]}"},
+        LimitCase {"geojson_polygon_and_line", // an area's positions are held until it ends
+                   "{\"type\": \"GeometryCollection\", \"geometries\": ["
+                   "{\"type\": \"Polygon\", \"coordinates\": [[[1, 1], [1, 2], [1, 3]]]},"
+                   "{\"type\": \"LineString\", \"coordinates\": [[1, 1], [1, 2]]}]}"},
+        LimitCase {
+            "geojson_times",
+            "{\"type\": \"Feature\", \"properties\": {\"times\": [\"a\", \"b\", \"c\"]},"
+            " \"geometry\": {\"type\": \"LineString\", \"coordinates\": [[1, 1], [1, 2]]}}"}),
     [](const testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.label); });
 
 // Points that jump across the globe would make the 10 m sampling of the index endless: past
@@ -215,7 +264,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "<LongitudeDegrees>3</LongitudeDegrees></Position></Trackpoint>"
                    "</Track></Course></Courses></TrainingCenterDatabase>"},
         LimitCase {"plt", kPltHeader + "1,1,0,0,0\r\n2,2,0,0,0\r\n3,3,0,0,0\r\n"},
-        LimitCase {"trk", "G  WGS 84\nU  1\nT  A 1ºN 1ºE\nT  A 2ºN 2ºE\nT  A 3ºN 3ºE\n"}),
+        LimitCase {"trk", "G  WGS 84\nU  1\nT  A 1ºN 1ºE\nT  A 2ºN 2ºE\nT  A 3ºN 3ºE\n"},
+        LimitCase {"kml",
+                   "<kml><Placemark><LineString><coordinates>1,1 2,2 3,3</coordinates>"
+                   "</LineString></Placemark></kml>"},
+        LimitCase {"geojson",
+                   "{\"type\": \"LineString\", \"coordinates\": [[1, 1], [2, 2], [3, 3]]}"}),
     [](const testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.label); });
 
 // An entity that names a file outside the upload is refused, and its text never reaches the
@@ -248,7 +302,7 @@ TEST(ReadErrors, externalEntitiesAreNeverLoaded)
 // passes the bound, without reading the rest of the file into memory.
 TEST(ReadErrors, endlessXmlTokenIsRefused)
 {
-    ScratchFile file("<gpx><!--" + std::string(3 * 1024 * 1024, 'x') + "-->"
+    ScratchFile file("<gpx><!--" + std::string(3 * std::size_t(1024) * 1024, 'x') + "-->"
                      + "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk></gpx>");
     ReadResult result = readTrack(file.path());
     EXPECT_FALSE(result.track);
@@ -308,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, NestingDepth, testing::Values("gpx", "tcx"));
 TEST(ReadErrors, endlessNestingStopsAtTheLimit)
 {
     std::string content = "<gpx>";
-    while (content.size() < 8 * 1024 * 1024)
+    while (content.size() < std::size_t(8) * 1024 * 1024)
         content += "<trk><trkseg>\n";
     ScratchFile file(content);
     ReadResult result = readTrack(file.path());
@@ -367,17 +421,20 @@ TEST_P(DamagedFixtures, areReadOrRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedFixtures,
-                         testing::Values("gpx11_namespaced.gpx", "gpx10_plain.gpx",
-                                         "gpx_routes.gpx", "activity.tcx", "course.crs",
-                                         "track_crlf.plt", "latlon_cp1252.trk", "utm.trk"));
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, DamagedFixtures,
+    testing::Values("gpx11_namespaced.gpx", "gpx10_plain.gpx", "gpx_routes.gpx", "activity.tcx",
+                    "course.crs", "track_crlf.plt", "latlon_cp1252.trk", "utm.trk",
+                    "fit_activity.fit", "fit_compressed_big_endian.fit", "fit_chained.fit",
+                    "kml_gx_track.kml", "kml_two_linestrings.kml", "kmz_first_kml.kmz",
+                    "geojson_multiline.geojson", "same_route.gpx.gz", "same_route.kmz.gz"));
 
 } // namespace
 
 namespace {
 
 // A root element that lies beyond the bytes read to tell the formats apart (after a long
-// comment) is still found, for either XML format.
+// comment) is still found, for every XML format.
 TEST(ReadErrors, rootBeyondTheSniffedBytesIsStillRead)
 {
     const std::string comment
@@ -389,7 +446,10 @@ TEST(ReadErrors, rootBeyondTheSniffedBytesIsStillRead)
                       "<Trackpoint><Position><LatitudeDegrees>1</LatitudeDegrees>"
                       "<LongitudeDegrees>2</LongitudeDegrees></Position></Trackpoint>"
                       "</Track></Course></Courses></TrainingCenterDatabase>");
-    ScratchFile other(comment + "<kml/>");
+    ScratchFile kml(comment
+                    + "<kml><Placemark><LineString><coordinates>2,1 3,4</coordinates>"
+                      "</LineString></Placemark></kml>");
+    ScratchFile other(comment + "<svg/>");
     ReadResult a = readTrack(gpx.path());
     ASSERT_TRUE(a.track) << a.error.message;
     EXPECT_EQ(a.track->format, TrackFormat::Gpx);
@@ -397,6 +457,9 @@ TEST(ReadErrors, rootBeyondTheSniffedBytesIsStillRead)
     ASSERT_TRUE(b.track) << b.error.message;
     EXPECT_EQ(b.track->format, TrackFormat::Crs);
     EXPECT_EQ(b.track->name, "Lejos");
+    ReadResult c = readTrack(kml.path());
+    ASSERT_TRUE(c.track) << c.error.message;
+    EXPECT_EQ(c.track->format, TrackFormat::Kml);
     EXPECT_EQ(readTrack(other.path()).error.kind, ReadError::Kind::UnknownFormat);
 }
 

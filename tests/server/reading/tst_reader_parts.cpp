@@ -179,7 +179,7 @@ TEST(Parts, windows1252)
 
 struct SniffCase
 {
-    const char *head;
+    std::string_view head; // binary heads hold NUL bytes
     SniffedFormat format;
 };
 
@@ -200,7 +200,22 @@ INSTANTIATE_TEST_SUITE_P(
         SniffCase {"<gpx:gpx xmlns:gpx=\"http://www.topografix.com/GPX/1/1\">", SniffedFormat::Gpx},
         SniffCase {"<?xml version=\"1.0\"?><TrainingCenterDatabase xmlns=\"x\">",
                    SniffedFormat::Garmin},
-        SniffCase {"<kml>", SniffedFormat::OtherXml},
+        SniffCase {"<kml>", SniffedFormat::Kml},
+        SniffCase {"<kml:kml xmlns:kml=\"http://www.opengis.net/kml/2.2\">", SniffedFormat::Kml},
+        SniffCase {"<svg>", SniffedFormat::OtherXml},
+        SniffCase {std::string_view("\x0E\x20\x8B\x08\x00\x00\x00\x00.FIT\x00\x00", 14),
+                   SniffedFormat::Fit},
+        SniffCase {std::string_view("\x0C\x10\x00\x00\x00\x00\x00\x00.FIT", 12),
+                   SniffedFormat::Fit},
+        // A header of another size, or too short to hold ".FIT", is no FIT file.
+        SniffCase {std::string_view("\x0D\x10\x00\x00\x00\x00\x00\x00.FIT\x00", 13),
+                   SniffedFormat::Unknown},
+        SniffCase {std::string_view("\x0E\x10\x00\x00\x00\x00\x00\x00.FI", 11),
+                   SniffedFormat::Unknown},
+        SniffCase {std::string_view("PK\x03\x04\x14\x00", 6), SniffedFormat::Zip},
+        SniffCase {std::string_view("\x1F\x8B\x08\x00", 4), SniffedFormat::Gzip},
+        SniffCase {"\xEF\xBB\xBF \r\n{\"type\": \"Feature\"", SniffedFormat::Json},
+        SniffCase {"[1, 2]", SniffedFormat::Unknown},
         SniffCase {"<?xml version=", SniffedFormat::Xml},
         SniffCase {"OziExplorer Track Point File Version 2.1\r\n", SniffedFormat::Plt},
         SniffCase {"G  WGS 84\r\n", SniffedFormat::Trk}, SniffCase {"U  1\n", SniffedFormat::Trk},

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace torvel {
 namespace {
@@ -173,6 +174,29 @@ TEST(CategoryExplanation, NamesEveryCategoryTheLengthClassesAndTheEffortsCap)
     for (const char *word : {"Fácil", "Moderada", "Difícil", "Muy difícil", "Extrema", "15 km",
                              "nivel de esfuerzo menos uno"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
+}
+
+} // namespace
+} // namespace torvel
+
+namespace torvel {
+namespace {
+
+// The pages name every format the service reads; a gzip upload is named by what it held.
+TEST(FormatLabels, NameEveryFormat)
+{
+    const std::pair<TrackFormat, const char *> labels[]
+        = {{TrackFormat::Gpx, "GPX"},
+           {TrackFormat::Tcx, "TCX (Garmin Training Center)"},
+           {TrackFormat::Crs, "CRS (Garmin Training Center)"},
+           {TrackFormat::Plt, "PLT (OziExplorer)"},
+           {TrackFormat::Trk, "TRK (CompeGPS)"},
+           {TrackFormat::Fit, "FIT (Garmin)"},
+           {TrackFormat::Kml, "KML"},
+           {TrackFormat::Kmz, "KMZ"},
+           {TrackFormat::GeoJson, "GeoJSON"}};
+    for (const auto &[format, label] : labels)
+        EXPECT_EQ(formatLabel(format), label);
 }
 
 } // namespace

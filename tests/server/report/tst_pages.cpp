@@ -364,8 +364,9 @@ TEST(HomePage, OffersTheUploadFormAndExplainsTheIndex)
          {"<meta charset=\"utf-8\">",
           "<form class=\"subida\" method=\"post\" action=\"prebabel_e.asp\" "
           "enctype=\"multipart/form-data\">",
-          "name=\"fichero\"", "accept=\".gpx,.plt,.trk,.crs,.tcx\"", "type=\"file\"", "Naismith",
-          "100 m", "cota inferior", "Categorías", "<td>Fácil</td>", "<td>Extrema</td>"})
+          "name=\"fichero\"",
+          "accept=\".gpx,.plt,.trk,.crs,.tcx,.fit,.kml,.kmz,.geojson,.json,.gz\"", "type=\"file\"",
+          "Naismith", "100 m", "cota inferior", "Categorías", "<td>Fácil</td>", "<td>Extrema</td>"})
         EXPECT_TRUE(contains(page, text)) << text;
 }
 

@@ -472,6 +472,28 @@ std::string gzipped(const std::string &bytes)
 {
     return test::deflated(bytes, 31);
 }
+
+// A gzip file (not a gzip body): read as what it holds, its decoded size bounded by the
+// upload limit as the upload's own is.
+TEST(WebService, ReadsAGzipFileDecodedWithinTheUploadLimit)
+{
+    RunningService service(test::uploadsUpTo(1u << 20));
+    const std::string gpx = test::hillGpx(300, "Comprimida en gzip");
+    const Uploaded taken = uploadAndFollow(service.port(), gzipped(gpx), "C:\\Rutas\\a.gpx.gz");
+    ASSERT_EQ(taken.upload.status, 302);
+    const HttpAnswer json = roundTrip(service.port(), programGet("/analizado.json?id=" + taken.id));
+    EXPECT_TRUE(contains(json.body, "\"format\":\"gpx\"")) << json.body.substr(0, 200);
+    EXPECT_TRUE(contains(json.body, "\"name\":\"Comprimida en gzip\""));
+
+    // Blanks after the root, 1 MiB past the limit once decoded, from a few kilobytes.
+    const std::string bomb = gzipped(gpx + std::string(1u << 20, ' '));
+    ASSERT_LT(bomb.size(), 64u * 1024);
+    const Uploaded refused = uploadAndFollow(service.port(), bomb, "bomba.gpx.gz");
+    ASSERT_EQ(refused.upload.status, 302);
+    EXPECT_TRUE(contains(refused.answerPage.body, "src=\"ico_ko.gif\""));
+    EXPECT_TRUE(contains(refused.answerPage.body, "más de 1 MiB al descomprimirlo"))
+        << refused.answerPage.body;
+}
 std::string zlibDeflated(const std::string &bytes)
 {
     return test::deflated(bytes, 15);
