@@ -42,7 +42,7 @@ void THintTracker::SetHint(QWidget *widget, const QString &hint)
 QString THintTracker::HintOf(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        const QString hint = OwnHint(w);
+        QString hint = OwnHint(w);
         if (!hint.isEmpty() || w->isWindow())
             return hint;
     }

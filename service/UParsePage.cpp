@@ -15,9 +15,7 @@ constexpr std::size_t kPieceSize = 16384;
 
 std::size_t firstNul(const std::string &text)
 {
-    const void *nul = std::memchr(text.data(), '\0', text.size());
-    return nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - text.data())
-               : text.size();
+    return std::min(text.find('\0'), text.size());
 }
 
 void parse(const std::string &page, const std::string &baseUrl, std::string &resultUrl,

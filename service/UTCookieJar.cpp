@@ -145,7 +145,7 @@ bool ParseCookieDate(const std::string &text, std::time_t &result)
         || hour > 23 || minute > 59 || second > 59)
         return false;
     const long long seconds = static_cast<long long>(daysFromCivil(year, month, day)) * 86400
-        + hour * 3600 + minute * 60 + second;
+        + hour * 3600LL + minute * 60LL + second;
     result = static_cast<std::time_t>(seconds);
     return true;
 }

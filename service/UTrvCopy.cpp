@@ -3,16 +3,13 @@
 
 #include "UUtf8Path.h"
 
-#include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
 void WriteTrvCopy(const std::string &answer, std::ostream &out)
 {
-    const void *nul = std::memchr(answer.data(), '\0', answer.size());
-    const std::size_t end = nul
-        ? static_cast<std::size_t>(static_cast<const char *>(nul) - answer.data())
-        : answer.size();
+    const std::size_t end = std::min(answer.find('\0'), answer.size());
     std::size_t i = 0;
     while (i < end && out) {
         std::size_t j = i;

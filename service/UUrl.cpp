@@ -71,10 +71,8 @@ std::string removeDotSegments(std::string in)
     while (!in.empty()) {
         if (in.compare(0, 3, "../") == 0) {
             in.erase(0, 3);
-        } else if (in.compare(0, 2, "./") == 0) {
-            in.erase(0, 2);
-        } else if (in.compare(0, 3, "/./") == 0) {
-            in.erase(0, 2);
+        } else if (in.compare(0, 2, "./") == 0 || in.compare(0, 3, "/./") == 0) {
+            in.erase(0, 2); // "./" goes; "/./" becomes "/"
         } else if (in == "/.") {
             in = "/";
         } else if (in.compare(0, 4, "/../") == 0 || in == "/..") {

@@ -138,7 +138,7 @@ int main(int argc, char **argv)
         ::waitpid(child, nullptr, 0);
         ::close(portPipe[0]);
 
-        const double extraMiB = (peakKiB - startKiB) / 1024.0;
+        const double extraMiB = static_cast<double>(peakKiB - startKiB) / 1024.0;
         const double ratio = extraMiB / static_cast<double>(mebibytes);
         std::printf("  %-18s peak %+8.1f MiB  = %.2f x the answer%s\n", framing.c_str(), extraMiB,
                     ratio, ok ? "" : "  (failed)");

@@ -63,6 +63,9 @@ int main()
         for (int i = 0; i < 5; ++i) {
             const auto start = std::chrono::steady_clock::now();
             std::string copy = page;
+            copy[0] = '<'; // written to, so the copy is made and not elided
+            volatile char kept = copy[copy.size() / 2];
+            (void)kept;
             copySeconds = std::min(
                 copySeconds,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

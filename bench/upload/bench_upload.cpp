@@ -29,10 +29,16 @@ struct TRun
     long PeakKiB = 0;
 };
 
+double mebibytesOf(long kibibytes)
+{
+    return static_cast<double>(kibibytes) / 1024.0;
+}
+
 // Runs argv as a child with stdout and stderr discarded; peak memory from wait4's rusage.
 TRun runChild(std::vector<std::string> args)
 {
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -130,11 +136,11 @@ int main(int argc, char **argv)
     std::printf("upload of %ld MiB to a loopback sink (best of %d, interleaved)\n", mebibytes,
                 kRuns);
     std::printf("  torvel-analyze: %8.1f MiB/s  peak RSS %7.1f MiB\n", mib / ours.Seconds,
-                ours.PeakKiB / 1024.0);
+                mebibytesOf(ours.PeakKiB));
     std::printf("  curl -F:        %8.1f MiB/s  peak RSS %7.1f MiB\n", mib / curl.Seconds,
-                curl.PeakKiB / 1024.0);
+                mebibytesOf(curl.PeakKiB));
     std::printf("  throughput ratio torvel/curl: %.2f\n", curl.Seconds / ours.Seconds);
     std::printf("  torvel-analyze, 1 MiB track: peak RSS %7.1f MiB (difference %+.1f MiB)\n",
-                small.PeakKiB / 1024.0, (ours.PeakKiB - small.PeakKiB) / 1024.0);
+                mebibytesOf(small.PeakKiB), mebibytesOf(ours.PeakKiB - small.PeakKiB));
     return 0;
 }

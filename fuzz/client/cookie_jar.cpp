@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const std::string &to : {host, parent, "sub." + host, std::string("other.example")})
         for (const std::string &at : {path, std::string("/"), path + "/deeper"}) {
             CheckHeader(jar.HeaderFor(to, at, kNow), names);
-            CheckHeader(jar.HeaderFor(to, at, kNow + 86400 * 400), names);
+            CheckHeader(jar.HeaderFor(to, at, kNow + 86400LL * 400), names);
         }
     return 0;
 }

@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(*e.what());
     }
     // Each request at most twice: once more on a new connection when a kept one was closed.
-    FUZZ_CHECK(peers.Connections() <= 2 * THttpClient::kMaxRequests);
+    FUZZ_CHECK(peers.Connections() <= std::size_t(2) * THttpClient::kMaxRequests);
     const std::string body = BodyBytes();
     for (const std::string &received : peers.Received())
         CheckRequests(received, body);

@@ -270,9 +270,9 @@ double drawRow(cairo_t *cr, const Columns &columns, const std::vector<std::strin
 
 // A table's heading, header and rows as blocks; cells(i) are row i's texts.
 template<typename Cells>
-void addTable(Blocks &blocks, const std::string &title, std::vector<std::string> headings,
+void addTable(Blocks &blocks, const std::string &title, const std::vector<std::string> &headings,
               Columns columns, std::size_t rows, Cells cells,
-              std::function<unsigned(std::size_t)> shade)
+              const std::function<unsigned(std::size_t)> &shade)
 {
     add(
         blocks, [title](cairo_t *cr, double y) { return heading(cr, title, y); }, 0)

@@ -187,6 +187,56 @@ private:
     QString FTrack;
 };
 
+namespace {
+
+// Prints to a file, as a person would choose it: the printer "Print to File (PDF)" (the only
+// one where no print server is set up) and the file's name in its field; printerMarginMm >= 0
+// sets the margins as the dialog's page setup does.
+TModalScript::TStep PrintToFile(const QString &out, double printerMarginMm)
+{
+    return [out, printerMarginMm](QWidget *w) {
+        auto *d = qobject_cast<QPrintDialog *>(w);
+        QVERIFY(d);
+        auto *printers = d->findChild<QComboBox *>(QStringLiteral("printers"));
+        QVERIFY(printers);
+        const int toFile = printers->findText(QStringLiteral("Print to File (PDF)"));
+        QVERIFY(toFile >= 0);
+        printers->setCurrentIndex(toFile);
+        auto *fileName = d->findChild<QLineEdit *>(QStringLiteral("filename"));
+        QVERIFY(fileName);
+        fileName->setText(out);
+        if (printerMarginMm >= 0) // as the dialog's page setup sets them
+            d->printer()->setPageMargins(
+                QMarginsF(printerMarginMm, printerMarginMm, printerMarginMm, printerMarginMm),
+                QPageLayout::Millimeter);
+        auto *buttons = d->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+    };
+}
+
+// Two pages, each naming a report of its own (ids 7 and 8); the reports are held until let go.
+std::unique_ptr<TScriptedHttpServer> TwoPagesWithAHeldReport()
+{
+    auto server = std::make_unique<TScriptedHttpServer>();
+    const auto page = [](const char *id) {
+        return TScriptedHttpServer::answer(
+            200, "OK", {"Content-Type: text/html"},
+            std::string("<html><body><a href=\"../analizado_pdf.asp?id=") + id
+                + "\">PDF</a></body></html>");
+    };
+    server->script({{page("7")}, {page("8")}});
+    TScriptedAnswer report;
+    report.Bytes = TScriptedHttpServer::answer(200, "OK", {"Content-Type: application/pdf"},
+                                               "%PDF-1.4 report\n%%EOF\n");
+    report.Held = true;
+    server->route("/analizado_pdf.asp", report);
+    return server;
+}
+
+} // namespace
+
 void TstOutput::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
@@ -344,7 +394,7 @@ void TstOutput::SaveWritesTheServedReport()
     QString pdfUrl = web()->url().toString();
     pdfUrl.replace(QStringLiteral("analizado_ifr.asp?"), QStringLiteral("analizado_pdf.asp?"));
     // The service stamps each serving with its time: that stamp aside, every byte is equal.
-    const auto unstamped = [](QByteArray pdf) {
+    const auto unstamped = [](const QByteArray &pdf) {
         static const QRegularExpression stamp(QStringLiteral("/CreationDate \\(D:[0-9Z+\\-']*\\)"));
         return QByteArray(
             QString::fromLatin1(pdf).replace(stamp, QStringLiteral("/CreationDate ()")).toLatin1());
@@ -552,20 +602,7 @@ void TstOutput::SaveProposesTheFolderOfARelativeTrack()
 
 void TstOutput::SaveKeepsTheWindowAliveWhileItWaits()
 {
-    // Two pages, each naming a report of its own; the reports are held until let go.
-    FScripted = std::make_unique<TScriptedHttpServer>();
-    const auto page = [](const char *id) {
-        return TScriptedHttpServer::answer(
-            200, "OK", {"Content-Type: text/html"},
-            std::string("<html><body><a href=\"../analizado_pdf.asp?id=") + id
-                + "\">PDF</a></body></html>");
-    };
-    FScripted->script({{page("7")}, {page("8")}});
-    TScriptedAnswer report;
-    report.Bytes = TScriptedHttpServer::answer(200, "OK", {"Content-Type: application/pdf"},
-                                               "%PDF-1.4 report\n%%EOF\n");
-    report.Held = true;
-    FScripted->route("/analizado_pdf.asp", report);
+    FScripted = TwoPagesWithAHeldReport();
     FScripted->start();
     AppTest::UseService(FScripted->baseUrl());
     openWindow();
@@ -724,28 +761,7 @@ void TstOutput::PrintToPdfHoldsThePage()
 
     const QString out = FDir->filePath(QStringLiteral("impreso.pdf"));
     TModalScript script;
-    // Printed to a file, as a person would choose it: the printer "Print to File (PDF)" (the
-    // only one where no print server is set up) and the file's name in its field.
-    script.Expect([&](QWidget *w) {
-        auto *d = qobject_cast<QPrintDialog *>(w);
-        QVERIFY(d);
-        auto *printers = d->findChild<QComboBox *>(QStringLiteral("printers"));
-        QVERIFY(printers);
-        const int toFile = printers->findText(QStringLiteral("Print to File (PDF)"));
-        QVERIFY(toFile >= 0);
-        printers->setCurrentIndex(toFile);
-        auto *fileName = d->findChild<QLineEdit *>(QStringLiteral("filename"));
-        QVERIFY(fileName);
-        fileName->setText(out);
-        if (printerMarginMm >= 0) // as the dialog's page setup sets them
-            d->printer()->setPageMargins(
-                QMarginsF(printerMarginMm, printerMarginMm, printerMarginMm, printerMarginMm),
-                QPageLayout::Millimeter);
-        auto *buttons = d->findChild<QDialogButtonBox *>();
-        QVERIFY(buttons);
-        buttons->button(QDialogButtonBox::Ok)->click();
-        QCOMPARE(d->result(), int(QDialog::Accepted));
-    });
+    script.Expect(PrintToFile(out, printerMarginMm));
     QSignalSpy finished(web()->page(), &QWebEnginePage::pdfPrintingFinished);
     action("ActionImprimir")->trigger();
     QVERIFY(script.Done());

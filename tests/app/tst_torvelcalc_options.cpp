@@ -50,6 +50,7 @@ private slots:
         for (const QString &a : arguments)
             bytes.push_back(a.toUtf8());
         std::vector<const char *> argv;
+        argv.reserve(bytes.size() + 1);
         for (const QByteArray &b : bytes)
             argv.push_back(b.constData());
         argv.push_back(nullptr);

@@ -52,6 +52,7 @@ public:
         std::vector<std::string> args {AnalyzeProgram()};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char *> argv;
+        argv.reserve(args.size() + 1);
         for (std::string &a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -60,6 +61,7 @@ public:
             if (std::string(*e).rfind("TORVEL_SERVICE_URL=", 0) != 0)
                 env.emplace_back(*e);
         std::vector<char *> envp;
+        envp.reserve(env.size() + 1);
         for (std::string &e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);

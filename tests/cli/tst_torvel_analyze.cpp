@@ -28,6 +28,7 @@ std::string withBase(std::string text, const TScriptedHttpServer &server)
 std::vector<TScriptedAnswer> redirectLoop()
 {
     std::vector<TScriptedAnswer> script;
+    script.reserve(15);
     for (int i = 0; i < 15; ++i)
         script.push_back(
             {TScriptedHttpServer::answer(302, "Found", {"Location: /r" + std::to_string(i)})});

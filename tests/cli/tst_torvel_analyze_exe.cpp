@@ -35,7 +35,7 @@ TChildRun runIn(const std::string &folder, bool windows, const std::vector<std::
     run.Environment = {{"TORVEL_SERVICE_URL", serviceUrl}};
     run.WorkingFolder = folder;
     std::vector<std::string> arguments = options;
-    arguments.push_back("vuelta.gpx");
+    arguments.emplace_back("vuelta.gpx");
     if (!windows)
         return RunChild(TORVEL_ANALYZE_LINUX, arguments, run);
     arguments.insert(arguments.begin(), TORVEL_ANALYZE_WINDOWS);

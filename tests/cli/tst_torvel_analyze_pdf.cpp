@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kReport = std::string("%PDF-1.4\n\x00\x01\xff binary report\n%%EOF\n", 34);
+constexpr char kReportBytes[] = "%PDF-1.4\n\x00\x01\xff binary report\n%%EOF\n";
+const std::string kReport(kReportBytes, sizeof kReportBytes - 1);
 const std::string kPrevious = "report of an earlier analysis\n";
 // What a service may answer in place of the report: a page of 51 bytes.
 const std::string kHtmlPage = "<html><body><p>No hay informes.</p></body></html>\r\n";

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int maxLifetimeSeconds = 120;
-constexpr std::size_t maxHeadBytes = 64 * 1024;
+constexpr std::size_t maxHeadBytes = std::size_t(64) * 1024;
 
 // Reads until the blank line that ends a request's head, the peer's close, or the limit.
 std::string readHead(int fd)

@@ -106,44 +106,10 @@ private:
             .toInt();
     }
 
-private slots:
-    void initTestCase() { QVERIFY2(FService.port() > 0, FService.firstLine().c_str()); }
-
-    void init()
+    // The home page's form as a person uses it: the file field's chooser answered with
+    // `track`, the form sent, the answer page read and its result link followed.
+    void SendThroughTheFormAndOpenTheResult(const QString &track, const QString &name)
     {
-        FView = std::make_unique<QWebEngineView>();
-        FPage = new TChoosingPage(FView.get());
-        FView->setPage(FPage);
-        // The program shows the result page about 800 px wide.
-        FView->resize(800, 900);
-        FView->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FView.get()));
-    }
-
-    void cleanup() { FView.reset(); }
-
-    void SendsATrackAndShowsItsResult_data()
-    {
-        QTest::addColumn<QString>("track");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("climbs");
-        QTest::addColumn<QString>("time");
-        QTest::addColumn<int>("splits");
-        QTest::newRow("a loop over three passes")
-            << QStringLiteral("tres-collados.gpx") << QStringLiteral("Vuelta de los Tres Collados")
-            << 3 << QStringLiteral("7 h 35 min") << 20;
-        QTest::newRow("a walk without altitudes or name")
-            << QStringLiteral("paseo-sin-altitud.plt") << QStringLiteral("paseo-sin-altitud") << 0
-            << QStringLiteral("al menos 1 h 50 min") << 8;
-    }
-
-    void SendsATrackAndShowsItsResult()
-    {
-        QFETCH(QString, track);
-        QFETCH(QString, name);
-        QFETCH(int, climbs);
-        QFETCH(QString, time);
-        QFETCH(int, splits);
         FPage->FTrack = QStringLiteral(TORVEL_SAMPLES "/") + track;
         QSignalSpy loads(FPage, &QWebEnginePage::loadFinished);
 
@@ -184,6 +150,50 @@ private slots:
             FPage,
             QStringLiteral("document.querySelector('a[href*=\"analizado_ifr.asp\"]').click()"));
         QVERIFY(Loaded(loads, QStringLiteral("/analizado_ifr.asp")));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(FService.port() > 0, FService.firstLine().c_str()); }
+
+    void init()
+    {
+        FView = std::make_unique<QWebEngineView>();
+        FPage = new TChoosingPage(FView.get());
+        FView->setPage(FPage);
+        // The program shows the result page about 800 px wide.
+        FView->resize(800, 900);
+        FView->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FView.get()));
+    }
+
+    void cleanup() { FView.reset(); }
+
+    void SendsATrackAndShowsItsResult_data()
+    {
+        QTest::addColumn<QString>("track");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("climbs");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("splits");
+        QTest::newRow("a loop over three passes")
+            << QStringLiteral("tres-collados.gpx") << QStringLiteral("Vuelta de los Tres Collados")
+            << 3 << QStringLiteral("7 h 35 min") << 20;
+        QTest::newRow("a walk without altitudes or name")
+            << QStringLiteral("paseo-sin-altitud.plt") << QStringLiteral("paseo-sin-altitud") << 0
+            << QStringLiteral("al menos 1 h 50 min") << 8;
+    }
+
+    void SendsATrackAndShowsItsResult()
+    {
+        QFETCH(QString, track);
+        QFETCH(QString, name);
+        QFETCH(int, climbs);
+        QFETCH(QString, time);
+        QFETCH(int, splits);
+        SendThroughTheFormAndOpenTheResult(track, name);
+        if (QTest::currentTestFailed())
+            return;
+        QWidget *surface = FView->focusProxy();
 
         QCOMPARE(Text(QStringLiteral("h1")), name);
         QCOMPARE(Text(QStringLiteral(".tiempo .etiqueta")),

@@ -221,7 +221,8 @@ void TScriptedHttpServer::stop()
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(static_cast<std::uint16_t>(m_port));
-        ::connect(wake, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        // What matters is the accept loop waking, not what connect reports here.
+        (void)::connect(wake, reinterpret_cast<sockaddr *>(&address), sizeof address);
     }
     if (m_acceptThread.joinable())
         m_acceptThread.join();

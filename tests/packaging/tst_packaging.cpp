@@ -351,7 +351,7 @@ protected:
 
     static fs::path track(const std::string &name, const std::string &content)
     {
-        const fs::path file = TInstalledTree::FRoot / "tracks" / name;
+        fs::path file = TInstalledTree::FRoot / "tracks" / name;
         std::ofstream(file, std::ios::binary) << content;
         return file;
     }

@@ -30,6 +30,7 @@ Finished runProgram(const std::vector<std::string> &args)
 {
     // Made before fork: the child of a threaded program may only exec.
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string &arg : args)
         argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);

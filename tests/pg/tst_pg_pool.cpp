@@ -105,6 +105,7 @@ TEST(PgPool, ThreadsShareAtMostSizeConnections)
     std::vector<std::int64_t> pids;
     std::mutex pidsMutex;
     std::vector<std::thread> threads;
+    threads.reserve(8);
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 25; ++i) {

@@ -79,7 +79,8 @@ inline void parsePage(const std::string &page, const std::string &base, std::str
     };
     rewritten = page;
     for (const auto &rule : rules)
-        rewritten = replaceAll(rewritten, rule[0], std::string(rule[1]) + base + rule[2]);
+        rewritten
+            = replaceAll(rewritten, rule[0], std::string(rule[1]).append(base).append(rule[2]));
     if (anchor(rewritten, "<a href=\"" + base + "analizado_ifr.asp?", value))
         resultado = value;
 }

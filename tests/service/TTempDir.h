@@ -52,7 +52,7 @@ public:
     // Writes bytes to the file name (UTF-8) inside the folder and returns its full path.
     std::string Write(const std::string &name, const std::string &bytes) const
     {
-        const std::string path = FPath + "/" + name;
+        std::string path = FPath + "/" + name;
         WriteWholeFile(std::filesystem::u8path(path), bytes);
         return path;
     }

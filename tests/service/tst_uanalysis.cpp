@@ -239,6 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AnalysisTest, FifteenRedirectsGiveAnEmptyResultAndSayWhy)
 {
     std::vector<TScriptedAnswer> script;
+    script.reserve(16);
     for (int i = 0; i < 16; ++i)
         script.push_back(
             {TScriptedHttpServer::answer(302, "Found", {"Location: /r" + std::to_string(i)})});

@@ -104,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HttpClientTest, FifteenRedirectsEndTheFifteenthRequestWithTheRedirectLimit)
 {
     std::vector<TScriptedAnswer> script;
+    script.reserve(20);
     for (int i = 0; i < 20; ++i)
         script.push_back({redirect(301, "/r" + std::to_string(i))});
     try {
@@ -121,6 +122,7 @@ TEST_F(HttpClientTest, FifteenRedirectsEndTheFifteenthRequestWithTheRedirectLimi
 TEST_F(HttpClientTest, FourteenRedirectsThenAnAnswerIsFollowedToTheEnd)
 {
     std::vector<TScriptedAnswer> script;
+    script.reserve(15);
     for (int i = 0; i < 14; ++i)
         script.push_back({redirect(302, "/r" + std::to_string(i))});
     script.push_back({ok("la decimoquinta")});
@@ -170,7 +172,7 @@ TEST_P(CookieCarrying, FollowUpCarriesTheKeptCookiesLast)
                          302, "Found",
                          [&] {
                              auto h = c.setCookies;
-                             h.push_back("Location: /dir/next");
+                             h.emplace_back("Location: /dir/next");
                              return h;
                          }(),
                          "")},

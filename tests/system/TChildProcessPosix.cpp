@@ -31,13 +31,14 @@ std::vector<std::string> childEnvironment(const TChildOptions &options)
             env.push_back(entry);
     }
     for (const auto &[name, value] : options.Environment)
-        env.push_back(name + "=" + value);
+        env.push_back(std::string(name).append("=").append(value));
     return env;
 }
 
 std::vector<char *> pointers(std::vector<std::string> &texts)
 {
     std::vector<char *> p;
+    p.reserve(texts.size() + 1);
     for (std::string &t : texts)
         p.push_back(t.data());
     p.push_back(nullptr);

@@ -68,6 +68,7 @@ LocalService::LocalService(const std::vector<std::string> &args,
                                     m_dataDir.string()};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
     for (auto &word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);

@@ -185,8 +185,8 @@ TEST(ResultPage, ShowsEveryFigureOfATrackWithElevationAndTimes)
           "Subida del 5 al <span class=\"sin-corte\">10 %</span>",
           "Subida del <span class=\"sin-corte\">20 %</span> o más",
           "Bajada del 10 al <span class=\"sin-corte\">20 %</span>", "12.0 %",
-          "<title>Perfil de altitud: altitud (m) frente a distancia (km). Índice Torvel: "
-          "23.5</title>",
+          ("<title>Perfil de altitud: altitud (m) frente a distancia (km). Índice Torvel: "
+           "23.5</title>"),
           "@media print"})
         EXPECT_TRUE(contains(page, text)) << text;
     EXPECT_EQ(valueAfter(page, "<a href=\"analizado_pdf.asp?"), "id=" + kId);
@@ -273,8 +273,8 @@ TEST(ResultPage, ShowsWhatAWalkerAsks)
           "5 h 35 min",
           "Esfuerzo: 3 de 5",
           "(de 3 a 6 h de marcha)",
-          "Tu ritmo: <strong>un <span class=\"sin-corte\">12 %</span> más rápido que el tiempo "
-          "estimado</strong>",
+          ("Tu ritmo: <strong>un <span class=\"sin-corte\">12 %</span> más rápido que el tiempo "
+           "estimado</strong>"),
           "<h2>En sentido contrario</h2>",
           "5 h 10 min",
           "<figure id=\"mapa\">",
@@ -284,12 +284,12 @@ TEST(ResultPage, ShowsWhatAWalkerAsks)
           "<h2>Parciales por kilómetro</h2>",
           "<th class=\"num\">Tiempo transcurrido</th>",
           "<th class=\"num\">Acumulado</th>",
-          "<th scope=\"row\">12–12.4</th><td class=\"num\">8 m</td><td class=\"num\">120 m</td>"
-          "<td class=\"num\">27 min 00 s</td><td class=\"num\">18 min 20 s</td>"
-          "<td class=\"num\">3 h 58 min 20 s</td>",
+          ("<th scope=\"row\">12–12.4</th><td class=\"num\">8 m</td><td class=\"num\">120 m</td>"
+           "<td class=\"num\">27 min 00 s</td><td class=\"num\">18 min 20 s</td>"
+           "<td class=\"num\">3 h 58 min 20 s</td>"),
           "<h2>Puntos de la ruta</h2>",
-          "<th scope=\"row\"><span class=\"letra\">A</span> Font del Bou</th>"
-          "<td class=\"num\">3.1</td><td class=\"num\">1201 m</td>",
+          ("<th scope=\"row\"><span class=\"letra\">A</span> Font del Bou</th>"
+           "<td class=\"num\">3.1</td><td class=\"num\">1201 m</td>"),
           "<div class=\"tabla\" tabindex=\"0\" role=\"region\" aria-label=\"Subidas\">",
           "DIN 33466 de los clubes alpinos"})
         EXPECT_TRUE(contains(page, text)) << text;
@@ -362,8 +362,8 @@ TEST(HomePage, OffersTheUploadFormAndExplainsTheIndex)
     const std::string page = homePage();
     for (const char *text :
          {"<meta charset=\"utf-8\">",
-          "<form class=\"subida\" method=\"post\" action=\"prebabel_e.asp\" "
-          "enctype=\"multipart/form-data\">",
+          ("<form class=\"subida\" method=\"post\" action=\"prebabel_e.asp\" "
+           "enctype=\"multipart/form-data\">"),
           "name=\"fichero\"",
           "accept=\".gpx,.plt,.trk,.crs,.tcx,.fit,.kml,.kmz,.geojson,.json,.gz\"", "type=\"file\"",
           "Naismith", "100 m", "cota inferior", "Categorías", "<td>Fácil</td>", "<td>Extrema</td>"})

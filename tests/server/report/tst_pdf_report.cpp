@@ -330,6 +330,7 @@ TEST(PdfReport, IsBuiltSafelyFromSeveralThreadsAtOnce)
 {
     // The service answers requests on several threads; pango keeps a font map per thread.
     std::vector<std::future<std::string>> reports;
+    reports.reserve(4);
     for (int i = 0; i < 4; ++i)
         reports.push_back(
             std::async(std::launch::async, [] { return pdfReport(mountainRoute()); }));

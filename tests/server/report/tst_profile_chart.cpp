@@ -116,9 +116,11 @@ TEST(ProfileChart, NumbersEveryListedClimb)
         profile.emplace_back(i * 100.0, 800 + 400 * std::sin(i / 35.0) + 60 * std::sin(i / 4.0));
     a.profile = profile;
     a.details->climbs.clear();
-    for (int c = 0; c < 21; ++c) // clustered in threes, as passes come
-        a.details->climbs.push_back({15000.0 * static_cast<double>(c / 3) + 1500.0 * (c % 3),
-                                     400.0 + 900 * (c % 2), 45, 0.05, 0.09});
+    for (int c = 0; c < 21; ++c) { // clustered in threes, as passes come
+        const int pass = c / 3;
+        a.details->climbs.push_back(
+            {15000.0 * pass + 1500.0 * (c % 3), 400.0 + 900 * (c % 2), 45, 0.05, 0.09});
+    }
     for (const auto &[width, text] :
          {std::pair<double, DrawingText> {296, kPageText}, {386, kPageText}, {495, kReportText}}) {
         const std::vector<ClimbNumber> numbers = profileClimbNumbers(a, width, 230, text);
