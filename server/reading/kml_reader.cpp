@@ -223,13 +223,11 @@ public:
     {
         if (!m_stack.empty() && m_stack.back() == Element::Coordinates) {
             const bool place = m_stack[m_stack.size() - 2] == Element::Point;
-            if (!m_coordinates.feed(text, place ? m_pointTuples : m_line))
+            if (!(place ? feedPlace(text) : m_coordinates.feed(text, m_line)))
                 fail(oversizedValueError("una coordenada de más de "
                                          + std::to_string(KmlCoordinates::kMaxTupleBytes)
                                          + " bytes"));
-            else if (place)
-                takePlacePosition();
-            else
+            else if (!place)
                 checkBuffered();
             return;
         }
@@ -266,8 +264,20 @@ private:
             fail(tooManyPointsError(m_maxPoints));
     }
 
-    // A Point is one tuple: its first is kept, and no more of them than a piece of text
-    // holds are ever buffered.
+    // A Point is one tuple: its first is kept, the text read in slices of a tuple's most
+    // until it is found and the rest passed over, so that a few tuples at most are buffered.
+    bool feedPlace(std::string_view text)
+    {
+        while (!text.empty() && !m_placePosition) {
+            const std::string_view slice = text.substr(0, KmlCoordinates::kMaxTupleBytes);
+            if (!m_coordinates.feed(slice, m_pointTuples))
+                return false;
+            takePlacePosition();
+            text.remove_prefix(slice.size());
+        }
+        return true;
+    }
+
     void takePlacePosition()
     {
         if (!m_placePosition && !m_pointTuples.empty())
@@ -320,7 +330,7 @@ private:
     XmlText m_text;
     std::vector<TrackPoint> m_line;
     std::vector<std::optional<double>> m_times;
-    std::vector<TrackPoint> m_pointTuples; // a Point's tuples of one piece of text
+    std::vector<TrackPoint> m_pointTuples; // a Point's tuples of one slice of text
     std::optional<TrackPoint> m_placePosition; // the Point's
     std::vector<Waypoint> m_placemarkPlaces; // its Points' places, named when it ends
     WaypointList m_waypoints;

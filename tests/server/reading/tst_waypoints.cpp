@@ -118,6 +118,30 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase {"geojson_multiline.geojson.gz", {{"Fuente", 42.5, 0.5, 1000}}},
         KeptCase {"geojson_bare_linestring.geojson", {}}));
 
+// A Point's text is read in slices until its first tuple ends: one across a slice's end is
+// read whole, and the many tuples after it are passed over.
+TEST(Waypoints, aKmlPointIsItsFirstTupleWhereverItLies)
+{
+    std::string tuples;
+    for (int i = 0; i < 100'000; ++i)
+        tuples += " 2,43";
+    const test::ScratchFile file(
+        "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Placemark><name>Fuente</name><Point>"
+        "<coordinates>"
+            + std::string(250, ' ') + "1.0005,42.0005,1201" + tuples
+            + "</coordinates></Point></Placemark><Placemark><LineString><coordinates>1,42 "
+              "1,42.001</coordinates></LineString></Placemark></kml>",
+        ".kml");
+    const ReadResult result = readTrack(file.path(), "");
+    ASSERT_TRUE(result.track) << result.error.message;
+    ASSERT_EQ(result.track->waypoints.size(), 1u);
+    const Waypoint &w = result.track->waypoints[0];
+    EXPECT_EQ(w.name, "Fuente");
+    EXPECT_DOUBLE_EQ(w.latitude, 42.0005);
+    EXPECT_DOUBLE_EQ(w.longitude, 1.0005);
+    EXPECT_EQ(w.elevation, 1201);
+}
+
 // A file of count places, the i-th at latitude 42 + i / 1000, beside a line.
 struct PlacesFile
 {
