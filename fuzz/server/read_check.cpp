@@ -32,6 +32,13 @@ void checkReadResult(const ReadResult &result, const ReadLimits &limits, bool po
     }
     FUZZ_CHECK(points <= limits.maxPoints);
     FUZZ_CHECK(!pointsRequired || points > 0);
+    FUZZ_CHECK(track.waypoints.size() <= limits.maxWaypoints);
+    for (const Waypoint &w : track.waypoints) {
+        FUZZ_CHECK(isValidPosition(w.latitude, w.longitude));
+        FUZZ_CHECK(!w.elevation || isPlausibleElevation(*w.elevation));
+        FUZZ_CHECK(w.name.size() <= limits.maxWaypointNameBytes);
+        FUZZ_CHECK(isValidUtf8(w.name));
+    }
 }
 
 } // namespace torvel::fuzzing

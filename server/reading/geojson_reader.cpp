@@ -7,6 +7,7 @@
 #include "text_fields.h"
 #include "time_parse.h"
 #include "track_builder.h"
+#include "waypoint_list.h"
 
 #include <nlohmann/json.hpp>
 
@@ -69,6 +70,8 @@ struct Frame
     std::vector<Line> coordinateLines; // its coordinates' lines
     Line line; // the line its coordinates are reading
     std::vector<Line> childLines; // its geometry's or geometries' lines
+    std::vector<Waypoint> childPlaces; // its geometry's or geometries' places, not yet named
+    std::optional<TrackPoint> position; // its coordinates when they are one position
     std::vector<std::optional<double>> times;
     std::string name;
     std::string title;
@@ -86,7 +89,8 @@ public:
     GeoJsonHandler(const ReadContext &context, JsonInput &input)
         : m_input(input),
           m_maxPoints(context.limits.maxPoints),
-          m_builder(context.limits, std::size_t(context.fileBytes / kReservedBytesPerPoint))
+          m_builder(context.limits, std::size_t(context.fileBytes / kReservedBytesPerPoint)),
+          m_waypoints(context.limits)
     { }
 
     bool null() override { return scalar(std::nullopt, nullptr); }
@@ -137,6 +141,7 @@ public:
         track.format = TrackFormat::GeoJson;
         track.name = m_name;
         track.segments = m_builder.takeSegments();
+        track.waypoints = m_waypoints.take();
         return track;
     }
 
@@ -145,7 +150,9 @@ private:
     bool open(bool array);
     bool scalar(std::optional<double> number, const std::string *text);
     void addPosition(Frame &array);
-    bool addFeature(const std::vector<Line> &lines, const Frame &feature);
+    void holdPlace(std::vector<Waypoint> &places, const TrackPoint &position) const;
+    bool addFeature(const std::vector<Line> &lines, std::vector<Waypoint> places,
+                    const Frame &feature);
     bool fail(ReadError error)
     {
         if (!m_error)
@@ -168,6 +175,7 @@ private:
     JsonInput &m_input;
     std::size_t m_maxPoints;
     TrackBuilder m_builder;
+    WaypointList m_waypoints;
     std::vector<Frame> m_stack;
     std::size_t m_buffered = 0; // positions read but not yet in the builder
     bool m_placesOrAreas = false;
@@ -287,9 +295,8 @@ bool GeoJsonHandler::scalar(std::optional<double> number, const std::string *tex
     return true;
 }
 
-void GeoJsonHandler::addPosition(Frame &array)
+TrackPoint positionOf(const Frame &array)
 {
-    Frame &owner = m_stack[array.owner];
     TrackPoint point {NAN, NAN, std::nullopt, std::nullopt};
     if (array.numberCount >= 2) {
         point.longitude = array.numbers[0];
@@ -297,7 +304,12 @@ void GeoJsonHandler::addPosition(Frame &array)
         if (array.numberCount >= 3 && std::isfinite(array.numbers[2]))
             point.elevation = array.numbers[2];
     }
-    owner.line.push_back(point);
+    return point;
+}
+
+void GeoJsonHandler::addPosition(Frame &array)
+{
+    m_stack[array.owner].line.push_back(positionOf(array));
     ++m_buffered;
 }
 
@@ -310,10 +322,13 @@ bool GeoJsonHandler::end_array()
         return true;
     Frame &parent = m_stack.back();
     if (!array.holdsArrays) {
-        // An array of numbers is a position of the line that holds it.
+        // An array of numbers is a position of the line that holds it, or, as the
+        // coordinates themselves, a Point's (kept until its type is known).
         if (parent.array) {
             parent.holdsPositions = true;
             addPosition(array);
+        } else {
+            parent.position = positionOf(array);
         }
     } else if (array.holdsPositions) {
         Frame &owner = m_stack[array.owner];
@@ -343,6 +358,15 @@ bool GeoJsonHandler::end_object()
         m_geoJsonRoot = known;
     if (type == "Point" || type == "MultiPoint" || type == "Polygon" || type == "MultiPolygon")
         m_placesOrAreas = true;
+    std::vector<Waypoint> places;
+    if (type == "Point" && object.position)
+        holdPlace(places, *object.position);
+    else if (type == "MultiPoint")
+        for (const Line &positions : object.coordinateLines)
+            for (const TrackPoint &p : positions)
+                holdPlace(places, p);
+    else if (type == "GeometryCollection" || type == "Feature")
+        places = std::move(object.childPlaces);
     std::vector<Line> lines;
     m_buffered -= object.line.size(); // a position outside any line
     if (type == "LineString" || type == "MultiLineString") {
@@ -357,16 +381,33 @@ bool GeoJsonHandler::end_object()
     }
     // A geometry's lines go to what holds it; a Feature's, or a bare geometry's, to the track.
     if (object.role == Role::Geometry || object.role == Role::Member) {
-        if (Frame *holder = enclosingObject())
+        if (Frame *holder = enclosingObject()) {
             for (Line &line : lines)
                 holder->childLines.push_back(std::move(line));
+            for (Waypoint &place : places)
+                if (holder->childPlaces.size() < m_waypoints.room())
+                    holder->childPlaces.push_back(std::move(place));
+        }
         return true;
     }
-    return addFeature(lines, object);
+    return addFeature(lines, std::move(places), object);
 }
 
-bool GeoJsonHandler::addFeature(const std::vector<Line> &lines, const Frame &feature)
+// A valid position as a place, while the track may yet keep one more.
+void GeoJsonHandler::holdPlace(std::vector<Waypoint> &places, const TrackPoint &position) const
 {
+    if (places.size() < m_waypoints.room()
+        && isValidPosition(position.latitude, position.longitude))
+        places.push_back({position.latitude, position.longitude, position.elevation, {}});
+}
+
+bool GeoJsonHandler::addFeature(const std::vector<Line> &lines, std::vector<Waypoint> places,
+                                const Frame &feature)
+{
+    for (Waypoint &place : places) {
+        place.name = !feature.name.empty() ? feature.name : feature.title;
+        m_waypoints.add(std::move(place));
+    }
     // The route's name is its first line's Feature's: a place's name is no route's.
     if (m_name.empty() && !lines.empty())
         m_name = !feature.name.empty() ? feature.name : feature.title;

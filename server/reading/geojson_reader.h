@@ -3,7 +3,8 @@
 
 // GeoJSON (RFC 7946): a FeatureCollection, a Feature or a bare geometry. Each LineString, and
 // each line of a MultiLineString (also within a GeometryCollection), is a segment in the
-// file's order; Points and MultiPoints are places and polygons areas, not part of the route.
+// file's order; polygons are areas, not part of the route, and a Feature's Points and
+// MultiPoints its places: the track's waypoints, under its properties.name (or title).
 // Times are a Feature's properties.coordTimes (or times), one per position; the name is the
 // properties.name (or title) of the first Feature with a line. Read as it streams (nlohmann's
 // SAX parser), with the nesting and every token bounded.

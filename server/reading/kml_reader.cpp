@@ -7,6 +7,7 @@
 #include "text_fields.h"
 #include "time_parse.h"
 #include "track_builder.h"
+#include "waypoint_list.h"
 #include "xml_stream.h"
 #include "xml_text.h"
 
@@ -94,10 +95,10 @@ bool fitsIn(Element e, Element parent)
     case Element::Track:
         return isGeometryParent(parent) || parent == Element::MultiTrack;
     case Element::Coordinates:
-        return parent == Element::LineString;
+        return parent == Element::LineString || parent == Element::Point;
     case Element::AltitudeMode:
         return parent == Element::LineString || parent == Element::Track
-            || parent == Element::MultiTrack;
+            || parent == Element::MultiTrack || parent == Element::Point;
     case Element::When:
     case Element::Coord:
         return parent == Element::Track;
@@ -111,7 +112,8 @@ class KmlHandler final : public XmlHandler
 public:
     explicit KmlHandler(const ReadContext &context)
         : m_maxPoints(context.limits.maxPoints),
-          m_builder(context.limits, std::size_t(context.fileBytes / kReservedBytesPerPoint))
+          m_builder(context.limits, std::size_t(context.fileBytes / kReservedBytesPerPoint)),
+          m_waypoints(context.limits)
     { }
 
     void startElement(std::string_view name, const char **) override
@@ -127,6 +129,7 @@ public:
         case Element::Placemark:
             m_placemarkName.clear();
             m_placemarkHasLine = false;
+            m_placemarkPlaces.clear();
             break;
         case Element::MultiTrack:
             m_multiTrackClamped = true;
@@ -138,6 +141,10 @@ public:
             m_clamped = m_stack.back() == Element::MultiTrack ? m_multiTrackClamped : true;
             break;
         case Element::Point:
+            m_placePosition.reset();
+            m_clamped = true;
+            m_placesOrAreas = true;
+            break;
         case Element::Polygon:
             m_placesOrAreas = true;
             break;
@@ -166,6 +173,11 @@ public:
         m_stack.pop_back();
         switch (e) {
         case Element::Coordinates:
+            if (m_stack.back() == Element::Point) {
+                m_coordinates.finish(m_pointTuples);
+                takePlacePosition();
+                break;
+            }
             m_coordinates.finish(m_line);
             checkBuffered();
             break;
@@ -184,6 +196,9 @@ public:
         case Element::Track:
             addLine();
             break;
+        case Element::Point:
+            holdPlace();
+            break;
         case Element::Name:
             if (m_stack.back() == Element::Document)
                 m_documentName = std::string(trimmed(m_text.finish()));
@@ -193,6 +208,11 @@ public:
         case Element::Placemark:
             if (m_placemarkHasLine && m_routeName.empty())
                 m_routeName = m_placemarkName;
+            for (Waypoint &place : m_placemarkPlaces) {
+                place.name = m_placemarkName;
+                m_waypoints.add(std::move(place));
+            }
+            m_placemarkPlaces.clear();
             break;
         default:
             break;
@@ -202,11 +222,12 @@ public:
     void characters(std::string_view text) override
     {
         if (!m_stack.empty() && m_stack.back() == Element::Coordinates) {
-            if (!m_coordinates.feed(text, m_line))
+            const bool place = m_stack[m_stack.size() - 2] == Element::Point;
+            if (!(place ? feedPlace(text) : m_coordinates.feed(text, m_line)))
                 fail(oversizedValueError("una coordenada de más de "
                                          + std::to_string(KmlCoordinates::kMaxTupleBytes)
                                          + " bytes"));
-            else
+            else if (!place)
                 checkBuffered();
             return;
         }
@@ -221,6 +242,7 @@ public:
         track.format = format;
         track.name = !m_routeName.empty() ? m_routeName : m_documentName;
         track.segments = m_builder.takeSegments();
+        track.waypoints = m_waypoints.take();
         return track;
     }
 
@@ -240,6 +262,41 @@ private:
     {
         if (m_line.size() + m_builder.pointCount() > m_maxPoints || m_times.size() > m_maxPoints)
             fail(tooManyPointsError(m_maxPoints));
+    }
+
+    // A Point is one tuple: its first is kept, the text read in slices of a tuple's most
+    // until it is found and the rest passed over, so that a few tuples at most are buffered.
+    bool feedPlace(std::string_view text)
+    {
+        while (!text.empty() && !m_placePosition) {
+            const std::string_view slice = text.substr(0, KmlCoordinates::kMaxTupleBytes);
+            if (!m_coordinates.feed(slice, m_pointTuples))
+                return false;
+            takePlacePosition();
+            text.remove_prefix(slice.size());
+        }
+        return true;
+    }
+
+    void takePlacePosition()
+    {
+        if (!m_placePosition && !m_pointTuples.empty())
+            m_placePosition = m_pointTuples.front();
+        m_pointTuples.clear();
+    }
+
+    // The Point's place waits for its Placemark's name, which may come after it.
+    void holdPlace()
+    {
+        if (!m_placePosition
+            || !isValidPosition(m_placePosition->latitude, m_placePosition->longitude)
+            || m_placemarkPlaces.size() >= m_waypoints.room())
+            return;
+        std::optional<double> elevation = m_placePosition->elevation;
+        if (m_clamped && elevation == 0.0)
+            elevation.reset(); // the ground's placeholder, as on a line
+        m_placemarkPlaces.push_back(
+            {m_placePosition->latitude, m_placePosition->longitude, elevation, {}});
     }
 
     void addLine()
@@ -273,6 +330,10 @@ private:
     XmlText m_text;
     std::vector<TrackPoint> m_line;
     std::vector<std::optional<double>> m_times;
+    std::vector<TrackPoint> m_pointTuples; // a Point's tuples of one slice of text
+    std::optional<TrackPoint> m_placePosition; // the Point's
+    std::vector<Waypoint> m_placemarkPlaces; // its Points' places, named when it ends
+    WaypointList m_waypoints;
     bool m_clamped = true;
     bool m_multiTrackClamped = true;
     bool m_placesOrAreas = false;

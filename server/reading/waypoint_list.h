@@ -23,6 +23,9 @@ public:
 
     // Keeps the waypoint unless its position is not valid or maxWaypoints are kept already.
     void add(Waypoint waypoint);
+    // How many more it keeps: a reader that holds places until their name comes (a KML
+    // Placemark's, a GeoJSON Feature's) holds no more than this.
+    std::size_t room() const { return m_limits.maxWaypoints - m_waypoints.size(); }
 
     std::vector<Waypoint> take() { return std::move(m_waypoints); }
 

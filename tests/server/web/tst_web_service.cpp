@@ -513,6 +513,64 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodingCase {"deflate", rawDeflated}, EncodingCase {"br", brotlied}),
     [](const auto &info) { return std::string(info.param.name) + std::to_string(info.index); });
 
+// A walk north along 0.55° E, 1 km, with a place near its end, one near its middle and one
+// far off, as KML Placemarks and as GeoJSON Features.
+std::string walkWithPlacesKml()
+{
+    std::string tuples;
+    for (int i = 0; i <= 10; ++i)
+        tuples += "0.55," + std::to_string(42.6 + i * 0.0009) + "," + std::to_string(1200 + 10 * i)
+            + " ";
+    auto place = [](const std::string &name, const std::string &tuple) {
+        return "<Placemark><name>" + name + "</name><Point><coordinates>" + tuple
+            + "</coordinates></Point></Placemark>";
+    };
+    return "<?xml version=\"1.0\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
+        + place("Collado", "0.5502,42.6089") + place("Fuente del Pino", "0.5505,42.6045")
+        + place("Lejos", "0.6,42.7") + "<Placemark><name>Paseo con fuente</name><LineString>"
+        + "<altitudeMode>absolute</altitudeMode><coordinates>" + tuples
+        + "</coordinates></LineString></Placemark></Document></kml>\n";
+}
+
+std::string walkWithPlacesGeoJson()
+{
+    std::string positions;
+    for (int i = 0; i <= 10; ++i)
+        positions += std::string(i > 0 ? "," : "") + "[0.55," + std::to_string(42.6 + i * 0.0009)
+            + "," + std::to_string(1200 + 10 * i) + "]";
+    auto place = [](const std::string &name, const std::string &position) {
+        return R"({"type": "Feature", "properties": {"name": ")" + name
+            + R"("}, "geometry": {"type": "Point", "coordinates": [)" + position + "]}},";
+    };
+    return R"({"type": "FeatureCollection", "features": [)" + place("Collado", "0.5502,42.6089")
+        + place("Fuente del Pino", "0.5505,42.6045") + place("Lejos", "0.6,42.7")
+        + R"({"type": "Feature", "properties": {"name": "Paseo con fuente"}, "geometry": )"
+        + R"({"type": "LineString", "coordinates": [)" + positions + "]}}]}\n";
+}
+
+// The places of a KML or GeoJSON upload, kept by the store and read back, are listed on the
+// result page in route order; the far one is not on the way.
+TEST(WebService, ListsTheKmlAndGeoJsonPlacesAlongTheWay)
+{
+    RunningService service;
+    for (const auto &[clientPath, file] :
+         {std::pair {"C:\\Rutas\\paseo.kml", walkWithPlacesKml()},
+          std::pair {"C:\\Rutas\\paseo.geojson", walkWithPlacesGeoJson()}}) {
+        const Uploaded u = uploadAndFollow(service.port(), file, clientPath);
+        ASSERT_EQ(u.upload.status, 302) << clientPath;
+        const HttpAnswer result
+            = roundTrip(service.port(), programGet("/analizado_ifr.asp?id=" + u.id));
+        ASSERT_EQ(result.status, 200) << clientPath;
+        const std::string &page = result.body;
+        EXPECT_TRUE(contains(page, "Paseo con fuente")) << clientPath;
+        EXPECT_TRUE(contains(page, "<h2>Puntos de la ruta</h2>")) << clientPath;
+        EXPECT_TRUE(contains(page, "<span class=\"letra\">A</span> Fuente del Pino</th>"))
+            << clientPath;
+        EXPECT_TRUE(contains(page, "<span class=\"letra\">B</span> Collado</th>")) << clientPath;
+        EXPECT_FALSE(contains(page, "Lejos")) << clientPath;
+    }
+}
+
 TEST(WebService, AcceptsWhatABrowserFormSends)
 {
     RunningService service;
