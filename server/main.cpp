@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // torvel-server: the Torvel web service on this machine, so that TorvelCalc works offline.
+#include "descriptor_limit.h"
 #include "options.h"
 #include "torvel_service.h"
 
@@ -52,11 +53,21 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Every connection and every upload's file takes a descriptor: the soft limit of 1 024
+    // that a program is started with would stop the service at a few hundred clients.
+    torvel::raiseDescriptorLimit();
+
     std::mutex logMutex;
     torvel::ServiceConfig config;
     config.dataDir = options.dataDir;
     config.store = options.db;
     config.limits.maxBodyBytes = options.maxUploadMiB << 20;
+    config.limits.workers = options.workers;
+    config.limits.connectionThreads = options.connectionThreads;
+    config.limits.maxConnections = options.maxConnections;
+    config.limits.maxUploads = options.maxUploads;
+    config.limits.uploadsPerClient = options.uploadsPerClient;
+    config.limits.trustedProxies = options.trustedProxies;
     config.log = [&logMutex](const std::string &line) {
         std::lock_guard lock(logMutex);
         std::fprintf(stderr, "%s\n", line.c_str());

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "work_pool.h"
 
+#include "usable_cpus.h"
+
 namespace torvel {
 
 std::size_t workPoolThreads(std::size_t requested)
 {
-    if (requested == 0)
-        requested = std::thread::hardware_concurrency();
-    return requested == 0 ? 1 : requested;
+    return requested == 0 ? usableCpus() : requested;
 }
 
 WorkPool::WorkPool(std::size_t threads, std::size_t maxQueued) : m_maxQueued(maxQueued)
@@ -48,6 +48,12 @@ void WorkPool::stop()
             thread.join();
     }
     // dropped's jobs are destroyed here, outside the lock: they may own connections.
+}
+
+std::size_t WorkPool::queued() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
 }
 
 void WorkPool::work()

@@ -188,10 +188,17 @@ SqliteStore::SqliteStore(const std::filesystem::path &file)
         sqlite3_close(m_db);
         throw;
     }
+    if (sqlite3_open_v2(file.c_str(), &m_healthDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
+                        nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(m_healthDb);
+        m_healthDb = nullptr; // the check says so
+    }
 }
 
 SqliteStore::~SqliteStore()
 {
+    sqlite3_close(m_healthDb);
     sqlite3_close(m_db);
 }
 
@@ -296,14 +303,18 @@ std::optional<StoredAnalysis> SqliteStore::find(const std::string &id) const
 }
 
 // The file is on this machine: the query needs no deadline of its own beyond the wait for
-// the connection.
+// the connection. It reads the file on a connection of its own, which in WAL mode waits for
+// no write.
 StoreHealth SqliteStore::check(std::chrono::milliseconds timeout) const
 {
-    std::unique_lock lock(m_mutex, timeout);
+    std::unique_lock lock(m_healthMutex, timeout);
     if (!lock.owns_lock())
         return {false, "analyses database: busy for longer than the health check waits"};
+    if (!m_healthDb)
+        return {false, "analyses database: cannot be opened for reading"};
     try {
-        execute("SELECT 1");
+        Statement statement(m_healthDb, "SELECT version FROM schema_version");
+        statement.step();
         return {true, "ok"};
     } catch (const std::exception &e) {
         return {false, e.what()};

@@ -40,6 +40,9 @@ private:
 
     sqlite3 *m_db = nullptr;
     mutable std::timed_mutex m_mutex;
+    // The health check's own read-only connection: it never waits behind the writes.
+    sqlite3 *m_healthDb = nullptr;
+    mutable std::timed_mutex m_healthMutex;
 };
 
 } // namespace torvel

@@ -150,7 +150,7 @@ TorvelService::Impl::Impl(ServiceConfig c) : config(std::move(c)), http(config.l
     // Every handler runs on one of the work pool's threads and holds one connection at a
     // time; the engine's own thread never uses the store.
     store = openStore(config.store.value_or(defaultStoreLocation(config.dataDir)),
-                      workPoolThreads(config.limits.workers));
+                      http.handlerThreads());
     noteHealth(store->check(kHealthTimeout));
     routes();
 }
@@ -189,16 +189,20 @@ void TorvelService::Impl::routes()
         [this](const Request &req, const std::string &what) { return failurePage(req, what); });
     http.setLogger([this](const std::string &method, const std::string &path, int status,
                           double ms) { log(method, path, status, ms); });
+    http.setNotice([this](const std::string &line) {
+        if (config.log)
+            config.log(line);
+    });
 
-    http.get("/", on(&Impl::serveHome));
+    http.get("/", on(&Impl::serveHome), Lane::Quick);
     http.postForm(paths::route(paths::kUpload), std::string(paths::kUploadField),
                   [this](const Request &) { return std::make_unique<TrackUpload>(*this); });
     http.get(paths::route(paths::kAnswer), on(&Impl::serveAnswer));
     http.get(paths::route(paths::kResult), on(&Impl::serveResult));
     http.get(paths::route(paths::kPdf), on(&Impl::servePdf));
     http.get(paths::route(paths::kJson), on(&Impl::serveJson));
-    http.get(kHealthPath, on(&Impl::serveHealth));
-    http.get(R"(/iestilos\.css|/jom_e/[a-z_-]+\.gif)", on(&Impl::serveAsset));
+    http.get(kHealthPath, on(&Impl::serveHealth), Lane::Quick);
+    http.get(R"(/iestilos\.css|/jom_e/[a-z_-]+\.gif)", on(&Impl::serveAsset), Lane::Quick);
 }
 
 // Checks that must come before the body is read.

@@ -584,7 +584,9 @@ TEST(WebService, ServesTheProgramsRedirectOnTheKeptConnection)
 
 TEST(WebService, AnalysesSeveralUploadsAtOnce)
 {
-    RunningService service;
+    HttpLimits limits;
+    limits.uploadsPerClient = 8; // all of them from this one address
+    RunningService service(limits);
     std::vector<std::future<std::string>> uploads;
     for (int i = 0; i < 8; ++i) {
         uploads.push_back(std::async(std::launch::async, [&service, i] {
@@ -621,6 +623,21 @@ TEST(WebService, LogsOneLinePerRequestWithoutIdsOrCookies)
         EXPECT_FALSE(contains(line, u.id)) << line;
         EXPECT_FALSE(contains(line, session)) << line;
     }
+}
+
+// The health check, the home page and the assets need no work: they are answered off the
+// work pool, also when it takes no job at all.
+TEST(WebService, AnswersHealthAndStaticPagesOffTheWorkQueue)
+{
+    HttpLimits limits;
+    limits.maxQueuedJobs = 0;
+    RunningService service(limits);
+    for (const char *path : {"/healthz", "/", "/iestilos.css", "/jom_e/pixel.gif"})
+        EXPECT_EQ(roundTrip(service.port(), programGet(path)).status, 200) << path;
+    const HttpAnswer busy
+        = roundTrip(service.port(), programUpload(kClientPath, test::hillGpx(20)));
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(busy.header("retry-after"), "5");
 }
 
 // The health check of a balancer: 200 "ok" while the store answers, never a log line then.
