@@ -80,9 +80,8 @@ bool ConnectionTable::evictOldest(bool receivingToo)
     return bool(victim);
 }
 
-ConnectionTable::UploadAdmission ConnectionTable::beginUpload(const std::string &client,
-                                                              std::size_t perClient,
-                                                              std::size_t most)
+ConnectionTable::UploadAdmission
+ConnectionTable::beginUpload(const std::string &client, std::size_t perClient, std::size_t most)
 {
     std::shared_ptr<Evictable> victim;
     {

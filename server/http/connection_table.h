@@ -67,8 +67,7 @@ public:
     // An upload from `client` begins: Admitted (counted until endUpload) unless `client`
     // already has perClient uploads in progress (perClient 0: no bound) or `most` are in
     // progress in all and none of them can be closed for it (the oldest Receiving one is).
-    UploadAdmission beginUpload(const std::string &client, std::size_t perClient,
-                                std::size_t most);
+    UploadAdmission beginUpload(const std::string &client, std::size_t perClient, std::size_t most);
     void endUpload(const std::string &client);
     std::size_t uploads() const;
 

@@ -27,8 +27,7 @@
 
 namespace torvel {
 
-class HttpConnection final : public std::enable_shared_from_this<HttpConnection>,
-                             public Evictable
+class HttpConnection final : public std::enable_shared_from_this<HttpConnection>, public Evictable
 {
 public:
     HttpConnection(boost::asio::ip::tcp::socket socket, HttpEngine &engine);

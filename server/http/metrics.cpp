@@ -142,8 +142,9 @@ std::string Metrics::text() const
             double cumulative = 0;
             for (std::size_t i = 0; i < f.buckets.size(); ++i) {
                 cumulative += h.counts[i];
-                out += f.name + "_bucket" + braced(joined(labels, label("le", number(f.buckets[i]))))
-                    + " " + number(cumulative) + "\n";
+                out += f.name + "_bucket"
+                    + braced(joined(labels, label("le", number(f.buckets[i])))) + " "
+                    + number(cumulative) + "\n";
             }
             out += f.name + "_bucket" + braced(joined(labels, "le=\"+Inf\"")) + " "
                 + number(h.count) + "\n";

@@ -29,15 +29,15 @@ TEST_P(ClientAddress, IsThePeerOrWhatATrustedProxySaw)
 INSTANTIATE_TEST_SUITE_P(
     Peers, ClientAddress,
     testing::Values(AddressCase {"direct", "203.0.113.9", "", "203.0.113.9"},
-                    AddressCase {"untrusted_peer_claims", "203.0.113.9", "192.0.2.1", "203.0.113.9"},
+                    AddressCase {"untrusted_peer_claims", "203.0.113.9", "192.0.2.1",
+                                 "203.0.113.9"},
                     AddressCase {"through_proxy", "127.0.0.1", "192.0.2.1", "192.0.2.1"},
                     AddressCase {"proxy_appended", "127.0.0.1", "10.9.9.9, 192.0.2.1", "192.0.2.1"},
                     AddressCase {"proxy_ipv6", "::1", " 2001:db8::7 ", "2001:db8::7"},
                     AddressCase {"proxy_no_header", "127.0.0.1", "", "127.0.0.1"},
                     AddressCase {"proxy_garbage", "127.0.0.1", "192.0.2.1, <script>", "127.0.0.1"},
                     AddressCase {"proxy_empty_entry", "127.0.0.1", "192.0.2.1,", "127.0.0.1"},
-                    AddressCase {"proxy_too_long", "127.0.0.1", std::string(46, '1'),
-                                 "127.0.0.1"}),
+                    AddressCase {"proxy_too_long", "127.0.0.1", std::string(46, '1'), "127.0.0.1"}),
     [](const auto &info) { return std::string(info.param.label); });
 
 } // namespace

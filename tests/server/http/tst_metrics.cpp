@@ -28,12 +28,14 @@ TEST(Metrics, WritesThePrometheusTextFormat)
         m.observe("t_seconds", {}, v);
     depth = 5;
     const std::string text = m.text();
-    EXPECT_TRUE(contains(text, "# HELP t_requests_total Requests.\n# TYPE t_requests_total "
-                               "counter\nt_requests_total{route=\"/a\\\"b\\\\c\"} 3\n"))
+    EXPECT_TRUE(contains(text,
+                         "# HELP t_requests_total Requests.\n# TYPE t_requests_total "
+                         "counter\nt_requests_total{route=\"/a\\\"b\\\\c\"} 3\n"))
         << text;
-    EXPECT_TRUE(contains(text, "t_seconds_bucket{le=\"0.1\"} 1\nt_seconds_bucket{le=\"1\"} 3\n"
-                               "t_seconds_bucket{le=\"+Inf\"} 4\nt_seconds_sum 8.05\n"
-                               "t_seconds_count 4\n"))
+    EXPECT_TRUE(contains(text,
+                         "t_seconds_bucket{le=\"0.1\"} 1\nt_seconds_bucket{le=\"1\"} 3\n"
+                         "t_seconds_bucket{le=\"+Inf\"} 4\nt_seconds_sum 8.05\n"
+                         "t_seconds_count 4\n"))
         << text;
     EXPECT_TRUE(contains(text, "# TYPE t_depth gauge\nt_depth 5\n")) << text;
     EXPECT_FALSE(contains(text, "t_unknown_total"));

@@ -231,6 +231,24 @@ INSTANTIATE_TEST_SUITE_P(Heads, HeadLimits,
                                          HeadCase {"bytes_1_mib", 2, 1u << 20, 431}),
                          [](const auto &info) { return std::string(info.param.label); });
 
+// Two Transfer-Encoding lines on a kept connection: a front that obeys the first one sends
+// the body along, the parser would obey the second and read the body as a request of its
+// own. Refused whole: one answer, 400, and the connection closed unread.
+TEST(HostilePeers, RefusesTwoTransferEncodingsWithOneAnswer)
+{
+    RunningService service;
+    const std::string smuggled = "GET /iestilos.css HTTP/1.1\r\nHost: x\r\n\r\n";
+    test::Connection connection(service.port());
+    connection.send("GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: identity\r\n"
+                    "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n"
+                    + smuggled);
+    std::string raw = connection.readAll();
+    const HttpAnswer first = test::parseAnswer(raw);
+    EXPECT_EQ(first.status, 400);
+    EXPECT_EQ(first.header("connection"), "close");
+    EXPECT_FALSE(test::parseAnswer(raw).received) << raw;
+}
+
 // Bursts of clients must not be reset: the system's largest backlog, not a handful.
 TEST(HostilePeers, ListensWithTheSystemsLargestBacklog)
 {
