@@ -68,6 +68,7 @@ int main(int argc, char **argv)
     config.limits.maxUploads = options.maxUploads;
     config.limits.uploadsPerClient = options.uploadsPerClient;
     config.limits.trustedProxies = options.trustedProxies;
+    config.uploadSpaceBytes = options.uploadSpaceMiB << 20;
     config.log = [&logMutex](const std::string &line) {
         std::lock_guard lock(logMutex);
         std::fprintf(stderr, "%s\n", line.c_str());

@@ -267,12 +267,11 @@ void HttpConnection::onBody(const beast::error_code &ec, std::size_t bytes)
     if (ec || m_parser->is_done())
         return endForm(!ec);
     // The upload's bytes still on their way to its disk: the engine waits, the client too.
+    // No read is pending meanwhile: the upload's call back owns the connection.
     const Clock::time_point pausedAt = Clock::now();
-    auto resume = [weak = weak_from_this(), executor = m_stream.get_executor(), pausedAt] {
-        net::post(executor, [weak, pausedAt] {
-            if (const auto self = weak.lock())
-                self->resumeBody(Clock::now() - pausedAt);
-        });
+    auto resume = [self = shared_from_this(), pausedAt] {
+        net::post(self->m_stream.get_executor(),
+                  [self, pausedAt] { self->resumeBody(Clock::now() - pausedAt); });
     };
     if (!m_upload->ready(resume)) {
         m_stream.expires_never();

@@ -86,7 +86,8 @@ public:
     virtual void write(const char *data, std::size_t size) = 0;
     // Asked after each piece of the body: false when the upload holds all it may for now
     // (its bytes still on their way to disk). It then calls `resume` once, from any thread,
-    // when it can take more; the engine reads nothing of the body until then.
+    // when it can take more, or lets it go when it goes itself; the engine reads nothing of
+    // the body until then, and `resume` keeps the connection.
     virtual bool ready(const std::function<void()> &resume)
     {
         (void)resume;

@@ -34,13 +34,23 @@ bool WorkPool::trySubmit(std::function<void()> job)
     return true;
 }
 
+void WorkPool::finishQueued()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_runQueued = true;
+    }
+    stop();
+}
+
 void WorkPool::stop()
 {
     std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
-        dropped.swap(m_queue);
+        if (!m_runQueued)
+            dropped.swap(m_queue);
     }
     m_wake.notify_all();
     for (std::thread &thread : m_threads) {
@@ -63,7 +73,7 @@ void WorkPool::work()
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_stopping)
+            if (m_stopping && (!m_runQueued || m_queue.empty()))
                 return;
             job = std::move(m_queue.front());
             m_queue.pop_front();

@@ -33,6 +33,8 @@ public:
     bool trySubmit(std::function<void()> job);
     // As the destructor, but the object stays; later submissions are refused.
     void stop();
+    // As stop(), but the queued jobs are run first.
+    void finishQueued();
     // Jobs waiting for a thread now.
     std::size_t queued() const;
 
@@ -44,6 +46,7 @@ private:
     std::deque<std::function<void()>> m_queue;
     std::size_t m_maxQueued;
     bool m_stopping = false;
+    bool m_runQueued = false; // stopping after the queue is empty
     std::vector<std::thread> m_threads;
 };
 

@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace torvel {
 
@@ -65,15 +66,10 @@ ReadResult readFrom(std::istream &in, SniffedFormat format, const ReadContext &c
     return result;
 }
 
-} // namespace
-
-ReadResult readTrack(const std::string &path, const std::string &fileNameHint,
-                     const ReadLimits &limits)
+// The file's content from its first byte, whatever holds it.
+ReadResult readStream(std::istream &in, const std::string &fileNameHint, const ReadLimits &limits)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return failedRead(ioError("no se puede abrir"));
-    std::string head(64 * 1024, '\0');
+    std::string head(std::size_t {64} * 1024, '\0');
     in.read(head.data(), std::streamsize(head.size()));
     if (in.bad())
         return failedRead(ioError("error de lectura"));
@@ -97,6 +93,24 @@ ReadResult readTrack(const std::string &path, const std::string &fileNameHint,
             result.track->name = nameFromFileName(fileNameHint);
     }
     return result;
+}
+
+} // namespace
+
+ReadResult readTrack(const std::string &path, const std::string &fileNameHint,
+                     const ReadLimits &limits)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return failedRead(ioError("no se puede abrir"));
+    return readStream(in, fileNameHint, limits);
+}
+
+ReadResult readTrackBytes(const std::string &bytes, const std::string &fileNameHint,
+                          const ReadLimits &limits)
+{
+    std::istringstream in(bytes, std::ios::binary);
+    return readStream(in, fileNameHint, limits);
 }
 
 } // namespace torvel

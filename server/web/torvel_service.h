@@ -5,6 +5,7 @@
 #include "store_location.h"
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,12 +22,18 @@ struct ServiceConfig
     // upload: a Content-Length above it is refused from the head. limits.workers also sizes
     // the store's connections, one for each thread that answers requests.
     HttpLimits limits;
+    // What the uploads being received may hold in all, in memory and in files
+    // (upload_space.h).
+    std::size_t uploadSpaceBytes = std::size_t {512} << 20;
+    // Threads that write the uploads too large for memory to their files.
+    std::size_t spillThreads = 2;
     std::function<void(const std::string &line)> log; // one line per request; none if empty
 };
 
 // The Torvel web service: routes, uploads, storage. Connections wait on the HTTP engine's
-// own thread; the handlers run on its work pool (http_server.h), so several uploads are read
-// and rated at once and a slow client holds no thread.
+// connection threads; the handlers run on its work pool (http_server.h), so several uploads
+// are read and rated at once and a slow client holds no thread; the health check and the
+// pages held in memory run beside them on its quick routes.
 class TorvelService
 {
 public:

@@ -13,14 +13,29 @@ HttpLimits uploadsUpTo(std::size_t bytes)
     return limits;
 }
 
-RunningService::RunningService(const HttpLimits &limits, const std::filesystem::path &dataDir,
-                               std::optional<StoreLocation> store)
-    : m_dataDir(dataDir.empty() ? m_dir.path() : dataDir)
+namespace {
+
+ServiceConfig configOf(const HttpLimits &limits, const std::filesystem::path &dataDir,
+                       std::optional<StoreLocation> store)
 {
     ServiceConfig config;
-    config.dataDir = m_dataDir;
+    config.dataDir = dataDir;
     config.store = std::move(store);
     config.limits = limits;
+    return config;
+}
+
+} // namespace
+
+RunningService::RunningService(const HttpLimits &limits, const std::filesystem::path &dataDir,
+                               std::optional<StoreLocation> store)
+    : RunningService(configOf(limits, dataDir, std::move(store)))
+{ }
+
+RunningService::RunningService(ServiceConfig config)
+    : m_dataDir(config.dataDir.empty() ? m_dir.path() : config.dataDir)
+{
+    config.dataDir = m_dataDir;
     config.log = [this](const std::string &line) {
         std::lock_guard lock(m_logMutex);
         m_log.push_back(line);

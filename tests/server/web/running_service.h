@@ -28,6 +28,9 @@ public:
     explicit RunningService(const HttpLimits &limits = {},
                             const std::filesystem::path &dataDir = {},
                             std::optional<StoreLocation> store = {});
+    // With every setting of the service given; config.dataDir empty: a scratch folder, and
+    // config.log replaced by the one logLines() reads.
+    explicit RunningService(ServiceConfig config);
     ~RunningService();
     int port() const { return m_port; }
     const std::filesystem::path &dataDir() const { return m_dataDir; }

@@ -103,6 +103,8 @@ TEST_F(Descriptors, RunningOutIsLoggedOncePerEpisodeAndSurvived)
 {
     LocalService service({}, {}, ServiceLog::Kept);
     ASSERT_GT(service.port(), 0) << service.firstLine();
+    // Serving: its bound on connections is taken from the limit it started with.
+    ASSERT_EQ(test::roundTrip(service.port(), test::programGet("/")).status, 200);
     const auto open = std::distance(
         std::filesystem::directory_iterator("/proc/" + std::to_string(service.pid()) + "/fd"),
         std::filesystem::directory_iterator());

@@ -8,6 +8,7 @@
 #include "wire.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "compressed_bodies.h"
 
@@ -588,6 +589,7 @@ TEST(WebService, AnalysesSeveralUploadsAtOnce)
     limits.uploadsPerClient = 8; // all of them from this one address
     RunningService service(limits);
     std::vector<std::future<std::string>> uploads;
+    uploads.reserve(8);
     for (int i = 0; i < 8; ++i) {
         uploads.push_back(std::async(std::launch::async, [&service, i] {
             const std::string name = "Ruta " + std::to_string(i);
@@ -625,6 +627,43 @@ TEST(WebService, LogsOneLinePerRequestWithoutIdsOrCookies)
     }
 }
 
+std::size_t storedRows(const std::filesystem::path &dataDir)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2((dataDir / "analyses.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM analyses", -1, &count, nullptr);
+    const auto rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return static_cast<std::size_t>(rows);
+}
+
+// An upload the service cannot keep (its uploads folder taken by a file: no file can be
+// made for an upload too large for memory) is its own failure, not the user's: 503 with
+// Retry-After, nothing stored, the health check says so until a file can be made again.
+TEST(WebService, AnswersItsOwnFailure503AndStoresNothing)
+{
+    RunningService service;
+    const std::string large = programUpload(kClientPath, test::hillGpx(15'000, "Grande"));
+    ASSERT_EQ(roundTrip(service.port(), large).status, 302);
+    const auto uploads = service.dataDir() / "uploads";
+    std::filesystem::remove_all(uploads);
+    std::ofstream(uploads) << "no soy una carpeta";
+
+    const HttpAnswer refused = roundTrip(service.port(), large);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.header("retry-after"), "5");
+    EXPECT_TRUE(contains(refused.body, "no pudo guardar el fichero")) << refused.body;
+    EXPECT_EQ(storedRows(service.dataDir()), 1u);
+    EXPECT_EQ(roundTrip(service.port(), programGet("/healthz")).status, 503);
+
+    std::filesystem::remove(uploads);
+    EXPECT_EQ(roundTrip(service.port(), programGet("/healthz")).status, 200);
+    EXPECT_EQ(roundTrip(service.port(), large).status, 302);
+    EXPECT_EQ(storedRows(service.dataDir()), 2u);
+}
+
 // The health check, the home page and the assets need no work: they are answered off the
 // work pool, also when it takes no job at all.
 TEST(WebService, AnswersHealthAndStaticPagesOffTheWorkQueue)
@@ -638,6 +677,33 @@ TEST(WebService, AnswersHealthAndStaticPagesOffTheWorkQueue)
         = roundTrip(service.port(), programUpload(kClientPath, test::hillGpx(20)));
     EXPECT_EQ(busy.status, 503);
     EXPECT_EQ(busy.header("retry-after"), "5");
+}
+
+// What an operator watches, in Prometheus's text format, counted as it happens; never a
+// client's path as a label.
+TEST(WebService, ServesItsMetrics)
+{
+    RunningService service;
+    ASSERT_EQ(uploadAndFollow(service.port(), test::hillGpx(100)).answerPage.status, 200);
+    roundTrip(service.port(), programGet("/no/hay/tal/cosa"));
+    const HttpAnswer metrics = roundTrip(service.port(), programGet("/metrics"));
+    ASSERT_EQ(metrics.status, 200);
+    EXPECT_EQ(metrics.header("content-type"), "text/plain; version=0.0.4; charset=utf-8");
+    const std::string &text = metrics.body;
+    for (const char *part :
+         {"# TYPE torvel_http_requests_total counter\n",
+          "torvel_http_requests_total{route=\"/prebabel_e.asp\",status=\"302\"} 1\n",
+          "torvel_http_requests_total{route=\"/jom_e/resultado_e.asp\",status=\"200\"} 1\n",
+          "torvel_http_requests_total{route=\"none\",status=\"404\"} 1\n",
+          "# TYPE torvel_http_request_duration_seconds histogram\n",
+          "torvel_http_request_duration_seconds_count{route=\"/prebabel_e.asp\"} 1\n",
+          "torvel_analysis_duration_seconds_count 1\n", "\ntorvel_http_uploads_in_progress 0\n",
+          "\ntorvel_work_queue_depth 0\n", "\ntorvel_http_connections_open 1\n",
+          "\ntorvel_http_received_bytes_total ", "# TYPE torvel_store_errors_total counter\n"})
+        EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
+    EXPECT_FALSE(contains(text, "no/hay"));
+    // The upload, its answer page and the 404; a scrape is not worth a line.
+    EXPECT_EQ(service.logLines().size(), 3u);
 }
 
 // The health check of a balancer: 200 "ok" while the store answers, never a log line then.
