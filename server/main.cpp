@@ -4,6 +4,7 @@
 #include "options.h"
 #include "torvel_service.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -26,6 +27,36 @@ sigset_t shutdownSignals()
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGUSR1);
     return set;
+}
+
+std::chrono::seconds days(std::size_t count)
+{
+    return std::chrono::hours(24) * static_cast<long long>(count);
+}
+
+// The service's settings from the command line's, its log on standard error.
+torvel::ServiceConfig serviceConfigOf(const torvel::ServerOptions &options)
+{
+    torvel::ServiceConfig config;
+    config.dataDir = options.dataDir;
+    config.store = options.db;
+    config.limits.maxBodyBytes = options.maxUploadMiB << 20;
+    config.limits.workers = options.workers;
+    config.limits.connectionThreads = options.connectionThreads;
+    config.limits.maxConnections = options.maxConnections;
+    config.limits.maxUploads = options.maxUploads;
+    config.limits.uploadsPerClient = options.uploadsPerClient;
+    config.limits.trustedProxies = options.trustedProxies;
+    config.uploadSpaceBytes = options.uploadSpaceMiB << 20;
+    config.sessionIdle = days(options.sessionDays);
+    if (options.keepDays > 0)
+        config.keepAnalyses = days(options.keepDays);
+    config.log = [](const std::string &line) {
+        static std::mutex logMutex;
+        std::lock_guard lock(logMutex);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    };
+    return config;
 }
 
 } // namespace
@@ -57,22 +88,7 @@ int main(int argc, char **argv)
     // that a program is started with would stop the service at a few hundred clients.
     torvel::raiseDescriptorLimit();
 
-    std::mutex logMutex;
-    torvel::ServiceConfig config;
-    config.dataDir = options.dataDir;
-    config.store = options.db;
-    config.limits.maxBodyBytes = options.maxUploadMiB << 20;
-    config.limits.workers = options.workers;
-    config.limits.connectionThreads = options.connectionThreads;
-    config.limits.maxConnections = options.maxConnections;
-    config.limits.maxUploads = options.maxUploads;
-    config.limits.uploadsPerClient = options.uploadsPerClient;
-    config.limits.trustedProxies = options.trustedProxies;
-    config.uploadSpaceBytes = options.uploadSpaceMiB << 20;
-    config.log = [&logMutex](const std::string &line) {
-        std::lock_guard lock(logMutex);
-        std::fprintf(stderr, "%s\n", line.c_str());
-    };
+    const torvel::ServiceConfig config = serviceConfigOf(options);
 
     try {
         torvel::TorvelService service(config);

@@ -15,14 +15,17 @@
 #include "request_rules.h"
 #include "service_paths.h"
 #include "spill_writer.h"
+#include "store_row.h"
 #include "upload_receiver.h"
 #include "upload_space.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace torvel {
 namespace {
@@ -90,11 +93,14 @@ std::string headerSafe(std::string text)
 struct TorvelService::Impl
 {
     explicit Impl(ServiceConfig c);
+    ~Impl();
 
     class TrackUpload;
 
     void describeMetrics();
     void routes();
+    // Removes expired sessions and old analyses every housekeepingEvery until the end.
+    void keepHouse();
     // A route's handler: one of the methods below.
     HttpServer::Handler on(Response (Impl::*method)(const Request &));
 
@@ -108,8 +114,8 @@ struct TorvelService::Impl
     Response serveHome(const Request &req);
     // The upload's track once its body is read: on the work pool.
     Response receiveUpload(const Request &req, const FormRead &form, UploadReceiver &receiver);
-    // The request's session token when the service issued it, else a new one, stored.
-    std::string sessionFor(const Request &req);
+    // The session an upload goes into: the one the client sent when the service issued it.
+    static SessionChoice sessionChoiceFor(const Request &req);
     Response serveAnswer(const Request &req);
     Response serveResult(const Request &req);
     Response servePdf(const Request &req);
@@ -136,6 +142,10 @@ struct TorvelService::Impl
     std::mutex healthMutex;
     std::optional<bool> healthy; // as last logged
     bool uploadsHealthy = true; // as last logged
+    std::mutex housekeepingMutex;
+    std::condition_variable housekeepingWake;
+    bool stopping = false;
+    std::thread housekeeper; // joined before the store goes
 };
 
 // The program's upload route: the field's bytes are kept as they arrive (upload_receiver.h).
@@ -181,6 +191,43 @@ TorvelService::Impl::Impl(ServiceConfig c) : config(std::move(c)), http(config.l
     noteHealth(store->check(kHealthTimeout));
     describeMetrics();
     routes();
+    housekeeper = std::thread([this] { keepHouse(); });
+}
+
+TorvelService::Impl::~Impl()
+{
+    {
+        std::lock_guard lock(housekeepingMutex);
+        stopping = true;
+    }
+    housekeepingWake.notify_all();
+    housekeeper.join();
+}
+
+void TorvelService::Impl::keepHouse()
+{
+    std::unique_lock lock(housekeepingMutex);
+    while (
+        !housekeepingWake.wait_for(lock, config.housekeepingEvery, [this] { return stopping; })) {
+        lock.unlock();
+        const long long now = nowUnix();
+        std::optional<long long> analysesBefore;
+        if (config.keepAnalyses)
+            analysesBefore = now - config.keepAnalyses->count();
+        try {
+            const Expired expired
+                = store->removeExpired(now - config.sessionIdle.count(), analysesBefore);
+            if ((expired.sessions > 0 || expired.analyses > 0) && config.log)
+                config.log("removed " + std::to_string(expired.sessions) + " expired sessions and "
+                           + std::to_string(expired.analyses) + " old analyses");
+        } catch (const StoreUnavailable &e) {
+            noteHealth({false, e.what()});
+        } catch (const std::exception &e) {
+            if (config.log)
+                config.log(std::string("removing expired rows failed: ") + e.what());
+        }
+        lock.lock();
+    }
 }
 
 void TorvelService::Impl::describeMetrics()
@@ -300,14 +347,12 @@ Response TorvelService::Impl::receiveUpload(const Request &req, const FormRead &
         return uploadNotKept();
     }
 
-    std::string session, id;
+    std::string session;
+    const std::string id = newToken();
     try {
-        session = sessionFor(req);
-        id = newToken();
-        if (read.track)
-            store->putAnalysis(id, session, analyseTrack(*read.track));
-        else
-            store->putError(id, session, read.error);
+        session = read.track
+            ? store->putAnalysis(id, sessionChoiceFor(req), analyseTrack(*read.track))
+            : store->putError(id, sessionChoiceFor(req), read.error);
     } catch (const StoreFull &e) {
         http.metrics().add("torvel_store_errors_total", Metrics::label("kind", "full"));
         if (config.log)
@@ -332,14 +377,13 @@ Response TorvelService::Impl::receiveUpload(const Request &req, const FormRead &
 
 // A token only counts when the service issued it: one a client made up (a link that fixes a
 // victim's session, say) gets a new one.
-std::string TorvelService::Impl::sessionFor(const Request &req)
+SessionChoice TorvelService::Impl::sessionChoiceFor(const Request &req)
 {
-    std::string sent = req.cookie(kSessionCookie);
-    if (isToken(sent) && store->hasSession(sent))
-        return sent;
-    std::string issued = newToken();
-    store->putSession(issued);
-    return issued;
+    SessionChoice choice;
+    if (std::string sent = req.cookie(kSessionCookie); isToken(sent))
+        choice.sent = std::move(sent);
+    choice.fresh = newToken();
+    return choice;
 }
 
 // The answer page the program reads the result's addresses from: only for the session that

@@ -27,6 +27,12 @@ struct ServiceConfig
     std::size_t uploadSpaceBytes = std::size_t {512} << 20;
     // Threads that write the uploads too large for memory to their files.
     std::size_t spillThreads = 2;
+    // A session not used by an upload for this long is removed; analyses older than
+    // keepAnalyses too, when it is set (none: kept for ever). Both looked for every
+    // housekeepingEvery, in the background.
+    std::chrono::seconds sessionIdle = std::chrono::hours(24 * 30);
+    std::optional<std::chrono::seconds> keepAnalyses;
+    std::chrono::milliseconds housekeepingEvery = std::chrono::hours(1);
     std::function<void(const std::string &line)> log; // one line per request; none if empty
 };
 

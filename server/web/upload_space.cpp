@@ -4,8 +4,8 @@
 #include "random_token.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
@@ -148,8 +148,7 @@ std::optional<std::string> UploadSpace::problem()
             ::unlink(name.c_str());
     }
     if (fd < 0)
-        return "uploads: cannot make a file in " + m_uploads.string() + ": "
-            + std::strerror(errno);
+        return "uploads: cannot make a file in " + m_uploads.string() + ": " + std::strerror(errno);
     ::close(fd);
     return std::nullopt;
 }

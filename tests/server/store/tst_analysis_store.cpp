@@ -7,6 +7,8 @@
 #include "same_analysis.h"
 #include "scratch_dir.h"
 #include "sqlite_store.h"
+#include "store_row.h"
+#include "store_schema.h"
 #include "throwaway_cluster.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +295,7 @@ TEST_P(StoreTest, TakesWritesAndReadsFromManyThreads)
 {
     const auto store = db().open();
     std::vector<std::thread> threads;
+    threads.reserve(8);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&store, t] {
             for (int i = 0; i < 25; ++i) {
@@ -319,14 +322,15 @@ TEST_P(StoreTest, KeepsKindsByNameAndSaysItsVersion)
         store->putError("e2", "s1", {ReadError::Kind::TooLong, "demasiado larga", 0});
     }
     EXPECT_EQ(db().open()->find("e2")->error.kind, ReadError::Kind::TooLong);
-    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"5"});
     EXPECT_EQ(db().rows("SELECT id || '|' || error_kind AS v FROM analyses ORDER BY id"),
               (Rows {"a1|none", "e1|other_datum", "e2|too_long"}));
     EXPECT_EQ(db().columnCount(), Rows {"39"});
 }
 
-// A database that this store made, cut back to an older layout: without the route's details
-// below version 4, without the sessions table below version 3.
+// A database that this store made, cut back to an older layout: without the sessions' last
+// use and the indexes below version 5, without the route's details below version 4, without
+// the sessions table below version 3.
 void cutBackToLayout(const Database &db, int version)
 {
     const char *details[] = {"estimated_time_s",
@@ -346,6 +350,11 @@ void cutBackToLayout(const Database &db, int version)
                              "reverse_estimated_time_s",
                              "reverse_effort_level",
                              "pace_vs_estimate"};
+    if (version < 5) {
+        for (const Index &index : indexes())
+            db.run(std::string("DROP INDEX ") + index.name);
+        db.run("ALTER TABLE sessions DROP COLUMN last_used_unix");
+    }
     if (version < 4)
         for (const char *column : details)
             db.run(std::string("ALTER TABLE analyses DROP COLUMN ") + column);
@@ -374,16 +383,16 @@ TEST_P(StoreTest, UpgradesTheThirdLayout)
             store->putAnalysis("d1", "s2", full);
         expectSame(*store->find("d1")->analysis, full);
     }
-    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"5"});
     EXPECT_EQ(db().columnCount(), Rows {"39"});
 }
 
 TEST_P(StoreTest, RefusesANewerLayout)
 {
     db().open()->putError("e1", "s1", {ReadError::Kind::Io, "x", 0});
-    db().run("UPDATE schema_version SET version = 5");
+    db().run("UPDATE schema_version SET version = 6");
     EXPECT_THROW(db().open(), std::runtime_error);
-    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"5"});
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"6"});
 }
 
 // Only the tokens the service issued are known, across a reopening, and a database of
@@ -410,7 +419,71 @@ TEST_P(StoreTest, KnowsTheSessionsItIssued)
     EXPECT_TRUE(upgraded->find("a1"));
     upgraded->putSession(issued);
     EXPECT_TRUE(upgraded->hasSession(issued));
-    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"5"});
+}
+
+// An upload's session goes with its row: the one sent, when the store issued it, marked used
+// now; else a new one, made in the same transaction.
+TEST_P(StoreTest, KeepsAnUploadWithItsSession)
+{
+    const auto store = db().open();
+    const std::string first = freshToken();
+    EXPECT_EQ(store->putAnalysis("a1", SessionChoice {"", first}, sample("x")), first);
+    EXPECT_TRUE(store->hasSession(first));
+    db().run("UPDATE sessions SET last_used_unix = 100");
+    EXPECT_EQ(
+        store->putError("e1", SessionChoice {first, freshToken()}, {ReadError::Kind::Io, "x", 0}),
+        first);
+    EXPECT_EQ(db().rows("SELECT count(*) AS v FROM sessions"), Rows {"1"});
+    EXPECT_EQ(db().rows("SELECT count(*) AS v FROM sessions WHERE last_used_unix > 1700000000"),
+              Rows {"1"});
+    const std::string unknown = freshToken(), fresh = freshToken();
+    EXPECT_EQ(store->putAnalysis("a2", SessionChoice {unknown, fresh}, sample("y")), fresh);
+    EXPECT_FALSE(store->hasSession(unknown));
+    EXPECT_EQ(store->find("a2")->session, fresh);
+    EXPECT_EQ(store->find("e1")->session, first);
+    // A row that cannot be kept (its id taken) keeps no new session either.
+    const std::string lost = freshToken();
+    EXPECT_THROW(store->putAnalysis("a1", SessionChoice {"", lost}, sample("z")),
+                 std::runtime_error);
+    EXPECT_FALSE(store->hasSession(lost));
+}
+
+// Expired sessions and old analyses go, a batch at a time, and nothing younger.
+TEST_P(StoreTest, RemovesExpiredSessionsAndOldAnalyses)
+{
+    const auto store = db().open();
+    const int sessions = AnalysisStore::kExpiredBatch + 5; // more than one batch
+    for (int i = 0; i < sessions; ++i)
+        store->putSession(freshToken());
+    store->putAnalysis("a1", "s1", sample("x"));
+    db().run("UPDATE sessions SET last_used_unix = 1000");
+    const std::string recent = freshToken();
+    store->putSession(recent);
+    const long long now = nowUnix();
+    EXPECT_EQ(store->removeExpired(1000, std::nullopt).sessions, 0u);
+    const Expired expired = store->removeExpired(now - 60, std::nullopt);
+    EXPECT_EQ(expired.sessions, std::size_t(sessions));
+    EXPECT_EQ(expired.analyses, 0u);
+    EXPECT_TRUE(store->hasSession(recent));
+    EXPECT_EQ(store->removeExpired(0, now - 60).analyses, 0u);
+    EXPECT_TRUE(store->find("a1"));
+    EXPECT_EQ(store->removeExpired(0, now + 60).analyses, 1u);
+    EXPECT_FALSE(store->find("a1"));
+}
+
+// A database of the fourth layout: its sessions' last use is their creation.
+TEST_P(StoreTest, UpgradesTheFourthLayout)
+{
+    const std::string issued = freshToken();
+    db().open()->putSession(issued);
+    db().run("UPDATE sessions SET created_unix = 1234");
+    cutBackToLayout(db(), 4);
+    const auto store = db().open();
+    EXPECT_TRUE(store->hasSession(issued));
+    EXPECT_EQ(db().rows("SELECT last_used_unix AS v FROM sessions"), Rows {"1234"});
+    EXPECT_EQ(store->removeExpired(1235, std::nullopt).sessions, 1u);
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {"5"});
 }
 
 TEST_P(StoreTest, AnswersItsHealthCheck)
@@ -467,7 +540,7 @@ TEST(SqliteStore, UpgradesAFileOfTheFirstLayout)
         EXPECT_EQ(store.find("new")->error.kind, ReadError::Kind::NoPoints);
     }
     Peek peek(file);
-    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(peek.rows("SELECT version FROM schema_version"), Rows {"5"});
     EXPECT_EQ(
         peek.rows("SELECT error_kind FROM analyses WHERE id IN ('a1', 'e2', 'e7') ORDER BY id"),
         (Rows {"none", "malformed_xml", "malformed_text"}));
@@ -576,6 +649,7 @@ TEST(PgStore, InstancesStartingTogetherUpgradeOnce)
     PgDatabase db;
     std::atomic<int> failures {0};
     std::vector<std::thread> instances;
+    instances.reserve(6);
     for (int i = 0; i < 6; ++i) {
         instances.emplace_back([&db, &failures] {
             try {
@@ -590,7 +664,7 @@ TEST(PgStore, InstancesStartingTogetherUpgradeOnce)
         instance.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(db.rows("SELECT count(*) AS v FROM sessions"), Rows {"6"});
-    EXPECT_EQ(db.rows("SELECT version AS v FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(db.rows("SELECT version AS v FROM schema_version"), Rows {"5"});
 }
 
 // While the server is down every call says the store is unavailable and the health check
@@ -619,7 +693,7 @@ TEST(PgStore, IsUnavailableWhileTheServerIsDownAndRecovers)
     store->putAnalysis("a2", "s1", full);
     EXPECT_TRUE(store->find("a2"));
     EXPECT_FALSE(openedWhileDown->hasSession("x"));
-    EXPECT_EQ(later.rows("SELECT version AS v FROM schema_version"), Rows {"4"});
+    EXPECT_EQ(later.rows("SELECT version AS v FROM schema_version"), Rows {"5"});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The service over real sockets, fed the exact bytes TorvelCalc sends.
 #include "command_output.h"
+#include "eventually.h"
 #include "random_token.h"
 #include "running_service.h"
 #include "scratch_dir.h"
@@ -662,6 +663,33 @@ TEST(WebService, AnswersItsOwnFailure503AndStoresNothing)
     EXPECT_EQ(roundTrip(service.port(), programGet("/healthz")).status, 200);
     EXPECT_EQ(roundTrip(service.port(), large).status, 302);
     EXPECT_EQ(storedRows(service.dataDir()), 2u);
+}
+
+// Sessions unused for sessionIdle and analyses older than keepAnalyses are removed in the
+// background: a client then gets a new session, and the old result is gone.
+TEST(WebService, RemovesExpiredSessionsAndOldAnalyses)
+{
+    ServiceConfig config;
+    config.sessionIdle = std::chrono::seconds(1);
+    config.keepAnalyses = std::chrono::seconds(1);
+    config.housekeepingEvery = std::chrono::milliseconds(50);
+    RunningService service(config);
+    const Uploaded u = uploadAndFollow(service.port(), test::hillGpx(30));
+    ASSERT_EQ(u.answerPage.status, 200);
+    const auto removed = [&] {
+        for (const std::string &line : service.logLines()) {
+            if (line == "removed 1 expired sessions and 1 old analyses")
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(test::eventually(removed)) << service.logLines().size();
+    EXPECT_EQ(roundTrip(service.port(), programGet("/analizado.json?id=" + u.id)).status, 404);
+    std::string again = programUpload(kClientPath, test::hillGpx(30));
+    again.insert(again.find("\r\n\r\n"), "\r\nCookie: " + u.cookie);
+    const HttpAnswer upload = roundTrip(service.port(), again);
+    EXPECT_EQ(upload.status, 302);
+    EXPECT_NE(test::sessionCookie(upload), u.cookie);
 }
 
 // The health check, the home page and the assets need no work: they are answered off the
