@@ -5,6 +5,7 @@
 // (read_track.h) fills them; format_key.h names the formats.
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +36,8 @@ struct Track
 
 struct ReadError
 {
-    // TooManyPoints, TooLong: past ReadLimits' maxPoints, maxLengthKm.
+    // TooManyPoints, TooLong: past ReadLimits' maxPoints, maxLengthKm (or its length for
+    // its points).
     // MalformedText: a line of a PLT or TRK file that cannot be read (or is longer than 64 KiB).
     // TooDeep: XML elements nested deeper than the formats ever need (xml_stream.h).
     enum class Kind {
@@ -62,7 +64,22 @@ struct ReadLimits
     // points that jump across the globe would otherwise cost without bound. Half the
     // Earth's circumference; reported as TooLong.
     double maxLengthKm = 20'000;
+    // What a file holds may bound what its rating costs too: beyond lengthFreeKm, a route
+    // may be at most lengthPerPointKm longer for each of its points, or 1 000 points spread
+    // over 19 000 km would cost as much as a long route of many. No bound unless given (the
+    // service gives one for uploads: uploadReadLimits()). Reported as TooLong.
+    double lengthFreeKm = std::numeric_limits<double>::infinity();
+    double lengthPerPointKm = 0;
 };
+
+// The limits of an upload to the service: 1 000 km, and 2 km more for each point.
+inline ReadLimits uploadReadLimits()
+{
+    ReadLimits limits;
+    limits.lengthFreeKm = 1'000;
+    limits.lengthPerPointKm = 2;
+    return limits;
+}
 
 struct ReadResult
 {

@@ -47,7 +47,7 @@ public:
     // Reads what was kept by its content (the file name is only a hint) and removes a file,
     // so that it is gone before the upload is answered; expects form to be the outcome of
     // reading the body into write(). Once only. May wait for the writer.
-    ReadResult finish(const FormRead &form, const ReadLimits &limits = {});
+    ReadResult finish(const FormRead &form, const ReadLimits &limits = uploadReadLimits());
     Failure failure() const { return m_failure; }
     // What the failure was, for the log.
     const std::string &failureDetail() const { return m_failureDetail; }

@@ -348,6 +348,21 @@ std::string formRequest(const std::string &contentType, const std::string &body)
         + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nHost: x\r\n\r\n" + body;
 }
 
+// 1 000 points with elevations spread over some 19 000 km: 55 KB that would cost as a route
+// of two million samples.
+std::string pointsAcrossTheGlobe()
+{
+    std::string gpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg>\n";
+    char point[120];
+    for (int i = 0; i < 1000; ++i) {
+        std::snprintf(point, sizeof point,
+                      "<trkpt lat=\"%.4f\" lon=\"%.4f\"><ele>%d</ele></trkpt>\n", -85.0 + 0.17 * i,
+                      (i % 2) * 0.01, 100 + i % 50);
+        gpx += point;
+    }
+    return gpx + "</trkseg></trk></gpx>\n";
+}
+
 std::string entityBomb()
 {
     std::string dtd = "<!ENTITY e0 \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
@@ -389,6 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadUploadCase {"binary_garbage", "", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe"s},
         BadUploadCase {"long_single_line", "", std::string(8u << 20, 'x')},
         BadUploadCase {"entity_bomb", "", entityBomb()},
+        BadUploadCase {"points_across_the_globe", "", pointsAcrossTheGlobe()},
         BadUploadCase {"external_entity", "",
                        "<?xml version=\"1.0\"?><!DOCTYPE gpx [<!ENTITY x SYSTEM "
                        "\"file:///etc/passwd\">]><gpx version=\"1.1\"><trk><name>&x;</name>"
