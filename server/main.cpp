@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <malloc.h>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -87,6 +88,11 @@ int main(int argc, char **argv)
     // Every connection and every upload's file takes a descriptor: the soft limit of 1 024
     // that a program is started with would stop the service at a few hundred clients.
     torvel::raiseDescriptorLimit();
+    // The buffers of an upload (its bytes, the XML reader's, the analysis's) come and go a
+    // thousand times a second: kept by the allocator rather than given back to the system
+    // and faulted in again, which cost a tenth of an upload's time.
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
 
     const torvel::ServiceConfig config = serviceConfigOf(options);
 

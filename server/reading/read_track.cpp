@@ -11,8 +11,9 @@
 #include "trk_reader.h"
 
 #include <fstream>
+#include <istream>
 #include <memory>
-#include <sstream>
+#include <streambuf>
 
 namespace torvel {
 
@@ -106,10 +107,43 @@ ReadResult readTrack(const std::string &path, const std::string &fileNameHint,
     return readStream(in, fileNameHint, limits);
 }
 
+namespace {
+
+// Bytes held in memory read as a stream where they lie, without a copy; seekable.
+class BytesBuffer final : public std::streambuf
+{
+public:
+    explicit BytesBuffer(const std::string &bytes)
+    {
+        char *begin = const_cast<char *>(bytes.data()); // only ever read
+        setg(begin, begin, begin + bytes.size());
+    }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from,
+                     std::ios_base::openmode which) override
+    {
+        char *base = from == std::ios_base::beg ? eback()
+            : from == std::ios_base::cur        ? gptr()
+                                                : egptr();
+        if (!(which & std::ios_base::in) || offset < eback() - base || offset > egptr() - base)
+            return pos_type(off_type(-1));
+        setg(eback(), base + offset, egptr());
+        return pos_type(gptr() - eback());
+    }
+    pos_type seekpos(pos_type at, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(at), std::ios_base::beg, which);
+    }
+};
+
+} // namespace
+
 ReadResult readTrackBytes(const std::string &bytes, const std::string &fileNameHint,
                           const ReadLimits &limits)
 {
-    std::istringstream in(bytes, std::ios::binary);
+    BytesBuffer buffer(bytes);
+    std::istream in(&buffer);
     return readStream(in, fileNameHint, limits);
 }
 

@@ -154,7 +154,9 @@ class TorvelService::Impl::TrackUpload final : public FormUpload
 public:
     // declared: the body's Content-Length, which the admission hook has checked.
     TrackUpload(Impl &service, std::size_t declared)
-        : m_service(service), m_receiver(*service.uploads, *service.spill), m_declared(declared)
+        : m_service(service),
+          m_receiver(*service.uploads, *service.spill, declared),
+          m_declared(declared)
     { }
     std::optional<Response> refusal() override
     {

@@ -3,6 +3,7 @@
 
 #include "read_track.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -47,9 +48,14 @@ ReadError uploadError(const std::string &message)
     return error;
 }
 
-UploadReceiver::UploadReceiver(UploadSpace &space, SpillWriter &writer)
+UploadReceiver::UploadReceiver(UploadSpace &space, SpillWriter &writer, std::size_t expectedBytes)
     : m_space(space), m_writer(writer)
-{ }
+{
+    // Never much: a client that declares a large body and sends nothing must not make the
+    // service hold memory for it.
+    constexpr std::size_t kMostHeldAhead = std::size_t {256} * 1024;
+    m_memory.reserve(std::min(expectedBytes, kMostHeldAhead));
+}
 
 UploadReceiver::~UploadReceiver()
 {

@@ -32,7 +32,9 @@ public:
         NotKept, // the budget, a descriptor, the folder, another error of the disk: 503
     };
 
-    UploadReceiver(UploadSpace &space, SpillWriter &writer);
+    // expectedBytes: what the upload says it brings (its body's length), to hold memory for
+    // at once rather than grow into; 0 when unknown.
+    UploadReceiver(UploadSpace &space, SpillWriter &writer, std::size_t expectedBytes = 0);
     // A file left is removed on a writer thread.
     ~UploadReceiver();
     UploadReceiver(const UploadReceiver &) = delete;
