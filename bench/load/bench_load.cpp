@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The local service (the real torvel-server, a child process) under load and under attack:
 // uploads per second and their latency at 32 and 128 clients, alone and beside 8 and 64
-// connections that send a request head one byte every 2 s (slowloris); then the peak memory
-// of a fresh server fed the hostile inputs it must bound. Every loop is bounded in time.
+// connections that send a request head one byte every 2 s (slowloris), and beside 500
+// uploads that send their head and the start of their body and then one byte every 2 s
+// (dripping); then the peak memory of a fresh server fed the hostile inputs it must bound.
+// Every loop is bounded in time. All the clients come from 127.0.0.1: the service runs with
+// no bound per client address, so that its other bounds are what holds.
 #include "compressed_bodies.h"
 #include "load_client.h"
 #include "local_service.h"
@@ -95,6 +98,63 @@ private:
     std::thread m_thread;
 };
 
+// `count` uploads of `request` that send its head and its body's first kilobyte, then one
+// byte every 2 s; one the service closes is opened again, so that `count` stay open.
+class Drippers
+{
+public:
+    Drippers(int port, int count, std::string request)
+        : m_port(port), m_request(std::move(request)), m_fds(static_cast<std::size_t>(count), -1),
+          m_sent(m_fds.size(), 0)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Drippers()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (int fd : m_fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    int reopened() const { return m_reopened; }
+
+private:
+    void run()
+    {
+        const std::size_t start = m_request.find("\r\n\r\n") + 4 + 1024;
+        while (!m_stop) {
+            for (std::size_t i = 0; i < m_fds.size() && !m_stop; ++i) {
+                int &fd = m_fds[i];
+                bool ok = fd >= 0 && m_sent[i] < m_request.size()
+                    && ::send(fd, &m_request[m_sent[i]], 1, MSG_NOSIGNAL) == 1;
+                if (ok) {
+                    ++m_sent[i];
+                    continue;
+                }
+                if (fd >= 0) {
+                    ::close(fd);
+                    ++m_reopened;
+                }
+                fd = connectTo(m_port);
+                m_sent[i] = 0;
+                if (fd >= 0 && ::send(fd, m_request.data(), start, MSG_NOSIGNAL) > 0)
+                    m_sent[i] = start;
+            }
+            for (int i = 0; i < 20 && !m_stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    int m_port;
+    std::string m_request;
+    std::vector<int> m_fds;
+    std::vector<std::size_t> m_sent;
+    std::atomic<bool> m_stop {false};
+    std::atomic<int> m_reopened {0};
+    std::thread m_thread;
+};
+
 using bench::loadPhase;
 using bench::PhaseResult;
 using torvel::test::LocalService;
@@ -147,14 +207,15 @@ void pour(int port, const std::string &start, const std::string &line, std::size
     ::close(fd);
 }
 
-void printPhase(const char *label, int clients, int slow, const PhaseResult &r, double base)
+void printPhase(const char *label, int clients, int slow, const char *attackers,
+                const PhaseResult &r, double base)
 {
     const double rate = r.uploads / r.seconds;
-    std::printf("%-24s %4d clients %3d slowloris: %7.1f uploads/s  p50 %7.1f ms  p99 %7.1f ms  "
+    std::printf("%-24s %4d clients %3d %-9s: %7.1f uploads/s  p50 %7.1f ms  p99 %7.1f ms  "
                 "no answer %d  refused %d",
-                label, clients, slow, rate, r.p50, r.p99, r.failed, r.refused);
+                label, clients, slow, attackers, rate, r.p50, r.p99, r.failed, r.refused);
     if (base > 0)
-        std::printf("  (%.2fx of without slowloris)", rate / base);
+        std::printf("  (%.2fx of without them)", rate / base);
     std::printf("\n");
 }
 
@@ -164,8 +225,9 @@ int main()
 {
     std::printf("torvel-server under load: %u hardware threads, %lld s a phase\n",
                 std::thread::hardware_concurrency(), static_cast<long long>(kPhase.count()));
+    const std::vector<std::string> oneAddress {"--uploads-per-client", "0"};
     {
-        const LocalService service({}, {}, ServiceLog::Discarded);
+        const LocalService service(oneAddress, {}, ServiceLog::Discarded);
         if (service.port() < 0) {
             std::fprintf(stderr, "torvel-server did not start: %s\n", service.firstLine().c_str());
             return 1;
@@ -182,18 +244,29 @@ int main()
                 if (slow > 0)
                     std::this_thread::sleep_for(std::chrono::seconds(1));
                 const PhaseResult r = loadPhase(service.port(), clients, upload, kPhase);
-                printPhase(slow == 0 ? "uploads" : "uploads beside slowloris", clients, slow, r,
-                           base);
+                printPhase(slow == 0 ? "uploads" : "uploads beside slowloris", clients, slow,
+                           "slowloris", r, base);
                 if (slow == 0)
                     base = r.uploads / r.seconds;
             }
+        }
+        const PhaseResult alone = loadPhase(service.port(), 32, upload, kPhase);
+        printPhase("uploads", 32, 0, "dripping", alone, 0);
+        {
+            const Drippers drippers(service.port(), 500, upload);
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            const PhaseResult beside = loadPhase(service.port(), 32, upload, kPhase);
+            printPhase("uploads beside dripping", 32, 500, "dripping", beside,
+                       alone.uploads / alone.seconds);
+            std::printf("  dripping uploads the service closed meanwhile: %d\n",
+                        drippers.reopened());
         }
         std::printf("peak memory after the load phases: %.1f MiB\n",
                     service.peakMemoryKiB() / 1024.0);
     }
 
     // A fresh server for the hostile inputs, so that its peak is theirs alone.
-    const LocalService service({}, {}, ServiceLog::Discarded);
+    const LocalService service(oneAddress, {}, ServiceLog::Discarded);
     if (service.port() < 0)
         return 1;
     const long idle = service.peakMemoryKiB();
