@@ -61,6 +61,7 @@ int main(int argc, char **argv)
     const auto start = std::chrono::steady_clock::now();
     {
         std::vector<std::thread> threads;
+        threads.reserve(static_cast<std::size_t>(clients));
         for (int i = 0; i < clients; ++i)
             threads.emplace_back([&, i] {
                 errors[static_cast<std::size_t>(i)] = uploadOnce(service.port(), gpx, points);

@@ -104,7 +104,9 @@ class Drippers
 {
 public:
     Drippers(int port, int count, std::string request)
-        : m_port(port), m_request(std::move(request)), m_fds(static_cast<std::size_t>(count), -1),
+        : m_port(port),
+          m_request(std::move(request)),
+          m_fds(static_cast<std::size_t>(count), -1),
           m_sent(m_fds.size(), 0)
     {
         m_thread = std::thread([this] { run(); });
@@ -235,7 +237,7 @@ int main()
         const std::string gpx = torvel::test::hillGpx(1000, "Carga");
         const std::string upload = torvel::test::programUpload("C:\\Rutas\\carga.gpx", gpx);
         std::printf("upload: the program's request of a %.0f KB track (1000 points)\n",
-                    gpx.size() / 1e3);
+                    double(gpx.size()) / 1e3);
         loadPhase(service.port(), 32, upload, std::chrono::seconds(3)); // warm-up, not shown
         for (int clients : {32, 128}) {
             double base = 0;
@@ -262,7 +264,7 @@ int main()
                         drippers.reopened());
         }
         std::printf("peak memory after the load phases: %.1f MiB\n",
-                    service.peakMemoryKiB() / 1024.0);
+                    double(service.peakMemoryKiB()) / 1024.0);
     }
 
     // A fresh server for the hostile inputs, so that its peak is theirs alone.
@@ -295,6 +297,6 @@ int main()
     }
     std::printf("peak memory (VmHWM): %.1f MiB idle, %.1f MiB after the hostile inputs "
                 "(bound stated: 64 MiB)\n",
-                idle / 1024.0, service.peakMemoryKiB() / 1024.0);
-    return service.peakMemoryKiB() < 64 * 1024 ? 0 : 1;
+                double(idle) / 1024.0, double(service.peakMemoryKiB()) / 1024.0);
+    return service.peakMemoryKiB() < 64L * 1024 ? 0 : 1;
 }

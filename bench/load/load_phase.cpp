@@ -59,8 +59,9 @@ double cpuSeconds(const std::vector<std::string> &pids)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: load_phase PORT LABEL [--seconds S] [--points N] "
-                             "[--clients N] [--cpu-of PID]...\n");
+        std::fprintf(stderr,
+                     "usage: load_phase PORT LABEL [--seconds S] [--points N] "
+                     "[--clients N] [--cpu-of PID]...\n");
         return 2;
     }
     const int port = std::atoi(argv[1]);
@@ -78,8 +79,8 @@ int main(int argc, char **argv)
         else if (name == "--cpu-of")
             pids.emplace_back(argv[i + 1]);
     }
-    const std::string upload = torvel::test::programUpload(
-        "C:\\Rutas\\carga.gpx", torvel::test::hillGpx(points, "Carga"));
+    const std::string upload = torvel::test::programUpload("C:\\Rutas\\carga.gpx",
+                                                           torvel::test::hillGpx(points, "Carga"));
     bench::loadPhase(port, clients, upload, std::chrono::seconds(3)); // warm-up, not shown
     const double cpuBefore = cpuSeconds(pids);
     const bench::PhaseResult r
