@@ -48,17 +48,23 @@ int connectTo(int port)
     return fd;
 }
 
-// `count` connections, each sending a head that never ends at one byte every 2 s; one the
-// service closes (its head deadline) is opened again, so that `count` stay open.
-class Slowloris
+// `count` connections that each send the first `firstBytes` of `bytes` at once, then one
+// byte every 2 s, and 'a' past their end; one the service closes is opened again, so that
+// `count` stay open. A head that never ends (slowloris), or an upload whose body drips.
+class SlowSenders
 {
 public:
-    Slowloris(int port, int count) : m_port(port), m_fds(static_cast<std::size_t>(count), -1)
+    SlowSenders(int port, int count, std::string bytes, std::size_t firstBytes)
+        : m_port(port),
+          m_bytes(std::move(bytes)),
+          m_firstBytes(firstBytes),
+          m_fds(static_cast<std::size_t>(count), -1),
+          m_sent(m_fds.size(), 0)
     {
         if (count > 0)
             m_thread = std::thread([this] { run(); });
     }
-    ~Slowloris()
+    ~SlowSenders()
     {
         m_stop = true;
         if (m_thread.joinable())
@@ -72,65 +78,11 @@ public:
 private:
     void run()
     {
-        const std::string head = "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ";
-        for (std::size_t at = 0; !m_stop; ++at) {
-            for (int &fd : m_fds) {
-                if (fd < 0
-                    || ::send(fd, at < head.size() ? &head[at] : "a", 1, MSG_NOSIGNAL) != 1) {
-                    if (fd >= 0) {
-                        ::close(fd);
-                        ++m_reopened;
-                    }
-                    fd = connectTo(m_port);
-                    if (fd >= 0)
-                        ::send(fd, head.data(), 1, MSG_NOSIGNAL);
-                }
-            }
-            for (int i = 0; i < 20 && !m_stop; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-
-    int m_port;
-    std::vector<int> m_fds;
-    std::atomic<bool> m_stop {false};
-    std::atomic<int> m_reopened {0};
-    std::thread m_thread;
-};
-
-// `count` uploads of `request` that send its head and its body's first kilobyte, then one
-// byte every 2 s; one the service closes is opened again, so that `count` stay open.
-class Drippers
-{
-public:
-    Drippers(int port, int count, std::string request)
-        : m_port(port),
-          m_request(std::move(request)),
-          m_fds(static_cast<std::size_t>(count), -1),
-          m_sent(m_fds.size(), 0)
-    {
-        m_thread = std::thread([this] { run(); });
-    }
-    ~Drippers()
-    {
-        m_stop = true;
-        m_thread.join();
-        for (int fd : m_fds)
-            if (fd >= 0)
-                ::close(fd);
-    }
-    int reopened() const { return m_reopened; }
-
-private:
-    void run()
-    {
-        const std::size_t start = m_request.find("\r\n\r\n") + 4 + 1024;
         while (!m_stop) {
             for (std::size_t i = 0; i < m_fds.size() && !m_stop; ++i) {
                 int &fd = m_fds[i];
-                bool ok = fd >= 0 && m_sent[i] < m_request.size()
-                    && ::send(fd, &m_request[m_sent[i]], 1, MSG_NOSIGNAL) == 1;
-                if (ok) {
+                const char *next = m_sent[i] < m_bytes.size() ? &m_bytes[m_sent[i]] : "a";
+                if (fd >= 0 && ::send(fd, next, 1, MSG_NOSIGNAL) == 1) {
                     ++m_sent[i];
                     continue;
                 }
@@ -140,8 +92,8 @@ private:
                 }
                 fd = connectTo(m_port);
                 m_sent[i] = 0;
-                if (fd >= 0 && ::send(fd, m_request.data(), start, MSG_NOSIGNAL) > 0)
-                    m_sent[i] = start;
+                if (fd >= 0 && ::send(fd, m_bytes.data(), m_firstBytes, MSG_NOSIGNAL) > 0)
+                    m_sent[i] = m_firstBytes;
             }
             for (int i = 0; i < 20 && !m_stop; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -149,13 +101,27 @@ private:
     }
 
     int m_port;
-    std::string m_request;
+    std::string m_bytes;
+    std::size_t m_firstBytes;
     std::vector<int> m_fds;
     std::vector<std::size_t> m_sent;
     std::atomic<bool> m_stop {false};
     std::atomic<int> m_reopened {0};
     std::thread m_thread;
 };
+
+// `count` heads that never end, a byte every 2 s.
+SlowSenders slowloris(int port, int count)
+{
+    return SlowSenders(port, count, "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ", 1);
+}
+
+// `count` uploads of `request` that send their head and their body's first kilobyte, then a
+// byte every 2 s.
+SlowSenders dripping(int port, int count, const std::string &request)
+{
+    return SlowSenders(port, count, request, request.find("\r\n\r\n") + 4 + 1024);
+}
 
 using bench::loadPhase;
 using bench::PhaseResult;
@@ -242,7 +208,7 @@ int main()
         for (int clients : {32, 128}) {
             double base = 0;
             for (int slow : {0, 8, 64}) {
-                const Slowloris attackers(service.port(), slow);
+                const SlowSenders attackers = slowloris(service.port(), slow);
                 if (slow > 0)
                     std::this_thread::sleep_for(std::chrono::seconds(1));
                 const PhaseResult r = loadPhase(service.port(), clients, upload, kPhase);
@@ -255,7 +221,7 @@ int main()
         const PhaseResult alone = loadPhase(service.port(), 32, upload, kPhase);
         printPhase("uploads", 32, 0, "dripping", alone, 0);
         {
-            const Drippers drippers(service.port(), 500, upload);
+            const SlowSenders drippers = dripping(service.port(), 500, upload);
             std::this_thread::sleep_for(std::chrono::seconds(2));
             const PhaseResult beside = loadPhase(service.port(), 32, upload, kPhase);
             printPhase("uploads beside dripping", 32, 500, "dripping", beside,
@@ -290,7 +256,7 @@ int main()
     pour(port, "GET / HTTP/1.1\r\nHost: x\r\n", "X-Line: 0123456789\r\n", 5'000'000);
     pour(port, "GET / HTTP/1.1\r\nHost: x\r\nX-Long: ", std::string(1000, 'l'), 700'000);
     {
-        const Slowloris attackers(port, 512);
+        const SlowSenders attackers = slowloris(port, 512);
         std::this_thread::sleep_for(std::chrono::seconds(3));
         std::printf("  with 512 slowloris connections open: home page answered %d\n",
                     roundTrip(port, torvel::test::programGet("/")).status);

@@ -88,6 +88,15 @@ private:
     bool m_open = false;
 };
 
+// A route "/slow" whose handler waits at the gate.
+void gatedRoute(HttpServer &s, Gate &gate)
+{
+    s.get("/slow", [&gate](const Request &) {
+        gate.pass();
+        return text("slow");
+    });
+}
+
 // Opens a gate when it goes: declared after the server, so that a test that fails half way
 // does not leave a handler waiting at the gate while the server waits for the handler.
 struct OpenedAtEnd
@@ -112,12 +121,7 @@ TEST(HttpServer, AnswersAnOverloadWith503)
     HttpLimits limits;
     limits.workers = 1;
     limits.maxQueuedJobs = 1;
-    Served served(limits, [&](HttpServer &s) {
-        s.get("/slow", [&](const Request &) {
-            gate.pass();
-            return text("slow");
-        });
-    });
+    Served served(limits, [&](HttpServer &s) { gatedRoute(s, gate); });
     const OpenedAtEnd opened {gate};
     auto first = std::async(std::launch::async, [&] {
         return test::roundTrip(served.port(), "GET /slow HTTP/1.0\r\n\r\n");
@@ -307,10 +311,7 @@ TEST(HttpServer, AnswersQuickRoutesWhateverTheWorkPoolHolds)
     limits.workers = 1;
     limits.maxQueuedJobs = 1;
     Served served(limits, [&](HttpServer &s) {
-        s.get("/slow", [&](const Request &) {
-            gate.pass();
-            return text("slow");
-        });
+        gatedRoute(s, gate);
         s.get(
             "/healthz", [](const Request &) { return text("ok"); }, Lane::Quick);
         s.get(
@@ -396,12 +397,7 @@ TEST(HttpServer, AnswersANewcomer503WhenEveryConnectionIsBusy)
     Gate gate;
     HttpLimits limits;
     limits.maxConnections = 2;
-    Served served(limits, [&](HttpServer &s) {
-        s.get("/slow", [&](const Request &) {
-            gate.pass();
-            return text("slow");
-        });
-    });
+    Served served(limits, [&](HttpServer &s) { gatedRoute(s, gate); });
     const OpenedAtEnd opened {gate};
     std::vector<std::future<int>> busy;
     busy.reserve(2);

@@ -59,6 +59,14 @@ bool contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
+// The program's upload of a small track with `cookie` ("torvel_session=...").
+HttpAnswer uploadWithCookie(int port, const std::string &cookie)
+{
+    std::string request = programUpload(kClientPath, test::hillGpx(30));
+    request.insert(request.find("\r\n\r\n"), "\r\nCookie: " + cookie);
+    return roundTrip(port, request);
+}
+
 std::string pdfText(const std::string &pdf, const std::filesystem::path &dir)
 {
     const auto file = dir / "report.pdf";
@@ -167,9 +175,7 @@ TEST(WebService, AnswerPageNeedsTheUploadsSessionCookie)
         }
     }
     // A later upload that brings the cookie stays in the same session.
-    std::string request = programUpload(kClientPath, test::hillGpx(30));
-    request.insert(request.find("\r\n\r\n"), "\r\nCookie: " + u.cookie);
-    const HttpAnswer again = roundTrip(service.port(), request);
+    const HttpAnswer again = uploadWithCookie(service.port(), u.cookie);
     EXPECT_EQ(again.status, 302);
     EXPECT_EQ(test::sessionCookie(again), u.cookie);
 }
@@ -701,9 +707,7 @@ TEST(WebService, RemovesExpiredSessionsAndOldAnalyses)
     };
     ASSERT_TRUE(test::eventually(removed)) << service.logLines().size();
     EXPECT_EQ(roundTrip(service.port(), programGet("/analizado.json?id=" + u.id)).status, 404);
-    std::string again = programUpload(kClientPath, test::hillGpx(30));
-    again.insert(again.find("\r\n\r\n"), "\r\nCookie: " + u.cookie);
-    const HttpAnswer upload = roundTrip(service.port(), again);
+    const HttpAnswer upload = uploadWithCookie(service.port(), u.cookie);
     EXPECT_EQ(upload.status, 302);
     EXPECT_NE(test::sessionCookie(upload), u.cookie);
 }
