@@ -211,6 +211,7 @@ private:
 // The WAL is checkpointed once it holds this many pages (SQLite's own default), or a second
 // after the last commit.
 constexpr int kCheckpointPages = 1000;
+constexpr long long kWalSizeLimit = 64LL << 20;
 constexpr std::chrono::seconds kCheckpointAfter {1};
 
 constexpr const char *kInsertSession = "INSERT INTO sessions (token, created_unix, last_used_unix) "
@@ -231,6 +232,8 @@ SqliteStore::SqliteStore(const std::filesystem::path &file)
         sqlite3_busy_timeout(m_db, 5000);
         execute("PRAGMA journal_mode=WAL");
         execute("PRAGMA synchronous=NORMAL");
+        // A WAL that grew (a long reader held its start) is cut back once it starts over.
+        execute("PRAGMA journal_size_limit=" + std::to_string(kWalSizeLimit));
         upgradeSchema();
     } catch (...) {
         sqlite3_close(m_db);
@@ -265,9 +268,13 @@ SqliteStore::~SqliteStore()
 // The requests' connection checkpoints nothing itself: its commits only wake the thread.
 void SqliteStore::startCheckpointer(const std::filesystem::path &file)
 {
+    // A connection reads the file only when first used: until then it would not know the
+    // file is in WAL mode, and its checkpoints would do nothing.
     if (sqlite3_open_v2(file.c_str(), &m_checkpointDb,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr)
-        != SQLITE_OK) {
+            != SQLITE_OK
+        || sqlite3_exec(m_checkpointDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr)
+            != SQLITE_OK) {
         sqlite3_close(m_checkpointDb);
         m_checkpointDb = nullptr;
         return; // the requests' connection checkpoints as SQLite does by default
@@ -301,9 +308,17 @@ void SqliteStore::checkpointWhenDue()
             continue;
         m_checkpointDue = m_written = false;
         lock.unlock();
-        // PASSIVE: as much as readers and the writer allow, never waiting for them.
+        // PASSIVE: as much as readers and the writer allow, never waiting for them. Then the
+        // few frames written meanwhile, with the requests' writes held back for that moment:
+        // a checkpoint that never catches up with the writes never lets the WAL start over,
+        // and the file would grow without end.
         sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
                                   nullptr);
+        {
+            std::lock_guard writes(m_mutex);
+            sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                      nullptr);
+        }
         lock.lock();
     }
 }

@@ -21,8 +21,9 @@ namespace torvel {
 // a mutex for the requests, its statements prepared once, the file in WAL mode. An upload's
 // session and row go in one transaction. The WAL is checkpointed by a thread of its own on a
 // connection of its own once a thousand pages are written (or a second after the last
-// write), never in a request; the health check reads on a third. Besides the layouts from 2
-// on it upgrades a file of the first layout (error kinds as integers, no version table). The
+// write), never by a request (which waits at most for the frames written during the
+// checkpoint, so that the WAL starts over); the health check reads on a third. Besides the layouts
+// from 2 on it upgrades a file of the first layout (error kinds as integers, no version table). The
 // file and its -wal and -shm files are readable by the service's user only (0600), also one
 // that was wider before.
 class SqliteStore final : public AnalysisStore

@@ -551,6 +551,29 @@ TEST(SqliteStore, UpgradesAFileOfTheFirstLayout)
 }
 
 // The kinds are kept as their names' text, not as numbers that SQLite would take as well.
+// Writes that never stop still let the WAL start over: the checkpoints catch up with them,
+// and the file stays a few MB where without them it would hold every write since the start.
+TEST(SqliteStore, KeepsItsWalBoundedUnderWritesThatNeverStop)
+{
+    SqliteDatabase db;
+    const auto store = db.open();
+    const std::string message(8 * 1024, 'm'); // two pages a row, with its indexes more
+    std::vector<std::thread> writers;
+    writers.reserve(4);
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([&store, &message, w] {
+            for (int i = 0; i < 1500; ++i)
+                store->putError(std::to_string(w) + "-" + std::to_string(i), "s",
+                                {ReadError::Kind::Io, message, 0});
+        });
+    }
+    for (auto &writer : writers)
+        writer.join();
+    // 6 000 rows of more than 8 KB: some 60 MB were written through the WAL.
+    const auto wal = std::filesystem::file_size(db.file().string() + "-wal");
+    EXPECT_LT(wal, std::uintmax_t {24} << 20) << wal;
+}
+
 TEST(SqliteStore, KeepsKindsAsText)
 {
     test::ScratchDir dir;
