@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // torvel-server: the Torvel web service on this machine, so that TorvelCalc works offline.
+#include "descriptor_limit.h"
 #include "options.h"
 #include "torvel_service.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <malloc.h>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -25,6 +28,40 @@ sigset_t shutdownSignals()
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGUSR1);
     return set;
+}
+
+std::chrono::seconds days(std::size_t count)
+{
+    return std::chrono::hours(24) * static_cast<long long>(count);
+}
+
+// The service's settings from the command line's, its log on standard error.
+torvel::ServiceConfig serviceConfigOf(const torvel::ServerOptions &options)
+{
+    torvel::ServiceConfig config;
+    config.dataDir = options.dataDir;
+    config.store = options.db;
+    config.limits.maxBodyBytes = options.maxUploadMiB << 20;
+    config.limits.workers = options.workers;
+    config.limits.connectionThreads = options.connectionThreads;
+    config.limits.maxConnections = options.maxConnections;
+    config.limits.maxUploads = options.maxUploads;
+    config.limits.uploadsPerClient = options.uploadsPerClient;
+    config.limits.trustedProxies = options.trustedProxies;
+    config.uploadSpaceBytes = options.uploadSpaceMiB << 20;
+    config.sessionIdle = days(options.sessionDays);
+    if (options.keepDays > 0)
+        config.keepAnalyses = days(options.keepDays);
+    config.terrainDir = options.demDir;
+    config.terrainUse = options.demUse;
+    config.terrainCacheTiles = options.demCacheTiles;
+    config.tiles = options.tiles;
+    config.log = [](const std::string &line) {
+        static std::mutex logMutex;
+        std::lock_guard lock(logMutex);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    };
+    return config;
 }
 
 } // namespace
@@ -52,19 +89,16 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::mutex logMutex;
-    torvel::ServiceConfig config;
-    config.dataDir = options.dataDir;
-    config.store = options.db;
-    config.limits.maxBodyBytes = options.maxUploadMiB << 20;
-    config.terrainDir = options.demDir;
-    config.terrainUse = options.demUse;
-    config.terrainCacheTiles = options.demCacheTiles;
-    config.tiles = options.tiles;
-    config.log = [&logMutex](const std::string &line) {
-        std::lock_guard lock(logMutex);
-        std::fprintf(stderr, "%s\n", line.c_str());
-    };
+    // Every connection and every upload's file takes a descriptor: the soft limit of 1 024
+    // that a program is started with would stop the service at a few hundred clients.
+    torvel::raiseDescriptorLimit();
+    // The buffers of an upload (its bytes, the XML reader's, the analysis's) come and go a
+    // thousand times a second: kept by the allocator rather than given back to the system
+    // and faulted in again, which cost a tenth of an upload's time.
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+
+    const torvel::ServiceConfig config = serviceConfigOf(options);
 
     try {
         torvel::TorvelService service(config);

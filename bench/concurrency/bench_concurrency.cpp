@@ -49,7 +49,9 @@ int main(int argc, char **argv)
     // About 100 bytes a point: 52,000 points make a file just over 5 MB.
     const int points = 52'000;
     const std::string gpx = torvel::test::hillGpx(points, "Gran vuelta");
-    const torvel::test::LocalService service({}, {}, torvel::test::ServiceLog::Discarded);
+    // All the clients come from 127.0.0.1: no bound per client address.
+    const torvel::test::LocalService service({"--uploads-per-client", "0"}, {},
+                                             torvel::test::ServiceLog::Discarded);
     if (service.port() < 0) {
         std::fprintf(stderr, "torvel-server did not start: %s\n", service.firstLine().c_str());
         return 1;
@@ -59,6 +61,7 @@ int main(int argc, char **argv)
     const auto start = std::chrono::steady_clock::now();
     {
         std::vector<std::thread> threads;
+        threads.reserve(static_cast<std::size_t>(clients));
         for (int i = 0; i < clients; ++i)
             threads.emplace_back([&, i] {
                 errors[static_cast<std::size_t>(i)] = uploadOnce(service.port(), gpx, points);

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The local service (the real torvel-server, a child process) under load and under attack:
 // uploads per second and their latency at 32 and 128 clients, alone and beside 8 and 64
-// connections that send a request head one byte every 2 s (slowloris); then the peak memory
-// of a fresh server fed the hostile inputs it must bound. Every loop is bounded in time.
+// connections that send a request head one byte every 2 s (slowloris), and beside 500
+// uploads that send their head and the start of their body and then one byte every 2 s
+// (dripping); then the peak memory of a fresh server fed the hostile inputs it must bound.
+// Every loop is bounded in time. All the clients come from 127.0.0.1: the service runs with
+// no bound per client address, so that its other bounds are what holds.
 #include "compressed_bodies.h"
 #include "load_client.h"
 #include "local_service.h"
@@ -45,17 +48,23 @@ int connectTo(int port)
     return fd;
 }
 
-// `count` connections, each sending a head that never ends at one byte every 2 s; one the
-// service closes (its head deadline) is opened again, so that `count` stay open.
-class Slowloris
+// `count` connections that each send the first `firstBytes` of `bytes` at once, then one
+// byte every 2 s, and 'a' past their end; one the service closes is opened again, so that
+// `count` stay open. A head that never ends (slowloris), or an upload whose body drips.
+class SlowSenders
 {
 public:
-    Slowloris(int port, int count) : m_port(port), m_fds(static_cast<std::size_t>(count), -1)
+    SlowSenders(int port, int count, std::string bytes, std::size_t firstBytes)
+        : m_port(port),
+          m_bytes(std::move(bytes)),
+          m_firstBytes(firstBytes),
+          m_fds(static_cast<std::size_t>(count), -1),
+          m_sent(m_fds.size(), 0)
     {
         if (count > 0)
             m_thread = std::thread([this] { run(); });
     }
-    ~Slowloris()
+    ~SlowSenders()
     {
         m_stop = true;
         if (m_thread.joinable())
@@ -69,19 +78,22 @@ public:
 private:
     void run()
     {
-        const std::string head = "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ";
-        for (std::size_t at = 0; !m_stop; ++at) {
-            for (int &fd : m_fds) {
-                if (fd < 0
-                    || ::send(fd, at < head.size() ? &head[at] : "a", 1, MSG_NOSIGNAL) != 1) {
-                    if (fd >= 0) {
-                        ::close(fd);
-                        ++m_reopened;
-                    }
-                    fd = connectTo(m_port);
-                    if (fd >= 0)
-                        ::send(fd, head.data(), 1, MSG_NOSIGNAL);
+        while (!m_stop) {
+            for (std::size_t i = 0; i < m_fds.size() && !m_stop; ++i) {
+                int &fd = m_fds[i];
+                const char *next = m_sent[i] < m_bytes.size() ? &m_bytes[m_sent[i]] : "a";
+                if (fd >= 0 && ::send(fd, next, 1, MSG_NOSIGNAL) == 1) {
+                    ++m_sent[i];
+                    continue;
                 }
+                if (fd >= 0) {
+                    ::close(fd);
+                    ++m_reopened;
+                }
+                fd = connectTo(m_port);
+                m_sent[i] = 0;
+                if (fd >= 0 && ::send(fd, m_bytes.data(), m_firstBytes, MSG_NOSIGNAL) > 0)
+                    m_sent[i] = m_firstBytes;
             }
             for (int i = 0; i < 20 && !m_stop; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -89,11 +101,27 @@ private:
     }
 
     int m_port;
+    std::string m_bytes;
+    std::size_t m_firstBytes;
     std::vector<int> m_fds;
+    std::vector<std::size_t> m_sent;
     std::atomic<bool> m_stop {false};
     std::atomic<int> m_reopened {0};
     std::thread m_thread;
 };
+
+// `count` heads that never end, a byte every 2 s.
+SlowSenders slowloris(int port, int count)
+{
+    return SlowSenders(port, count, "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ", 1);
+}
+
+// `count` uploads of `request` that send their head and their body's first kilobyte, then a
+// byte every 2 s.
+SlowSenders dripping(int port, int count, const std::string &request)
+{
+    return SlowSenders(port, count, request, request.find("\r\n\r\n") + 4 + 1024);
+}
 
 using bench::loadPhase;
 using bench::PhaseResult;
@@ -147,14 +175,15 @@ void pour(int port, const std::string &start, const std::string &line, std::size
     ::close(fd);
 }
 
-void printPhase(const char *label, int clients, int slow, const PhaseResult &r, double base)
+void printPhase(const char *label, int clients, int slow, const char *attackers,
+                const PhaseResult &r, double base)
 {
     const double rate = r.uploads / r.seconds;
-    std::printf("%-24s %4d clients %3d slowloris: %7.1f uploads/s  p50 %7.1f ms  p99 %7.1f ms  "
+    std::printf("%-24s %4d clients %3d %-9s: %7.1f uploads/s  p50 %7.1f ms  p99 %7.1f ms  "
                 "no answer %d  refused %d",
-                label, clients, slow, rate, r.p50, r.p99, r.failed, r.refused);
+                label, clients, slow, attackers, rate, r.p50, r.p99, r.failed, r.refused);
     if (base > 0)
-        std::printf("  (%.2fx of without slowloris)", rate / base);
+        std::printf("  (%.2fx of without them)", rate / base);
     std::printf("\n");
 }
 
@@ -164,8 +193,9 @@ int main()
 {
     std::printf("torvel-server under load: %u hardware threads, %lld s a phase\n",
                 std::thread::hardware_concurrency(), static_cast<long long>(kPhase.count()));
+    const std::vector<std::string> oneAddress {"--uploads-per-client", "0"};
     {
-        const LocalService service({}, {}, ServiceLog::Discarded);
+        const LocalService service(oneAddress, {}, ServiceLog::Discarded);
         if (service.port() < 0) {
             std::fprintf(stderr, "torvel-server did not start: %s\n", service.firstLine().c_str());
             return 1;
@@ -173,27 +203,38 @@ int main()
         const std::string gpx = torvel::test::hillGpx(1000, "Carga");
         const std::string upload = torvel::test::programUpload("C:\\Rutas\\carga.gpx", gpx);
         std::printf("upload: the program's request of a %.0f KB track (1000 points)\n",
-                    gpx.size() / 1e3);
+                    double(gpx.size()) / 1e3);
         loadPhase(service.port(), 32, upload, std::chrono::seconds(3)); // warm-up, not shown
         for (int clients : {32, 128}) {
             double base = 0;
             for (int slow : {0, 8, 64}) {
-                const Slowloris attackers(service.port(), slow);
+                const SlowSenders attackers = slowloris(service.port(), slow);
                 if (slow > 0)
                     std::this_thread::sleep_for(std::chrono::seconds(1));
                 const PhaseResult r = loadPhase(service.port(), clients, upload, kPhase);
-                printPhase(slow == 0 ? "uploads" : "uploads beside slowloris", clients, slow, r,
-                           base);
+                printPhase(slow == 0 ? "uploads" : "uploads beside slowloris", clients, slow,
+                           "slowloris", r, base);
                 if (slow == 0)
                     base = r.uploads / r.seconds;
             }
         }
+        const PhaseResult alone = loadPhase(service.port(), 32, upload, kPhase);
+        printPhase("uploads", 32, 0, "dripping", alone, 0);
+        {
+            const SlowSenders drippers = dripping(service.port(), 500, upload);
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            const PhaseResult beside = loadPhase(service.port(), 32, upload, kPhase);
+            printPhase("uploads beside dripping", 32, 500, "dripping", beside,
+                       alone.uploads / alone.seconds);
+            std::printf("  dripping uploads the service closed meanwhile: %d\n",
+                        drippers.reopened());
+        }
         std::printf("peak memory after the load phases: %.1f MiB\n",
-                    service.peakMemoryKiB() / 1024.0);
+                    double(service.peakMemoryKiB()) / 1024.0);
     }
 
     // A fresh server for the hostile inputs, so that its peak is theirs alone.
-    const LocalService service({}, {}, ServiceLog::Discarded);
+    const LocalService service(oneAddress, {}, ServiceLog::Discarded);
     if (service.port() < 0)
         return 1;
     const long idle = service.peakMemoryKiB();
@@ -215,13 +256,13 @@ int main()
     pour(port, "GET / HTTP/1.1\r\nHost: x\r\n", "X-Line: 0123456789\r\n", 5'000'000);
     pour(port, "GET / HTTP/1.1\r\nHost: x\r\nX-Long: ", std::string(1000, 'l'), 700'000);
     {
-        const Slowloris attackers(port, 512);
+        const SlowSenders attackers = slowloris(port, 512);
         std::this_thread::sleep_for(std::chrono::seconds(3));
         std::printf("  with 512 slowloris connections open: home page answered %d\n",
                     roundTrip(port, torvel::test::programGet("/")).status);
     }
     std::printf("peak memory (VmHWM): %.1f MiB idle, %.1f MiB after the hostile inputs "
                 "(bound stated: 64 MiB)\n",
-                idle / 1024.0, service.peakMemoryKiB() / 1024.0);
-    return service.peakMemoryKiB() < 64 * 1024 ? 0 : 1;
+                double(idle) / 1024.0, double(service.peakMemoryKiB()) / 1024.0);
+    return service.peakMemoryKiB() < 64L * 1024 ? 0 : 1;
 }

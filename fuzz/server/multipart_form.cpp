@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: MIT
 // An upload's form as the service reads it once its head has been taken: the body fed to
 // FormBody in pieces of any size (derived from the input), the "fichero" field's bytes kept
-// by an UploadReceiver in a file and read as a track. The input is the Content-Type header's
-// value, a LF, the body.
-// Checked: the field's bytes and the small fields are the same however the body is cut
-// (against one MultipartReader fed the body whole), the field's bytes are bytes of the body in
-// one run that holds no delimiter, no small field is longer than its limit; the form stops past its
-// limit (32 KiB here) with TooLarge; the upload's result keeps readTrack's promises (read_check.h),
-// and its file is gone once it has been read, or else with the receiver.
+// by an UploadReceiver (in memory at these sizes) and read as a track. The input is the
+// Content-Type header's value, a LF, the body. Checked: the field's bytes and the small fields are
+// the same however the body is cut (against one MultipartReader fed the body whole), the field's
+// bytes are bytes of the body in one run that holds no delimiter, no small field is longer than its
+// limit; the form stops past its limit (32 KiB here) with TooLarge; the upload's result keeps
+// readTrack's promises (read_check.h), and its file is gone once it has been read, or else with the
+// receiver.
 #include "form_body.h"
 #include "fuzz_support.h"
 #include "multipart_reader.h"
 #include "read_check.h"
+#include "spill_writer.h"
 #include "upload_receiver.h"
+#include "upload_space.h"
 
 #include <filesystem>
 #include <optional>
@@ -22,7 +24,7 @@
 namespace {
 
 // Below -max_len, so that the limit is reached (the service's is 64 MiB).
-constexpr std::size_t kMaxFormBytes = std::size_t(32) * 1024;
+constexpr std::size_t kMaxFormBytes = std::size_t {32} * 1024;
 
 using torvel::FormOutcome;
 using torvel::MultipartReader;
@@ -59,13 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         contentType.pop_back();
     const std::string_view body = reader.rest();
 
-    const std::filesystem::path folder = fuzz::scratchDir() / "uploads";
-    std::filesystem::create_directories(folder);
+    static torvel::UploadSpace space(fuzz::scratchDir(), std::size_t {1} << 20);
+    static torvel::SpillWriter writer(1);
+    const std::filesystem::path &folder = space.folder();
     std::string field;
     torvel::FormRead form;
     std::optional<torvel::ReadResult> result;
     {
-        torvel::UploadReceiver upload(folder);
+        torvel::UploadReceiver upload(space, writer);
         torvel::FormBody formBody(
             contentType, "fichero", kMaxFormBytes,
             [&](const char *bytes, std::size_t n) {

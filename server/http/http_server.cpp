@@ -1,31 +1,20 @@
 // SPDX-License-Identifier: MIT
-// HttpServer on Boost.Beast over Boost.Asio (Debian 12's 1.74): one io_context run by the
-// thread that calls run(), one Connection object per client, the handlers on a WorkPool.
+// HttpServer on Boost.Beast over Boost.Asio (Debian 12's 1.74): a few connection threads,
+// each running an io_context of its own, one HttpConnection per client (http_connection.h),
+// the handlers on two WorkPools.
 #include "http_server.h"
 
-#include "ascii.h"
-#include "content_decoder.h"
-#include "form_body.h"
-#include "http_request_parser.h"
-#include "request_rules.h"
-#include "work_pool.h"
+#include "descriptor_limit.h"
+#include "http_connection.h"
+#include "http_engine.h"
+#include "usable_cpus.h"
 
-#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core/error.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/error.hpp>
-#include <boost/beast/http/read.hpp>
-#include <boost/beast/http/string_body.hpp>
-#include <boost/beast/http/write.hpp>
+#include <boost/beast/http/status.hpp>
 
-#include <atomic>
 #include <exception>
-#include <regex>
-#include <vector>
+#include <thread>
 
 namespace torvel {
 namespace {
@@ -36,20 +25,6 @@ namespace net = boost::asio;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-struct Route
-{
-    std::regex pattern;
-    HttpServer::Handler get; // set for a GET route
-    HttpServer::FormHandler form; // set for a form route
-    std::string field;
-    std::vector<std::string> smallFields;
-};
-
-bool isParseError(const beast::error_code &ec)
-{
-    return ec.category() == http::make_error_code(http::error::bad_method).category();
-}
-
 // What the engine answers when the service gave no status page.
 Response plainStatus(int status)
 {
@@ -59,292 +34,75 @@ Response plainStatus(int status)
     return res;
 }
 
-} // namespace
-
-// What the connections share: limits, routes, hooks, the pool, the io_context.
-struct HttpEngine
+std::size_t connectionThreadsFor(const HttpLimits &limits)
 {
-    explicit HttpEngine(const HttpLimits &l) : limits(l) { }
-
-    const Route *find(const std::string &method, const std::string &path) const;
-    Response statusAnswer(int status) const;
-    // The handler's answer, or the failure page when it threw.
-    Response guarded(const Request &req, const std::function<Response()> &work) const;
-    void accept();
-    void beginDrain(Clock::time_point deadline);
-    void awaitDrained(Clock::time_point deadline);
-
-    HttpLimits limits;
-    net::io_context io {1};
-    tcp::acceptor acceptor {io};
-    net::steady_timer acceptPause {io};
-    net::steady_timer drainTimer {io};
-    // Requests from their head's arrival until their answer is written or their connection
-    // is dropped; and whether a drain has begun. Both changed on the engine's thread.
-    std::atomic<std::size_t> inFlight {0};
-    bool draining = false;
-    std::vector<Route> routes;
-    HttpServer::Admission admission;
-    HttpServer::StatusPage statusPage;
-    HttpServer::FailurePage failurePage;
-    HttpServer::Logger logger;
-    std::unique_ptr<WorkPool> pool;
-    std::atomic<bool> running {false};
-};
-
-namespace {
-
-// One client's connection: its requests one after the other, each read, handed to the pool,
-// answered; then the next, or a lingering close. Owned by the operations pending on it.
-class Connection : public std::enable_shared_from_this<Connection>
-{
-public:
-    Connection(tcp::socket socket, HttpEngine &engine)
-        : m_stream(std::move(socket)), m_engine(engine)
-    { }
-    ~Connection() { setInFlight(false); }
-
-    void start() { readHead(); }
-
-private:
-    const HttpLimits &limits() const { return m_engine.limits; }
-    void setInFlight(bool inFlight)
-    {
-        if (inFlight != m_inFlight)
-            inFlight ? ++m_engine.inFlight : --m_engine.inFlight;
-        m_inFlight = inFlight;
-    }
-
-    void readHead();
-    void onHead(const beast::error_code &ec, std::size_t bytes);
-    void beginForm(const Route &route);
-    void readBody();
-    void onBody(const beast::error_code &ec);
-    void endForm(bool ended);
-    void dispatch(std::function<Response()> work);
-    // closeAfter: the connection closes after this answer whatever the client asked.
-    void answer(Response res, bool closeAfter);
-    void onWritten(const beast::error_code &ec);
-    void linger();
-    void onLingerRead(const beast::error_code &ec, std::size_t bytes);
-
-    beast::tcp_stream m_stream;
-    HttpEngine &m_engine;
-    beast::flat_buffer m_buffer;
-    std::optional<HttpRequestParser> m_parser;
-    std::size_t m_requests = 0;
-
-    // The request being served.
-    Request m_request;
-    Clock::time_point m_start;
-    bool m_keepOpen = false;
-    std::unique_ptr<FormUpload> m_upload;
-    std::unique_ptr<ContentDecoder> m_decoder;
-    std::unique_ptr<FormBody> m_form;
-    std::unique_ptr<http::response<http::string_body>> m_response;
-    std::size_t m_lingered = 0;
-    bool m_inFlight = false;
-};
-
-void Connection::readHead()
-{
-    m_parser.emplace(limits().maxHeadBytes, limits().maxHeaderLines);
-    m_stream.expires_after(limits().headDeadline);
-    http::async_read_header(m_stream, m_buffer, *m_parser,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
-                                self->onHead(ec, bytes);
-                            });
+    if (limits.connectionThreads > 0)
+        return limits.connectionThreads;
+    return std::max<std::size_t>(1, usableCpus() / 4);
 }
 
-void Connection::onHead(const beast::error_code &ec, std::size_t bytes)
+std::vector<std::unique_ptr<net::io_context>> makeContexts(std::size_t count)
 {
-    m_start = Clock::now();
-    m_request = std::move(m_parser->request());
-    if (ec == http::error::header_limit || (!ec && bytes > limits().maxHeadBytes))
-        return answer(m_engine.statusAnswer(431), true);
-    if (ec == http::error::end_of_stream || ec == http::error::partial_message
-        || ec == beast::error::timeout)
-        return; // no whole head before the client left or the deadline: nothing to answer
-    if (ec && isParseError(ec))
-        return answer(m_engine.statusAnswer(400), true);
-    if (ec)
-        return;
-    m_stream.expires_never();
-    setInFlight(true);
-
-    ++m_requests;
-    m_keepOpen = asksToKeepOpen(m_request.version, m_request.header("Connection"))
-        && m_requests < limits().keepAliveRequests && !m_engine.draining;
-    if (m_engine.admission) {
-        if (auto refusal = m_engine.admission(m_request))
-            return answer(std::move(*refusal), true);
-    }
-    const bool bodyFollows = m_parser->content_length().value_or(0) > 0;
-    const Route *route = m_engine.find(m_request.method, m_request.path);
-    if (!route)
-        return answer(m_engine.statusAnswer(404), bodyFollows);
-    if (route->get) {
-        if (bodyFollows)
-            return answer(m_engine.statusAnswer(413), true);
-        return dispatch([handler = route->get, req = m_request] { return handler(req); });
-    }
-    beginForm(*route);
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    for (std::size_t i = 0; i < count; ++i)
+        contexts.push_back(std::make_unique<net::io_context>(1));
+    return contexts;
 }
 
-void Connection::beginForm(const Route &route)
+// The connections the descriptors allow: half of what the soft limit leaves beyond the
+// reserve, since an upload may hold a file besides its connection.
+std::size_t connectionCapFor(const HttpLimits &limits)
 {
-    m_decoder = ContentDecoder::forEncoding(m_request.header("Content-Encoding"));
-    if (!m_decoder)
-        return answer(m_engine.statusAnswer(415), true);
-    m_upload = route.form(m_request);
-    FormUpload *upload = m_upload.get();
-    m_form = std::make_unique<FormBody>(
-        m_request.header("Content-Type"), route.field, limits().maxBodyBytes,
-        [upload](const char *data, std::size_t size) { upload->write(data, size); },
-        route.smallFields);
-    m_parser->setBodySink([this](const char *data, std::size_t size) {
-        return m_decoder->feed(data, size, [this](const char *piece, std::size_t length) {
-            return m_form->feed(piece, length);
-        });
-    });
-    if (m_parser->is_done())
-        return endForm(true);
-    // The refusals are all made: the client may send the body it has held back.
-    if (m_request.version == "HTTP/1.1"
-        && ascii::equalsIgnoringCase(m_request.header("Expect"), "100-continue")) {
-        static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-        m_stream.expires_after(limits().writeDeadline);
-        return net::async_write(m_stream, net::buffer(kContinue),
-                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                                    if (!ec)
-                                        self->readBody();
-                                });
-    }
-    readBody();
+    const std::size_t descriptors = descriptorLimit();
+    const std::size_t spare
+        = descriptors > limits.reservedDescriptors ? descriptors - limits.reservedDescriptors : 2;
+    const std::size_t allowed = std::max<std::size_t>(1, spare / 2);
+    return limits.maxConnections == 0 ? allowed : std::min(limits.maxConnections, allowed);
 }
 
-void Connection::readBody()
+bool isOutOfDescriptors(const beast::error_code &ec)
 {
-    m_stream.expires_after(limits().bodyReadDeadline);
-    http::async_read_some(
-        m_stream, m_buffer, *m_parser,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
-}
-
-void Connection::onBody(const beast::error_code &ec)
-{
-    if (ec == beast::error::timeout)
-        return; // tcp_stream closed the socket: the upload is dropped with this object
-    if (!ec && !m_parser->is_done())
-        return readBody();
-    endForm(!ec);
-}
-
-// ended: the body arrived whole. Otherwise it was cut short by the client, by its coding or
-// by the body limit, and what is left of it is never read.
-void Connection::endForm(bool ended)
-{
-    FormRead form = m_form->finish(ended || m_parser->bodyStopped());
-    if (m_decoder->broken() || (ended && !m_decoder->ended())) {
-        form.outcome = FormOutcome::Malformed;
-        form.problem = "its Content-Encoding does not decode";
-    }
-    const bool whole = ended && form.outcome != FormOutcome::TooLarge;
-    m_parser->setBodySink(nullptr);
-    m_form.reset();
-    m_decoder.reset();
-    if (!whole)
-        m_keepOpen = false;
-    std::shared_ptr<FormUpload> upload(std::move(m_upload));
-    dispatch([upload, req = m_request, form] { return upload->answer(req, form); });
-}
-
-void Connection::dispatch(std::function<Response()> work)
-{
-    auto self = shared_from_this();
-    const bool taken = m_engine.pool->trySubmit([self, work = std::move(work)] {
-        Response res = self->m_engine.guarded(self->m_request, work);
-        net::post(self->m_stream.get_executor(),
-                  [self, res = std::move(res)]() mutable { self->answer(std::move(res), false); });
-    });
-    if (!taken) {
-        Response busy = m_engine.statusAnswer(503);
-        busy.addHeader("Retry-After", "5");
-        answer(std::move(busy), false);
-    }
-}
-
-void Connection::answer(Response res, bool closeAfter)
-{
-    if (closeAfter)
-        m_keepOpen = false;
-    if (res.status >= 400 && res.body.empty() && res.contentType.empty())
-        res = Response(m_engine.statusAnswer(res.status));
-    m_response = std::make_unique<http::response<http::string_body>>();
-    http::response<http::string_body> &out = *m_response;
-    out.version(11);
-    out.result(static_cast<unsigned>(res.status));
-    for (const auto &[name, value] : res.headers)
-        out.insert(name, value);
-    if (!res.contentType.empty())
-        out.set(http::field::content_type, res.contentType);
-    if (const auto connection = connectionHeaderFor(m_request.version, m_keepOpen))
-        out.set(http::field::connection, *connection);
-    const std::size_t bodySize = res.body.size();
-    if (m_request.method != "HEAD")
-        out.body() = std::move(res.body);
-    out.content_length(bodySize);
-
-    if (m_engine.logger) {
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - m_start).count();
-        m_engine.logger(m_request.method, m_request.path, res.status, ms);
-    }
-    m_stream.expires_after(limits().writeDeadline);
-    http::async_write(
-        m_stream, out,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWritten(ec); });
-}
-
-void Connection::onWritten(const beast::error_code &ec)
-{
-    m_response.reset();
-    setInFlight(false);
-    if (ec)
-        return;
-    if (m_keepOpen)
-        return readHead();
-    linger();
-}
-
-// The answer is out; the client may still be sending what was never read (a refused body).
-// Closing now would make the system reset the connection, and a reset can throw away the
-// answer before the client reads it: so the sending side is shut and the rest taken first.
-void Connection::linger()
-{
-    beast::error_code ignored;
-    m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    m_buffer.consume(m_buffer.size());
-    m_stream.expires_after(limits().lingerDeadline);
-    m_stream.async_read_some(m_buffer.prepare(16 * 1024),
-                             [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
-                                 self->onLingerRead(ec, bytes);
-                             });
-}
-
-void Connection::onLingerRead(const beast::error_code &ec, std::size_t bytes)
-{
-    m_lingered += bytes;
-    if (ec || m_lingered > limits().lingerBytes) {
-        m_stream.close();
-        return;
-    }
-    m_stream.async_read_some(m_buffer.prepare(16 * 1024),
-                             [self = shared_from_this()](beast::error_code e, std::size_t n) {
-                                 self->onLingerRead(e, n);
-                             });
+    return ec == net::error::no_descriptors
+        || ec == beast::errc::make_error_code(beast::errc::too_many_files_open_in_system);
 }
 
 } // namespace
+
+HttpEngine::HttpEngine(const HttpLimits &l)
+    : limits(l),
+      contexts(makeContexts(connectionThreadsFor(l))),
+      acceptor(*contexts.front()),
+      acceptPause(*contexts.front()),
+      drainTimer(*contexts.front())
+{
+    describeMetrics();
+}
+
+void HttpEngine::describeMetrics()
+{
+    metrics.counter("torvel_http_requests_total", "Requests answered, by route and status.");
+    metrics.histogram("torvel_http_request_duration_seconds",
+                      "From a request's head to its answer, by route.", Metrics::secondsBuckets());
+    metrics.counter("torvel_http_received_bytes_total",
+                    "Bytes of requests read, heads and bodies.");
+    metrics.gauge("torvel_http_connections_open", "Connections open now.",
+                  [this] { return double(table.open()); });
+    metrics.gauge("torvel_http_uploads_in_progress",
+                  "Uploads from their head to their answer, now.",
+                  [this] { return double(table.uploads()); });
+    metrics.gauge("torvel_work_queue_depth", "Jobs waiting for a thread of the work pool, now.",
+                  [this] { return pool ? double(pool->queued()) : 0.0; });
+    metrics.counter("torvel_http_evicted_connections_total",
+                    "Idle connections or incomplete uploads closed to make room for newcomers.");
+    metrics.counter("torvel_http_refused_connections_total",
+                    "Connections answered 503 at once: every open one was busy.");
+    metrics.counter("torvel_http_refused_uploads_total",
+                    "Uploads refused from their head by the bounds on uploads, by reason.");
+    metrics.counter("torvel_http_body_deadlines_total",
+                    "Uploads dropped because their body did not arrive in time.");
+    metrics.counter("torvel_http_descriptor_exhaustions_total",
+                    "Times accepting found no descriptor left.");
+}
 
 const Route *HttpEngine::find(const std::string &method, const std::string &path) const
 {
@@ -363,6 +121,13 @@ Response HttpEngine::statusAnswer(int status) const
     return statusPage ? statusPage(status) : plainStatus(status);
 }
 
+Response HttpEngine::busyAnswer(int status) const
+{
+    Response busy = statusAnswer(status);
+    busy.addHeader("Retry-After", "5");
+    return busy;
+}
+
 Response HttpEngine::guarded(const Request &req, const std::function<Response()> &work) const
 {
     std::string what = "unknown exception";
@@ -378,22 +143,90 @@ Response HttpEngine::guarded(const Request &req, const std::function<Response()>
     }
 }
 
+bool HttpEngine::submit(Lane lane, std::function<void()> work)
+{
+    WorkPool *target = lane == Lane::Quick ? quickPool.get() : pool.get();
+    return target && target->trySubmit(std::move(work));
+}
+
+void HttpEngine::recordAnswer(const Route *route, const Request &req, int status, double ms)
+{
+    // Never the raw path: a label per path a client makes up would grow without bound.
+    const std::string routeLabel = Metrics::label("route", route ? route->label : "none");
+    metrics.add("torvel_http_requests_total",
+                routeLabel + "," + Metrics::label("status", std::to_string(status)));
+    metrics.observe("torvel_http_request_duration_seconds", routeLabel, ms / 1000.0);
+    if (logger)
+        logger(req.method, req.path, status, ms);
+}
+
+void HttpEngine::notice(const std::string &line) const
+{
+    if (noticeHook)
+        noticeHook(line);
+}
+
+net::io_context &HttpEngine::nextContext()
+{
+    net::io_context &context = *contexts[nextContextIndex];
+    nextContextIndex = (nextContextIndex + 1) % contexts.size();
+    return context;
+}
+
 void HttpEngine::accept()
 {
-    acceptor.async_accept(io, [this](beast::error_code ec, tcp::socket socket) {
-        if (ec == net::error::operation_aborted || !acceptor.is_open())
-            return;
-        if (ec) {
-            // Out of descriptors, most likely: wait for connections to end rather than spin.
-            acceptPause.expires_after(std::chrono::milliseconds(100));
-            acceptPause.async_wait([this](beast::error_code) { accept(); });
-            return;
-        }
-        beast::error_code ignored;
-        socket.set_option(tcp::no_delay(true), ignored);
-        std::make_shared<Connection>(std::move(socket), *this)->start();
-        accept();
+    acceptor.async_accept(nextContext(), [this](beast::error_code ec, tcp::socket socket) {
+        onAccepted(ec, std::move(socket));
     });
+}
+
+void HttpEngine::onAccepted(const beast::error_code &ec, tcp::socket socket)
+{
+    if (ec == net::error::operation_aborted || !acceptor.is_open())
+        return;
+    if (isOutOfDescriptors(ec)) {
+        // The spares let the process log and close connections now. Logged once per
+        // episode; the oldest idle connections give their descriptors back, and the next
+        // attempt waits a little rather than spin on a full table.
+        spares.release();
+        lastRunOut = Clock::now();
+        if (!outOfDescriptors) {
+            outOfDescriptors = true;
+            metrics.add("torvel_http_descriptor_exhaustions_total");
+            notice("out of file descriptors (" + std::to_string(descriptorLimit())
+                   + " allowed): accepting paused, idle connections closed");
+        }
+        constexpr int kFreedPerPause = 16;
+        for (int i = 0; i < kFreedPerPause && table.evictOldest(false); ++i) { }
+    }
+    if (ec) {
+        acceptPause.expires_after(limits.acceptPause);
+        acceptPause.async_wait([this](beast::error_code waited) {
+            if (!waited)
+                accept();
+        });
+        return;
+    }
+    const bool spared = spares.restore();
+    if (outOfDescriptors && spared && Clock::now() - lastRunOut >= std::chrono::seconds(1)) {
+        outOfDescriptors = false;
+        notice("file descriptors available again: accepting");
+    }
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    auto connection = std::make_shared<HttpConnection>(std::move(socket), *this);
+    // At the bound a newcomer takes the place of the oldest connection doing nothing for
+    // anyone; when every one is busy it is told so.
+    const bool room = table.open() < connectionCap || table.evictOldest();
+    if (room)
+        connection->join();
+    net::post(connection->executor(), [connection, room] {
+        if (room)
+            connection->start();
+        else
+            connection->refuse();
+    });
+    accept();
 }
 
 void HttpEngine::beginDrain(Clock::time_point deadline)
@@ -408,11 +241,17 @@ void HttpEngine::beginDrain(Clock::time_point deadline)
 void HttpEngine::awaitDrained(Clock::time_point deadline)
 {
     if (inFlight == 0 || Clock::now() >= deadline) {
-        io.stop();
+        stopContexts();
         return;
     }
     drainTimer.expires_after(std::chrono::milliseconds(20));
     drainTimer.async_wait([this, deadline](beast::error_code) { awaitDrained(deadline); });
+}
+
+void HttpEngine::stopContexts()
+{
+    for (const auto &context : contexts)
+        context->stop();
 }
 
 HttpServer::HttpServer(const HttpLimits &limits)
@@ -423,18 +262,21 @@ HttpServer::~HttpServer()
     stop();
     if (m_engine->pool)
         m_engine->pool->stop();
+    if (m_engine->quickPool)
+        m_engine->quickPool->stop();
 }
 
-void HttpServer::get(const std::string &pattern, Handler handler)
+void HttpServer::get(const std::string &pattern, Handler handler, Lane lane)
 {
-    m_engine->routes.push_back(Route {std::regex(pattern), std::move(handler), nullptr, {}, {}});
+    m_engine->routes.push_back(
+        Route {std::regex(pattern), pattern, std::move(handler), nullptr, {}, {}, lane});
 }
 
 void HttpServer::postForm(const std::string &pattern, const std::string &field, FormHandler handler,
                           std::vector<std::string> smallFields)
 {
-    m_engine->routes.push_back(
-        Route {std::regex(pattern), nullptr, std::move(handler), field, std::move(smallFields)});
+    m_engine->routes.push_back(Route {std::regex(pattern), pattern, nullptr, std::move(handler),
+                                      field, std::move(smallFields), Lane::Work});
 }
 
 void HttpServer::setAdmission(Admission admission)
@@ -457,10 +299,20 @@ void HttpServer::setLogger(Logger logger)
     m_engine->logger = std::move(logger);
 }
 
+void HttpServer::setNotice(Notice notice)
+{
+    m_engine->noticeHook = std::move(notice);
+}
+
+Metrics &HttpServer::metrics()
+{
+    return m_engine->metrics;
+}
+
 int HttpServer::bind(const std::string &host, int port)
 {
     beast::error_code ec;
-    tcp::resolver resolver(m_engine->io);
+    tcp::resolver resolver(*m_engine->contexts.front());
     const auto found = resolver.resolve(
         host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
     if (ec || found.empty())
@@ -484,38 +336,61 @@ int HttpServer::bind(const std::string &host, int port)
 
 bool HttpServer::run()
 {
-    if (!m_engine->acceptor.is_open())
+    HttpEngine &engine = *m_engine;
+    if (!engine.acceptor.is_open())
         return false;
-    m_engine->pool
-        = std::make_unique<WorkPool>(m_engine->limits.workers, m_engine->limits.maxQueuedJobs);
-    m_engine->accept();
-    m_engine->running = true;
-    bool served = true;
-    try {
-        m_engine->io.run();
-    } catch (const std::exception &) {
-        served = false;
-    }
-    m_engine->running = false;
+    engine.connectionCap = connectionCapFor(engine.limits);
+    engine.pool = std::make_unique<WorkPool>(engine.limits.workers, engine.limits.maxQueuedJobs);
+    engine.quickPool = std::make_unique<WorkPool>(
+        std::max<std::size_t>(1, engine.limits.quickWorkers), engine.limits.maxQueuedQuickJobs);
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+    for (const auto &context : engine.contexts)
+        guards.push_back(net::make_work_guard(*context));
+    engine.accept();
+    engine.running = true;
+    std::atomic<bool> served {true};
+    const auto serve = [&served](net::io_context &context) {
+        try {
+            context.run();
+        } catch (const std::exception &) {
+            served = false;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < engine.contexts.size(); ++i)
+        threads.emplace_back([&serve, &engine, i] { serve(*engine.contexts[i]); });
+    serve(*engine.contexts.front());
+    // One thread that fails stops them all.
+    engine.stopContexts();
+    for (std::thread &thread : threads)
+        thread.join();
+    engine.running = false;
     // Handlers still running finish; their answers are dropped with the connections.
-    m_engine->pool->stop();
+    engine.pool->stop();
+    engine.quickPool->stop();
     return served;
 }
 
 void HttpServer::stop()
 {
-    m_engine->io.stop();
+    m_engine->stopContexts();
 }
 
 void HttpServer::drain(std::chrono::milliseconds limit)
 {
     const Clock::time_point deadline = Clock::now() + limit;
-    net::post(m_engine->io, [engine = m_engine.get(), deadline] { engine->beginDrain(deadline); });
+    net::post(*m_engine->contexts.front(),
+              [engine = m_engine.get(), deadline] { engine->beginDrain(deadline); });
 }
 
 std::size_t HttpServer::workers() const
 {
     return workPoolThreads(m_engine->limits.workers);
+}
+
+std::size_t HttpServer::handlerThreads() const
+{
+    return workers() + std::max<std::size_t>(1, m_engine->limits.quickWorkers);
 }
 
 bool HttpServer::isRunning() const

@@ -2,12 +2,21 @@
 #pragma once
 
 // The HTTP engine behind one small seam: routes and hooks take and give our own Request and
-// Response (http_types.h). http_server.cpp runs it on Boost.Beast and Boost.Asio and, with
-// its request parser (http_request_parser.h), is all that knows those libraries.
+// Response (http_types.h). http_server.cpp and http_connection.cpp run it on Boost.Beast and
+// Boost.Asio and, with its request parser (http_request_parser.h), are all that knows those
+// libraries.
 //
-// Connections are asynchronous on one thread: a connection that waits for its client costs
-// no thread. The routes' handlers run on a work pool of bounded size and queue, so a slow
-// client never holds a thread that analyses tracks, and an overload is answered 503.
+// Connections are asynchronous on a few connection threads, each running an io_context of
+// its own: a connection that waits for its client costs no thread, and a connection thread
+// never waits for a disk or a store. The routes' handlers run on a work pool of bounded size
+// and queue, so a slow client never holds a thread that analyses tracks, and an overload is
+// answered 503; the quick routes (a health check, metrics, pages held in memory) run on a
+// small pool of their own, so that they are answered whatever the work pool has queued.
+//
+// No client can hold the engine: connections are bounded (at the bound the oldest idle one,
+// else the oldest incomplete upload, is closed for a newcomer), uploads in all and per
+// client are bounded, and every wait on a client has a deadline, a body's growing with its
+// declared length.
 
 #include "http_types.h"
 
@@ -30,7 +39,7 @@ struct HttpLimits
     // Requests on one kept connection; the last answer says "Connection: close".
     std::size_t keepAliveRequests = 100;
     // The whole head, request line to blank line; 431 beyond.
-    std::size_t maxHeadBytes = std::size_t(16) * 1024;
+    std::size_t maxHeadBytes = std::size_t {16} * 1024;
     // Header lines of one request; 431 beyond.
     std::size_t maxHeaderLines = 100;
     // From the connection's start (or the previous answer) to the head's end; the connection
@@ -38,6 +47,12 @@ struct HttpLimits
     std::chrono::milliseconds headDeadline {10'000};
     // Each read of a body must bring bytes within this; else the upload counts as lost.
     std::chrono::milliseconds bodyReadDeadline {30'000};
+    // The whole body, from its head's arrival: bodyDeadline and one second more for each
+    // bodyBytesPerSecond of its declared length (60 s + 1 s per 64 KiB: a 64 MiB upload gets
+    // 17 minutes, at least 64 KiB/s); a body not whole by then is lost. Time the engine
+    // spends waiting for the upload's own disk does not count.
+    std::chrono::milliseconds bodyDeadline {60'000};
+    std::size_t bodyBytesPerSecond = std::size_t {64} * 1024;
     // Writing one answer.
     std::chrono::milliseconds writeDeadline {60'000};
     // After the last answer on a connection, unread bytes of the client are taken and thrown
@@ -45,11 +60,42 @@ struct HttpLimits
     // before the client has read its answer.
     std::chrono::milliseconds lingerDeadline {2'000};
     std::size_t lingerBytes = 1u << 20;
-    // Threads of the work pool (0: one per core) and jobs that may wait for one; 503 beyond.
+    // Threads of the work pool (0: one per usable CPU, usable_cpus.h) and jobs that may wait
+    // for one; 503 beyond.
     std::size_t workers = 0;
     std::size_t maxQueuedJobs = 256;
+    // Threads of the quick routes' pool and the jobs that may wait for one; 503 beyond.
+    std::size_t quickWorkers = 2;
+    std::size_t maxQueuedQuickJobs = 64;
+    // Threads that run the connections (0: one per four usable CPUs, at least one).
+    std::size_t connectionThreads = 0;
+    // What each read of a body may bring at once: the buffer a connection holds while it
+    // reads a body, given back once the body is read.
+    std::size_t bodyBufferBytes = std::size_t {64} * 1024;
+    // Connections open at once. 0: as many as the descriptors allow, half of what the soft
+    // limit leaves beyond reservedDescriptors (each connection may need one more for its
+    // upload's file); a number given is held to that too. At the bound, a new connection
+    // closes the oldest idle one, else the oldest one whose request's body is incomplete;
+    // when every one is being answered the newcomer gets 503 with Retry-After.
+    std::size_t maxConnections = 0;
+    std::size_t reservedDescriptors = 64;
+    // Uploads (form requests) from their head to their answer, in all and from one client
+    // address (clientAddress, client_address.h; 0: no bound). Beyond the first, the oldest
+    // incomplete upload is closed for the new one, or the new one is answered 503 with
+    // Retry-After when none is incomplete; beyond the second, 429 with Retry-After.
+    std::size_t maxUploads = 1024;
+    std::size_t uploadsPerClient = 4;
+    // Peers whose X-Forwarded-For names the client (the proxies in front of the service).
+    std::vector<std::string> trustedProxies {"127.0.0.1", "::1"};
+    // How long accepting pauses when the process has no descriptor left for a connection.
+    std::chrono::milliseconds acceptPause {100};
 };
 
+// Where a GET route's handler runs: the work pool, or the quick routes' pool for answers that
+// need no work (held in memory, or a check bounded by its own deadline).
+enum class Lane { Work, Quick };
+
+class Metrics;
 struct HttpEngine; // the loop, routes and hooks behind an HttpServer (http_server.cpp)
 
 class HttpServer
@@ -68,18 +114,22 @@ public:
     // The answer when a handler threw; what is the exception's message.
     using FailurePage = std::function<Response(const Request &, const std::string &what)>;
     // Once per answer: the request's method and path (no query), status, milliseconds since
-    // its head arrived. Called on the engine's thread.
+    // its head arrived. Called on a connection thread.
     using Logger = std::function<void(const std::string &method, const std::string &path,
                                       int status, double milliseconds)>;
+    // An event of the engine itself, worth a line of the log: running out of descriptors
+    // (once per episode) and getting them back.
+    using Notice = std::function<void(const std::string &line)>;
 
     explicit HttpServer(const HttpLimits &limits);
     ~HttpServer();
     HttpServer(const HttpServer &) = delete;
     HttpServer &operator=(const HttpServer &) = delete;
 
-    // pattern: a regular expression the whole path must match. Register before run().
-    // A GET route answers HEAD too; a body sent to it is refused (413) unread.
-    void get(const std::string &pattern, Handler handler);
+    // pattern: a regular expression the whole path must match; it also names the route in
+    // the metrics. Register before run(). A GET route answers HEAD too; a body sent to it is
+    // refused (413) unread. A Quick route's handler must never wait long.
+    void get(const std::string &pattern, Handler handler, Lane lane = Lane::Work);
     // A POST whose body is read as a multipart form as it arrives (decoded of its
     // Content-Encoding: gzip, deflate, br); the bytes of `field` go to the handler's upload,
     // the values of smallFields to its FormRead.
@@ -90,6 +140,11 @@ public:
     void setStatusPage(StatusPage page);
     void setFailurePage(FailurePage page);
     void setLogger(Logger logger);
+    void setNotice(Notice notice);
+    // The engine's counters, for the service to add its own to and to serve (metrics.h):
+    // requests by route and status, their latency, bytes received, connections open,
+    // uploads in progress, the work queue's depth.
+    Metrics &metrics();
 
     // Binds and listens on host:port (port 0: any free one) with the system's largest
     // backlog. Returns the bound port, or -1 on failure.
@@ -104,8 +159,10 @@ public:
     // closed); run() returns once none is left, or after `limit` at the latest, when the
     // answers still missing are dropped with their connections.
     void drain(std::chrono::milliseconds limit);
-    // The work pool's threads that run() starts: HttpLimits::workers, 0 made one per core.
+    // The work pool's threads that run() starts: HttpLimits::workers, 0 made one per usable CPU.
     std::size_t workers() const;
+    // The threads of both pools that run() starts: the most that may run handlers at once.
+    std::size_t handlerThreads() const;
     // True while run() is serving.
     bool isRunning() const;
 

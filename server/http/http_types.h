@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,9 @@ struct Request
     std::string version; // "HTTP/1.0", "HTTP/1.1"
     HeaderList headers; // as received
     HeaderList params; // the query's, decoded
+    // Who sent it, for bounds per client: the peer's address, or the one a trusted proxy
+    // names (client_address.h).
+    std::string client;
 
     // The first header of that name, ignoring case; "" when there is none.
     std::string header(std::string_view name) const;
@@ -72,15 +76,27 @@ struct FormRead
 using ByteSink = std::function<void(const char *data, std::size_t size)>;
 
 // One upload to a form route (http_server.h): the engine reads the body as it arrives and
-// hands the bytes of the route's field to write(), on the connection's thread, so that they
-// can go to disk without a thread waiting on the client; once the whole body is read it asks
-// for the answer on the work pool, where the slow work belongs.
+// hands the bytes of the route's field to write(), on a connection thread, without a thread
+// waiting on the client; once the whole body is read it asks for the answer on the work pool,
+// where the slow work belongs. The upload may be let go on any thread, the connection's too.
 class FormUpload
 {
 public:
     virtual ~FormUpload() = default;
-    // The field's bytes in order. Never blocks for long (a file write at most), never throws.
+    // Asked once, right after the upload is made on its request's head: an answer refuses the
+    // upload before any byte of its body is read (the connection then closes).
+    virtual std::optional<Response> refusal() { return std::nullopt; }
+    // The field's bytes in order. Never waits for a disk, never throws.
     virtual void write(const char *data, std::size_t size) = 0;
+    // Asked after each piece of the body: false when the upload holds all it may for now
+    // (its bytes still on their way to disk). It then calls `resume` once, from any thread,
+    // when it can take more, or lets it go when it goes itself; the engine reads nothing of
+    // the body until then, and `resume` keeps the connection.
+    virtual bool ready(const std::function<void()> &resume)
+    {
+        (void)resume;
+        return true;
+    }
     // Called once, after the last write(); form says how the body's reading went.
     virtual Response answer(const Request &req, const FormRead &form) = 0;
 };

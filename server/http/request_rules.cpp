@@ -47,10 +47,11 @@ RequestHead requestHeadOf(const Request &req)
     head.method = req.method;
     head.version = req.version;
     head.connection = req.header("Connection");
-    head.transferEncoding = req.header("Transfer-Encoding");
     for (const auto &[name, value] : req.headers) {
         if (ascii::equalsIgnoringCase(name, "Content-Length"))
             head.contentLengths.push_back(value);
+        if (ascii::equalsIgnoringCase(name, "Transfer-Encoding"))
+            head.transferEncoding += (head.transferEncoding.empty() ? "" : ", ") + value;
     }
     return head;
 }
@@ -58,8 +59,8 @@ RequestHead requestHeadOf(const Request &req)
 int admissionStatus(const RequestHead &head, std::size_t maxBodyBytes)
 {
     const bool sendsBody = head.method == "POST" || head.method == "PUT" || head.method == "PATCH";
-    if (!head.transferEncoding.empty() && lowerTrimmed(head.transferEncoding) != "identity")
-        return 411;
+    if (!head.transferEncoding.empty())
+        return lowerTrimmed(head.transferEncoding) == "chunked" ? 411 : 400;
     if (head.contentLengths.empty())
         return sendsBody ? 411 : 0;
     if (head.contentLengths.size() > 1)

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "work_pool.h"
 
+#include "usable_cpus.h"
+
 namespace torvel {
 
 std::size_t workPoolThreads(std::size_t requested)
 {
-    if (requested == 0)
-        requested = std::thread::hardware_concurrency();
-    return requested == 0 ? 1 : requested;
+    return requested == 0 ? usableCpus() : requested;
 }
 
 WorkPool::WorkPool(std::size_t threads, std::size_t maxQueued) : m_maxQueued(maxQueued)
@@ -34,13 +34,23 @@ bool WorkPool::trySubmit(std::function<void()> job)
     return true;
 }
 
+void WorkPool::finishQueued()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_runQueued = true;
+    }
+    stop();
+}
+
 void WorkPool::stop()
 {
     std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
-        dropped.swap(m_queue);
+        if (!m_runQueued)
+            dropped.swap(m_queue);
     }
     m_wake.notify_all();
     for (std::thread &thread : m_threads) {
@@ -50,6 +60,12 @@ void WorkPool::stop()
     // dropped's jobs are destroyed here, outside the lock: they may own connections.
 }
 
+std::size_t WorkPool::queued() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
+}
+
 void WorkPool::work()
 {
     while (true) {
@@ -57,7 +73,7 @@ void WorkPool::work()
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_stopping)
+            if (m_stopping && (!m_runQueued || m_queue.empty()))
                 return;
             job = std::move(m_queue.front());
             m_queue.pop_front();

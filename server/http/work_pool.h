@@ -11,7 +11,8 @@
 
 namespace torvel {
 
-// The threads a pool asked for `requested` threads starts: 0 means one per core, at least one.
+// The threads a pool asked for `requested` threads starts: 0 means one per CPU this process
+// may use (usable_cpus.h), at least one.
 std::size_t workPoolThreads(std::size_t requested);
 
 // A fixed number of threads taking jobs from a queue of bounded length, so that analysing
@@ -20,7 +21,7 @@ std::size_t workPoolThreads(std::size_t requested);
 class WorkPool
 {
 public:
-    // threads 0: as many as the machine has cores (at least one). Starts them at once.
+    // threads 0: as many as the CPUs this process may use (at least one). Starts them at once.
     WorkPool(std::size_t threads, std::size_t maxQueued);
     // Runs the jobs already begun, drops the queued ones, joins the threads.
     ~WorkPool();
@@ -32,15 +33,20 @@ public:
     bool trySubmit(std::function<void()> job);
     // As the destructor, but the object stays; later submissions are refused.
     void stop();
+    // As stop(), but the queued jobs are run first.
+    void finishQueued();
+    // Jobs waiting for a thread now.
+    std::size_t queued() const;
 
 private:
     void work();
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_queue;
     std::size_t m_maxQueued;
     bool m_stopping = false;
+    bool m_runQueued = false; // stopping after the queue is empty
     std::vector<std::thread> m_threads;
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "read_errors.h"
 
+#include <cstdio>
+
 namespace torvel {
 
 namespace {
@@ -130,6 +132,18 @@ ReadError tooLongError(double maxLengthKm)
     return makeError(ReadError::Kind::TooLong,
                      "La ruta mide más de " + std::to_string(long(maxLengthKm))
                          + " km, el máximo que se analiza.");
+}
+
+ReadError tooSparseError(double freeKm, double perPointKm)
+{
+    char perPoint[32];
+    std::snprintf(perPoint, sizeof perPoint, "%g", perPointKm);
+    for (char &c : perPoint)
+        c = c == '.' ? ',' : c; // a Spanish decimal comma
+    return makeError(ReadError::Kind::TooLong,
+                     "La ruta es demasiado larga para los puntos que tiene: pasados los primeros "
+                         + std::to_string(long(freeKm)) + " km se analizan como mucho " + perPoint
+                         + " km por punto.");
 }
 
 ReadError otherDatumError(const std::string &datum)

@@ -36,6 +36,8 @@ ReadError tooDeepError(long line, int maxDepth);
 ReadError noPointsError();
 ReadError tooManyPointsError(std::size_t maxPoints);
 ReadError tooLongError(double maxLengthKm);
+// TooLong: a route longer than its points allow (ReadLimits' lengthFreeKm, lengthPerPointKm).
+ReadError tooSparseError(double freeKm, double perPointKm);
 // datum as the file names it (UTF-8).
 ReadError otherDatumError(const std::string &datum);
 ReadError ioError(const std::string &what);

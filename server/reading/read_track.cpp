@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <streambuf>
 #include <string>
 
 namespace torvel {
@@ -124,14 +125,9 @@ ReadResult readGzip(std::istream &file, const ReadContext &context)
     return result;
 }
 
-} // namespace
-
-ReadResult readTrack(const std::string &path, const std::string &fileNameHint,
-                     const ReadLimits &limits)
+// The file's content from its first byte, whatever holds it.
+ReadResult readStream(std::istream &in, const std::string &fileNameHint, const ReadLimits &limits)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return failedRead(ioError("no se puede abrir"));
     const std::optional<std::string> head = headOf(in);
     if (!head)
         return failedRead(ioError("error de lectura"));
@@ -163,6 +159,57 @@ ReadResult readTrack(const std::string &path, const std::string &fileNameHint,
             result.track->name = nameFromFileName(hint);
     }
     return result;
+}
+
+} // namespace
+
+ReadResult readTrack(const std::string &path, const std::string &fileNameHint,
+                     const ReadLimits &limits)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return failedRead(ioError("no se puede abrir"));
+    return readStream(in, fileNameHint, limits);
+}
+
+namespace {
+
+// Bytes held in memory read as a stream where they lie, without a copy; seekable.
+class BytesBuffer final : public std::streambuf
+{
+public:
+    explicit BytesBuffer(const std::string &bytes)
+    {
+        char *begin = const_cast<char *>(bytes.data()); // only ever read
+        setg(begin, begin, begin + bytes.size());
+    }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from,
+                     std::ios_base::openmode which) override
+    {
+        char *base = from == std::ios_base::beg ? eback()
+            : from == std::ios_base::cur        ? gptr()
+                                                : egptr();
+        if (!(which & std::ios_base::in) || offset < eback() - base || offset > egptr() - base)
+            return pos_type(off_type(-1));
+        setg(eback(), base + offset, egptr());
+        return pos_type(gptr() - eback());
+    }
+    pos_type seekpos(pos_type at, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(at), std::ios_base::beg, which);
+    }
+};
+
+} // namespace
+
+ReadResult readTrackBytes(const std::string &bytes, const std::string &fileNameHint,
+                          const ReadLimits &limits)
+{
+    BytesBuffer buffer(bytes);
+    std::istream in(&buffer);
+    return readStream(in, fileNameHint, limits);
 }
 
 } // namespace torvel

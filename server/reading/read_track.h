@@ -17,6 +17,9 @@ namespace torvel {
 // Guarantees a track with at least one point, or an error; never throws on bad input.
 ReadResult readTrack(const std::string &path, const std::string &fileNameHint = {},
                      const ReadLimits &limits = {});
+// The same for a file's bytes held in memory (an upload small enough never to be written).
+ReadResult readTrackBytes(const std::string &bytes, const std::string &fileNameHint = {},
+                          const ReadLimits &limits = {});
 
 // A reader's result: the error when it has one, else the track.
 ReadResult failedRead(ReadError error);

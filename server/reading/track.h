@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,7 +55,8 @@ struct Track
 
 struct ReadError
 {
-    // TooManyPoints, TooLong: past ReadLimits' maxPoints, maxLengthKm.
+    // TooManyPoints, TooLong: past ReadLimits' maxPoints, maxLengthKm (or its length for
+    // its points).
     // MalformedText: a line of a PLT or TRK file that cannot be read (or is longer than 64 KiB).
     // TooDeep: XML elements nested deeper than the formats ever need (xml_stream.h).
     // Damaged: a binary file (FIT, ZIP, gzip) whose bytes do not make a whole file.
@@ -95,7 +97,22 @@ struct ReadLimits
     // default, 64 MiB), so that a small compressed file is never decoded past what an upload
     // may be. Reported as TooLarge.
     std::uintmax_t maxDecodedBytes = std::uintmax_t(64) << 20;
+    // What a file holds may bound what its rating costs too: beyond lengthFreeKm, a route
+    // may be at most lengthPerPointKm longer for each of its points, or 1 000 points spread
+    // over 19 000 km would cost as much as a long route of many. No bound unless given (the
+    // service gives one for uploads: uploadReadLimits()). Reported as TooLong.
+    double lengthFreeKm = std::numeric_limits<double>::infinity();
+    double lengthPerPointKm = 0;
 };
+
+// The limits of an upload to the service: 1 000 km, and 2 km more for each point.
+inline ReadLimits uploadReadLimits()
+{
+    ReadLimits limits;
+    limits.lengthFreeKm = 1'000;
+    limits.lengthPerPointKm = 2;
+    return limits;
+}
 
 struct ReadResult
 {

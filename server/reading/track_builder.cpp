@@ -35,7 +35,10 @@ bool TrackBuilder::add(const TrackPoint &point)
     } else {
         const TrackPoint &last = m_segments.back().points.back();
         m_lengthM += haversineM(last.latitude, last.longitude, point.latitude, point.longitude);
-        if (m_lengthM > m_limits.maxLengthKm * 1000.0) {
+        const double allowedKm
+            = m_limits.lengthFreeKm + m_limits.lengthPerPointKm * double(m_count + 1);
+        m_tooSparse = m_lengthM > allowedKm * 1000.0;
+        if (m_lengthM > m_limits.maxLengthKm * 1000.0 || m_tooSparse) {
             m_tooLong = true;
             return false;
         }
@@ -67,6 +70,8 @@ std::vector<TrackSegment> TrackBuilder::takeSegments()
 
 ReadError TrackBuilder::limitError() const
 {
+    if (m_tooLong && m_tooSparse && m_lengthM <= m_limits.maxLengthKm * 1000.0)
+        return tooSparseError(m_limits.lengthFreeKm, m_limits.lengthPerPointKm);
     return m_tooLong ? tooLongError(m_limits.maxLengthKm) : tooManyPointsError(m_limits.maxPoints);
 }
 

@@ -38,7 +38,7 @@ public:
 
     // Keeps point when its position is valid, without its elevation when that is not
     // plausible. Returns false, keeping nothing, once more than the limits' points, or a
-    // longer route than their length, would be kept.
+    // longer route than their length (or than its points allow), would be kept.
     bool add(const TrackPoint &point);
 
     // After add() returned false: which limit was passed, ready to report.
@@ -55,6 +55,7 @@ private:
     std::size_t m_count = 0;
     double m_lengthM = 0;
     bool m_tooLong = false;
+    bool m_tooSparse = false; // longer than its points allow
     bool m_newSegment = true;
     std::vector<TrackSegment> m_segments;
 };

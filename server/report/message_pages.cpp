@@ -51,6 +51,13 @@ std::string storeDownPage()
                        "Inténtelo de nuevo en unos segundos.");
 }
 
+std::string uploadNotKeptPage()
+{
+    return messagePage("Servicio no disponible",
+                       "El servicio no pudo guardar el fichero recibido. Inténtelo de nuevo en "
+                       "unos segundos.");
+}
+
 std::string serviceErrorPage()
 {
     return messagePage("Error del servicio",
@@ -70,6 +77,10 @@ std::string statusMessagePage(int status)
         return messagePage("Codificación no admitida",
                            "El envío viene comprimido de una forma que este servicio no admite "
                            "(admite gzip, deflate y br).");
+    case 429:
+        return messagePage("Demasiados envíos",
+                           "Ya hay varios envíos suyos en curso. Espere a que terminen e "
+                           "inténtelo de nuevo en unos segundos.");
     case 431:
         return messagePage("Cabecera demasiado grande",
                            "La cabecera de la petición tiene más líneas o más bytes de los que "

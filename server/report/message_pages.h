@@ -24,10 +24,14 @@ std::string badRequestPage();
 std::string noRoomPage();
 // 503: the store cannot be reached; nothing was stored and the request may be sent again.
 std::string storeDownPage();
+// 503: the service could not keep an upload it received (no file, no descriptor); nothing
+// was stored and the upload may be sent again.
+std::string uploadNotKeptPage();
 // 500: a fault of the service while answering.
 std::string serviceErrorPage();
 // The page of any other status the HTTP engine answers by itself (404, 413 for a body where
-// none is taken, 415, 431, 503 when busy, 507; anything else: one it could not serve).
+// none is taken, 415, 429 for too many uploads at once from one client, 431, 503 when busy,
+// 507; anything else: one it could not serve).
 std::string statusMessagePage(int status);
 // The body of the 302 that sends the program from its upload to `location`.
 std::string redirectPage(const std::string &location);

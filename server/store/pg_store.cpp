@@ -69,9 +69,43 @@ const PgStatement &findAnalysis()
     return statement;
 }
 
-const PgStatement kInsertSession {"torvel_insert_session",
-                                  "INSERT INTO sessions (token, created_unix) VALUES ($1, $2)",
+// An upload's row with the new session it opens, in one statement and so one transaction:
+// the analysis's parameters first, then the session's token and time.
+const PgStatement &insertAnalysisInNewSession()
+{
+    static const PgStatement statement = [] {
+        const std::size_t count = analysisColumns().size();
+        PgStatement s {"torvel_insert_analysis_in_new_session_v" + std::to_string(kSchemaVersion),
+                       "WITH made AS (INSERT INTO sessions (token, created_unix, last_used_unix) "
+                       "VALUES ($"
+                           + std::to_string(count + 1) + ", $" + std::to_string(count + 2) + ", $"
+                           + std::to_string(count + 2) + ")) INSERT INTO analyses ("
+                           + analysisColumnList("") + ") VALUES (" + placeholders(count) + ")",
+                       insertAnalysis().params};
+        s.params.push_back(PgType::Text);
+        s.params.push_back(PgType::Int8);
+        return s;
+    }();
+    return statement;
+}
+
+const PgStatement kInsertSession {"torvel_insert_session_v5",
+                                  "INSERT INTO sessions (token, created_unix, last_used_unix) "
+                                  "VALUES ($1, $2, $2)",
                                   {PgType::Text, PgType::Int8}};
+const PgStatement kTouchSession {"torvel_touch_session",
+                                 "UPDATE sessions SET last_used_unix = $2 WHERE token = $1",
+                                 {PgType::Text, PgType::Int8}};
+const PgStatement kExpireSessions {"torvel_expire_sessions",
+                                   "DELETE FROM sessions WHERE token IN (SELECT token FROM "
+                                   "sessions WHERE last_used_unix < $1 LIMIT "
+                                       + std::to_string(AnalysisStore::kExpiredBatch) + ")",
+                                   {PgType::Int8}};
+const PgStatement kExpireAnalyses {"torvel_expire_analyses",
+                                   "DELETE FROM analyses WHERE id IN (SELECT id FROM analyses "
+                                   "WHERE created_unix < $1 LIMIT "
+                                       + std::to_string(AnalysisStore::kExpiredBatch) + ")",
+                                   {PgType::Int8}};
 const PgStatement kFindSession {
     "torvel_find_session", "SELECT 1 AS found FROM sessions WHERE token = $1", {PgType::Text}};
 
@@ -177,9 +211,23 @@ void upgradeSchema(PgConnection &connection)
                          "torvel_upgrade_" + std::to_string(version) + "_" + std::to_string(i),
                          added[i]);
     }
-    if (version < 3)
+    if (version < 3) {
         executeFixed(connection, "torvel_create_sessions",
                      createTableSql("sessions", sessionColumns(), kTypes));
+    } else {
+        const std::vector<std::string> added
+            = addedColumnsSql("sessions", sessionColumns(), version, kTypes);
+        for (std::size_t i = 0; i < added.size(); ++i)
+            executeFixed(connection,
+                         "torvel_upgrade_sessions_" + std::to_string(version) + "_"
+                             + std::to_string(i),
+                         added[i]);
+    }
+    const std::vector<std::string> steps = upgradeStepsSql(version);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        executeFixed(connection,
+                     "torvel_upgrade_steps_" + std::to_string(version) + "_" + std::to_string(i),
+                     steps[i]);
     if (version == 0)
         executeFixed(connection, "torvel_create_schema_version",
                      "CREATE TABLE schema_version (version bigint NOT NULL)");
@@ -242,15 +290,68 @@ template<typename Work> auto PgStore::withConnection(Work work) const
     }
 }
 
+namespace {
+
+std::vector<PgParam> paramsOf(const AnalysisRow &cells)
+{
+    std::vector<PgParam> params;
+    params.reserve(cells.size() + 2);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        params.push_back(paramOf(cells[i], analysisColumns()[i].type));
+    return params;
+}
+
+} // namespace
+
 void PgStore::insert(const std::string &id, const std::string &session, const ReadError &error,
                      const Analysis *a)
 {
-    const AnalysisRow cells = rowOf(id, session, nowUnix(), error, a);
-    std::vector<PgParam> params;
-    params.reserve(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        params.push_back(paramOf(cells[i], analysisColumns()[i].type));
+    const std::vector<PgParam> params = paramsOf(rowOf(id, session, nowUnix(), error, a));
     withConnection([&](PgConnection &connection) { connection.execute(insertAnalysis(), params); });
+}
+
+std::string PgStore::insertInSession(const std::string &id, const SessionChoice &session,
+                                     const ReadError &error, const Analysis *a)
+{
+    const long long now = nowUnix();
+    return withConnection([&](PgConnection &connection) {
+        const bool known = !session.sent.empty()
+            && connection.execute(kTouchSession, {PgParam::text(session.sent), PgParam::int8(now)})
+                    .affectedRows()
+                > 0;
+        std::string token = known ? session.sent : session.fresh;
+        std::vector<PgParam> params = paramsOf(rowOf(id, token, now, error, a));
+        if (known) {
+            connection.execute(insertAnalysis(), params);
+        } else {
+            params.push_back(PgParam::text(token));
+            params.push_back(PgParam::int8(now));
+            connection.execute(insertAnalysisInNewSession(), params);
+        }
+        return token;
+    });
+}
+
+Expired PgStore::removeExpired(long long sessionsUsedBefore,
+                               std::optional<long long> analysesMadeBefore)
+{
+    // A statement at a time: each its own transaction, so that uploads go on between.
+    const auto inBatches = [this](const PgStatement &statement, long long before) {
+        std::size_t deleted = 0;
+        while (true) {
+            const std::size_t batch = withConnection([&](PgConnection &connection) {
+                return connection.execute(statement, {PgParam::int8(before)}).affectedRows();
+            });
+            deleted += batch;
+            if (batch == 0)
+                return deleted;
+        }
+    };
+    Expired expired;
+    expired.sessions = inBatches(kExpireSessions, sessionsUsedBefore);
+    if (analysesMadeBefore)
+        expired.analyses = inBatches(kExpireAnalyses, *analysesMadeBefore);
+    return expired;
 }
 
 std::optional<StoredAnalysis> PgStore::find(const std::string &id) const

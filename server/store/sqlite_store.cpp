@@ -77,16 +77,27 @@ void makePrivate(const std::filesystem::path &file)
     }
 }
 
-// A prepared statement, finalized when it goes out of scope; parameters bound by name.
+// A prepared statement, finalized when it goes out of scope; or one of the store's prepared
+// once (SqliteStore::prepared), reset and cleared when it does. Parameters bound by name, or
+// by place for the row's columns.
 class Statement
 {
 public:
-    Statement(sqlite3 *db, const std::string &sql) : m_db(db)
+    Statement(sqlite3 *db, const std::string &sql) : m_db(db), m_owned(true)
     {
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK)
             fail(db);
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(sqlite3 *db, sqlite3_stmt *prepared) : m_db(db), m_stmt(prepared), m_owned(false) { }
+    ~Statement()
+    {
+        if (m_owned) {
+            sqlite3_finalize(m_stmt);
+        } else {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
+    }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
@@ -96,11 +107,11 @@ public:
                           SQLITE_TRANSIENT);
     }
     void bind(const char *name, long long value) { sqlite3_bind_int64(m_stmt, index(name), value); }
+    void bind(const char *name, const Cell &cell) { bindAt(index(name), cell); }
     // A NULL cell stays unbound, which is NULL. An empty list of doubles still binds a
-    // zero-length blob, never NULL.
-    void bind(const char *name, const Cell &cell)
+    // zero-length blob, never NULL. i: the parameter's place, from 1.
+    void bindAt(int i, const Cell &cell)
     {
-        const int i = index(name);
         if (const auto *text = std::get_if<std::string>(&cell))
             sqlite3_bind_text(m_stmt, i, text->data(), static_cast<int>(text->size()),
                               SQLITE_TRANSIENT);
@@ -166,7 +177,45 @@ private:
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
+    bool m_owned;
 };
+
+// A transaction on the requests' connection, rolled back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(sqlite3 *db, sqlite3_stmt *begin, sqlite3_stmt *commit)
+        : m_db(db), m_commit(commit)
+    {
+        Statement(db, begin).step();
+    }
+    ~Transaction()
+    {
+        if (!m_committed)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit()
+    {
+        Statement(m_db, m_commit).step();
+        m_committed = true;
+    }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_commit;
+    bool m_committed = false;
+};
+
+// The WAL is checkpointed once it holds this many pages (SQLite's own default), or a second
+// after the last commit.
+constexpr int kCheckpointPages = 1000;
+constexpr long long kWalSizeLimit = 64LL << 20;
+constexpr std::chrono::seconds kCheckpointAfter {1};
+
+constexpr const char *kInsertSession = "INSERT INTO sessions (token, created_unix, last_used_unix) "
+                                       "VALUES (:token, :created_unix, :created_unix)";
 
 } // namespace
 
@@ -183,16 +232,108 @@ SqliteStore::SqliteStore(const std::filesystem::path &file)
         sqlite3_busy_timeout(m_db, 5000);
         execute("PRAGMA journal_mode=WAL");
         execute("PRAGMA synchronous=NORMAL");
+        // A WAL that grew (a long reader held its start) is cut back once it starts over.
+        execute("PRAGMA journal_size_limit=" + std::to_string(kWalSizeLimit));
         upgradeSchema();
     } catch (...) {
         sqlite3_close(m_db);
         throw;
     }
+    if (sqlite3_open_v2(file.c_str(), &m_healthDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
+                        nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(m_healthDb);
+        m_healthDb = nullptr; // the check says so
+    }
+    startCheckpointer(file);
 }
 
 SqliteStore::~SqliteStore()
 {
-    sqlite3_close(m_db);
+    if (m_checkpointer.joinable()) {
+        {
+            std::lock_guard lock(m_checkpointMutex);
+            m_stopping = true;
+        }
+        m_checkpointWake.notify_all();
+        m_checkpointer.join();
+    }
+    sqlite3_close(m_checkpointDb);
+    for (const auto &[sql, statement] : m_prepared)
+        sqlite3_finalize(statement);
+    sqlite3_close(m_healthDb);
+    sqlite3_close(m_db); // the last connection checkpoints what is left
+}
+
+// The requests' connection checkpoints nothing itself: its commits only wake the thread.
+void SqliteStore::startCheckpointer(const std::filesystem::path &file)
+{
+    // A connection reads the file only when first used: until then it would not know the
+    // file is in WAL mode, and its checkpoints would do nothing.
+    if (sqlite3_open_v2(file.c_str(), &m_checkpointDb,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr)
+            != SQLITE_OK
+        || sqlite3_exec(m_checkpointDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr)
+            != SQLITE_OK) {
+        sqlite3_close(m_checkpointDb);
+        m_checkpointDb = nullptr;
+        return; // the requests' connection checkpoints as SQLite does by default
+    }
+    sqlite3_wal_hook(m_db, &SqliteStore::onCommit, this);
+    m_checkpointer = std::thread([this] { checkpointWhenDue(); });
+}
+
+int SqliteStore::onCommit(void *store, sqlite3 *, const char *, int walPages)
+{
+    auto *self = static_cast<SqliteStore *>(store);
+    bool wake = false;
+    {
+        std::lock_guard lock(self->m_checkpointMutex);
+        self->m_written = true;
+        if (walPages >= kCheckpointPages && !self->m_checkpointDue)
+            wake = self->m_checkpointDue = true;
+    }
+    if (wake)
+        self->m_checkpointWake.notify_one();
+    return SQLITE_OK;
+}
+
+void SqliteStore::checkpointWhenDue()
+{
+    std::unique_lock lock(m_checkpointMutex);
+    while (!m_stopping) {
+        m_checkpointWake.wait_for(lock, kCheckpointAfter,
+                                  [this] { return m_stopping || m_checkpointDue; });
+        if (m_stopping || !(m_checkpointDue || m_written))
+            continue;
+        m_checkpointDue = m_written = false;
+        lock.unlock();
+        // PASSIVE: as much as readers and the writer allow, never waiting for them. Then the
+        // few frames written meanwhile, with the requests' writes held back for that moment:
+        // a checkpoint that never catches up with the writes never lets the WAL start over,
+        // and the file would grow without end.
+        sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                  nullptr);
+        {
+            std::lock_guard writes(m_mutex);
+            sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                      nullptr);
+        }
+        lock.lock();
+    }
+}
+
+sqlite3_stmt *SqliteStore::prepared(const std::string &sql) const
+{
+    const auto found = m_prepared.find(sql);
+    if (found != m_prepared.end())
+        return found->second;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+        != SQLITE_OK)
+        fail(m_db);
+    m_prepared.emplace(sql, statement);
+    return statement;
 }
 
 void SqliteStore::execute(const std::string &sql) const
@@ -240,6 +381,12 @@ void SqliteStore::upgradeSchema()
         }
         if (version < 3)
             execute(createTableSql("sessions", sessionColumns(), kTypes));
+        else
+            for (const std::string &statement :
+                 addedColumnsSql("sessions", sessionColumns(), version, kTypes))
+                execute(statement);
+        for (const std::string &statement : upgradeStepsSql(version))
+            execute(statement);
         if (version < kSchemaVersion) {
             execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
             execute("DELETE FROM schema_version");
@@ -253,22 +400,57 @@ void SqliteStore::upgradeSchema()
     }
 }
 
+void SqliteStore::insertRow(const std::string &id, const std::string &session,
+                            const ReadError &error, const Analysis *a, long long now)
+{
+    const AnalysisRow cells = rowOf(id, session, now, error, a);
+    // insertSql() names the parameters in the columns' order: each column's place is its own.
+    Statement row(m_db, prepared(insertSql()));
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        row.bindAt(static_cast<int>(i) + 1, cells[i]);
+    row.step();
+}
+
 void SqliteStore::insert(const std::string &id, const std::string &session, const ReadError &error,
                          const Analysis *a)
 {
-    const AnalysisRow cells = rowOf(id, session, nowUnix(), error, a);
     std::lock_guard lock(m_mutex);
-    Statement row(m_db, insertSql());
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        row.bind(analysisColumns()[i].name, cells[i]);
-    row.step();
+    insertRow(id, session, error, a, nowUnix());
+}
+
+std::string SqliteStore::insertInSession(const std::string &id, const SessionChoice &session,
+                                         const ReadError &error, const Analysis *a)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction transaction(m_db, prepared("BEGIN IMMEDIATE"), prepared("COMMIT"));
+    const long long now = nowUnix();
+    std::string token;
+    if (!session.sent.empty()) {
+        Statement touch(m_db,
+                        prepared("UPDATE sessions SET last_used_unix = :now "
+                                 "WHERE token = :token"));
+        touch.bind("now", now);
+        touch.bind("token", session.sent);
+        touch.step();
+        if (sqlite3_changes(m_db) > 0)
+            token = session.sent;
+    }
+    if (token.empty()) {
+        Statement made(m_db, prepared(kInsertSession));
+        made.bind("token", session.fresh);
+        made.bind("created_unix", now);
+        made.step();
+        token = session.fresh;
+    }
+    insertRow(id, token, error, a, now);
+    transaction.commit();
+    return token;
 }
 
 void SqliteStore::putSession(const std::string &token)
 {
     std::lock_guard lock(m_mutex);
-    Statement row(m_db,
-                  "INSERT INTO sessions (token, created_unix) VALUES (:token, :created_unix)");
+    Statement row(m_db, prepared(kInsertSession));
     row.bind("token", token);
     row.bind("created_unix", nowUnix());
     row.step();
@@ -277,15 +459,47 @@ void SqliteStore::putSession(const std::string &token)
 bool SqliteStore::hasSession(const std::string &token) const
 {
     std::lock_guard lock(m_mutex);
-    Statement row(m_db, "SELECT 1 FROM sessions WHERE token = :token");
+    Statement row(m_db, prepared("SELECT 1 FROM sessions WHERE token = :token"));
     row.bind("token", token);
     return row.step() == SQLITE_ROW;
+}
+
+std::size_t SqliteStore::deleteInBatches(const std::string &sql, long long before)
+{
+    std::size_t deleted = 0;
+    while (true) {
+        std::lock_guard lock(m_mutex); // taken again for each batch: uploads go on between
+        Statement batch(m_db, prepared(sql));
+        batch.bind("before", before);
+        batch.step();
+        const int changed = sqlite3_changes(m_db);
+        deleted += static_cast<std::size_t>(changed);
+        if (changed == 0)
+            return deleted;
+    }
+}
+
+Expired SqliteStore::removeExpired(long long sessionsUsedBefore,
+                                   std::optional<long long> analysesMadeBefore)
+{
+    const std::string batch = " LIMIT " + std::to_string(kExpiredBatch) + ")";
+    Expired expired;
+    expired.sessions = deleteInBatches("DELETE FROM sessions WHERE token IN (SELECT token FROM "
+                                       "sessions WHERE last_used_unix < :before"
+                                           + batch,
+                                       sessionsUsedBefore);
+    if (analysesMadeBefore)
+        expired.analyses = deleteInBatches("DELETE FROM analyses WHERE id IN (SELECT id FROM "
+                                           "analyses WHERE created_unix < :before"
+                                               + batch,
+                                           *analysesMadeBefore);
+    return expired;
 }
 
 std::optional<StoredAnalysis> SqliteStore::find(const std::string &id) const
 {
     std::lock_guard lock(m_mutex);
-    Statement row(m_db, selectSql());
+    Statement row(m_db, prepared(selectSql()));
     row.bind("id", id);
     if (row.step() == SQLITE_DONE)
         return std::nullopt;
@@ -296,14 +510,18 @@ std::optional<StoredAnalysis> SqliteStore::find(const std::string &id) const
 }
 
 // The file is on this machine: the query needs no deadline of its own beyond the wait for
-// the connection.
+// the connection. It reads the file on a connection of its own, which in WAL mode waits for
+// no write.
 StoreHealth SqliteStore::check(std::chrono::milliseconds timeout) const
 {
-    std::unique_lock lock(m_mutex, timeout);
+    std::unique_lock lock(m_healthMutex, timeout);
     if (!lock.owns_lock())
         return {false, "analyses database: busy for longer than the health check waits"};
+    if (!m_healthDb)
+        return {false, "analyses database: cannot be opened for reading"};
     try {
-        execute("SELECT 1");
+        Statement statement(m_healthDb, "SELECT version FROM schema_version");
+        statement.step();
         return {true, "ok"};
     } catch (const std::exception &e) {
         return {false, e.what()};

@@ -3,18 +3,29 @@
 
 #include "analysis_store.h"
 
+#include <condition_variable>
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace torvel {
 
 // The store in one SQLite database file, the default of one machine: one connection behind
-// a mutex, the file in WAL mode, named parameters only. Besides the layouts from 2 on it
-// upgrades a file of the first layout (error kinds as integers, no version table). The file
-// and its -wal and -shm files are readable by the service's user only (0600), also one that
-// was wider before.
+// a mutex for the requests, its statements prepared once, the file in WAL mode. An upload's
+// session and row go in one transaction. The WAL is checkpointed by a thread of its own on a
+// connection of its own once a thousand pages are written (or a second after the last
+// write), never by a request (which waits at most for the frames written during the
+// checkpoint, so that the WAL starts over); the health check reads on a third. Besides the layouts
+// from 2 on it upgrades a file of the first layout (error kinds as integers, no version table). The
+// file and its -wal and -shm files are readable by the service's user only (0600), also one
+// that was wider before.
 class SqliteStore final : public AnalysisStore
 {
 public:
@@ -28,18 +39,45 @@ public:
     std::optional<StoredAnalysis> find(const std::string &id) const override;
     void putSession(const std::string &token) override;
     bool hasSession(const std::string &token) const override;
+    Expired removeExpired(long long sessionsUsedBefore,
+                          std::optional<long long> analysesMadeBefore) override;
     StoreHealth check(std::chrono::milliseconds timeout) const override;
 
 private:
     void insert(const std::string &id, const std::string &session, const ReadError &error,
                 const Analysis *analysis) override;
+    std::string insertInSession(const std::string &id, const SessionChoice &session,
+                                const ReadError &error, const Analysis *analysis) override;
+    // Under m_mutex: the row's insert itself, made at `now` (seconds since 1970).
+    void insertRow(const std::string &id, const std::string &session, const ReadError &error,
+                   const Analysis *analysis, long long now);
     void execute(const std::string &sql) const;
+    // Under m_mutex: the statement of `sql` on the requests' connection, prepared once.
+    sqlite3_stmt *prepared(const std::string &sql) const;
+    // Runs a DELETE of at most a batch of rows until one deletes none; how many went.
+    std::size_t deleteInBatches(const std::string &sql, long long before);
     // 0 for a new file, 1 for the first layout (no version table), else the table's.
     int schemaVersion() const;
     void upgradeSchema();
+    void startCheckpointer(const std::filesystem::path &file);
+    void checkpointWhenDue();
+    static int onCommit(void *store, sqlite3 *db, const char *name, int walPages);
 
     sqlite3 *m_db = nullptr;
     mutable std::timed_mutex m_mutex;
+    mutable std::unordered_map<std::string, sqlite3_stmt *> m_prepared;
+    // The health check's own read-only connection: it never waits behind the writes.
+    sqlite3 *m_healthDb = nullptr;
+    mutable std::timed_mutex m_healthMutex;
+
+    // The checkpointer and what wakes it.
+    sqlite3 *m_checkpointDb = nullptr;
+    std::mutex m_checkpointMutex;
+    std::condition_variable m_checkpointWake;
+    bool m_checkpointDue = false; // a thousand pages in the WAL
+    bool m_written = false; // a commit since the last checkpoint
+    bool m_stopping = false;
+    std::thread m_checkpointer;
 };
 
 } // namespace torvel

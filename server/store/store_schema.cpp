@@ -82,7 +82,19 @@ const std::vector<Column> kAnalysisColumns = [] {
 const std::vector<Column> kSessionColumns = {
     {"token", T::Text, "PRIMARY KEY", 3},
     {"created_unix", T::Integer, "NOT NULL", 3},
+    {"last_used_unix", T::Integer, "", 5},
 };
+
+const std::vector<Index> kIndexes = {
+    {"sessions_last_used", "sessions", "last_used_unix", 5},
+    {"analyses_created", "analyses", "created_unix", 5},
+};
+
+std::string createIndexSql(const Index &index)
+{
+    return std::string("CREATE INDEX IF NOT EXISTS ") + index.name + " ON " + index.table + " ("
+        + index.column + ")";
+}
 
 std::string columnSql(const Column &c, const StoreTypes &types)
 {
@@ -102,6 +114,11 @@ const std::vector<Column> &analysisColumns()
 const std::vector<Column> &sessionColumns()
 {
     return kSessionColumns;
+}
+
+const std::vector<Index> &indexes()
+{
+    return kIndexes;
 }
 
 const char *StoreTypes::of(ColumnType type) const
@@ -130,10 +147,28 @@ std::string createTableSql(const std::string &table, const std::vector<Column> &
 
 std::vector<std::string> addedColumnsSql(int version, const StoreTypes &types)
 {
+    return addedColumnsSql("analyses", kAnalysisColumns, version, types);
+}
+
+std::vector<std::string> addedColumnsSql(const std::string &table,
+                                         const std::vector<Column> &columns, int version,
+                                         const StoreTypes &types)
+{
     std::vector<std::string> statements;
-    for (const Column &c : kAnalysisColumns)
+    for (const Column &c : columns)
         if (c.since > version)
-            statements.push_back("ALTER TABLE analyses ADD COLUMN " + columnSql(c, types));
+            statements.push_back("ALTER TABLE " + table + " ADD COLUMN " + columnSql(c, types));
+    return statements;
+}
+
+std::vector<std::string> upgradeStepsSql(int version)
+{
+    std::vector<std::string> statements;
+    if (version < 5)
+        statements.emplace_back("UPDATE sessions SET last_used_unix = created_unix");
+    for (const Index &index : kIndexes)
+        if (index.since > version)
+            statements.push_back(createIndexSql(index));
     return statements;
 }
 

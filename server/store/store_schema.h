@@ -18,6 +18,8 @@ namespace torvel {
 // from the analyses of older files: those may hold tokens that clients chose themselves).
 // Version 4 adds the route's details (estimated time, climbs, splits, map, reverse figures):
 // a row kept before has them NULL, and reads back as an analysis without details.
+// Version 5 adds each session's last use (a session kept before takes its creation as its
+// last use), and the indexes that find expired sessions and old analyses without a scan.
 // Version 6 keeps the splits with their start, their own elapsed time and the running total
 // (split_list; the splits of a row kept before are read from splits, whose elapsed time was
 // the running total), and the places along the way with their names.
@@ -90,6 +92,16 @@ constexpr std::size_t kAnalysisColumnCount = static_cast<std::size_t>(AnalysisCo
 const std::vector<Column> &analysisColumns();
 const std::vector<Column> &sessionColumns();
 
+// An index of one table on one column.
+struct Index
+{
+    const char *name;
+    const char *table;
+    const char *column;
+    int since; // the layout that added it
+};
+const std::vector<Index> &indexes();
+
 // An engine's names for the column types.
 struct StoreTypes
 {
@@ -105,6 +117,14 @@ std::string createTableSql(const std::string &table, const std::vector<Column> &
                            const StoreTypes &types);
 // ALTER TABLE analyses ADD COLUMN for each column added after layout `version`.
 std::vector<std::string> addedColumnsSql(int version, const StoreTypes &types);
+// The same for `table` with `columns`.
+std::vector<std::string> addedColumnsSql(const std::string &table,
+                                         const std::vector<Column> &columns, int version,
+                                         const StoreTypes &types);
+// What an upgrade from layout `version` (0 for a new database) makes beyond the tables and
+// their added columns: the sessions' last use from their creation, and the indexes added
+// after it (CREATE INDEX).
+std::vector<std::string> upgradeStepsSql(int version);
 // The analyses' column names of layout `version`, each after `prefix`, comma-separated.
 std::string analysisColumnList(const std::string &prefix, int version = kSchemaVersion);
 

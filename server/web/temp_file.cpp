@@ -2,21 +2,22 @@
 #include "temp_file.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include <stdlib.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace torvel {
 
-TempFile::TempFile(const std::filesystem::path &folder)
+TempFile::TempFile(const std::filesystem::path &folder, const std::string &prefix)
 {
-    std::string pattern = (folder / "upload-XXXXXX").string();
+    std::string pattern = (folder / (prefix + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    m_fd = mkstemp(name.data());
+    m_fd = mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0)
         throw std::system_error(errno, std::generic_category(), "mkstemp " + pattern);
     m_path = name.data();

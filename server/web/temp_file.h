@@ -3,15 +3,17 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 
 namespace torvel {
 
-// A new, empty, private file (mode 0600) in `folder`, removed when the owner goes away.
-// Throws std::system_error when it cannot be created.
+// A new, empty, private file (mode 0600) in `folder`, its name `prefix` and six random
+// characters, removed when the owner goes away. Throws std::system_error when it cannot be
+// created.
 class TempFile
 {
 public:
-    explicit TempFile(const std::filesystem::path &folder);
+    explicit TempFile(const std::filesystem::path &folder, const std::string &prefix = "upload-");
     ~TempFile();
     TempFile(const TempFile &) = delete;
     TempFile &operator=(const TempFile &) = delete;

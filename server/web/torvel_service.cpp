@@ -7,21 +7,26 @@
 #include "assets.h"
 #include "http_server.h"
 #include "message_pages.h"
+#include "metrics.h"
 #include "pages.h"
 #include "pdf_report.h"
 #include "random_token.h"
 #include "request_log.h"
 #include "request_rules.h"
 #include "service_paths.h"
+#include "spill_writer.h"
+#include "store_row.h"
 #include "tile_cache.h"
 #include "upload_receiver.h"
-#include "work_pool.h"
+#include "upload_space.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace torvel {
 namespace {
@@ -29,6 +34,7 @@ namespace {
 constexpr const char *kHtmlType = "text/html; charset=utf-8";
 constexpr const char *kSessionCookie = "torvel_session";
 constexpr const char *kHealthPath = "/healthz";
+constexpr const char *kMetricsPath = "/metrics";
 // How long the health check's trivial query may take before the store counts as down.
 constexpr std::chrono::milliseconds kHealthTimeout {1000};
 
@@ -48,16 +54,21 @@ Response storeDown()
     return res;
 }
 
-// A folder for the service's user alone, also when it was there before with a wider mode.
-void makePrivateFolder(const std::filesystem::path &folder)
+// A failure of the service's own in keeping an upload: nothing was stored, the upload may
+// be sent again.
+Response uploadNotKept()
 {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!ec)
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace, ec);
-    if (ec)
-        throw std::runtime_error("cannot create " + folder.string() + ": " + ec.message());
+    Response res = htmlResponse(503, uploadNotKeptPage());
+    res.addHeader("Retry-After", "5");
+    return res;
+}
+
+// Every upload's bytes held are taken: a busy service, the upload may come again.
+Response noUploadSpace()
+{
+    Response res = htmlResponse(503, statusMessagePage(503));
+    res.addHeader("Retry-After", "5");
+    return res;
 }
 
 // The id of an address's query when it is one of ours; "" otherwise (then: 404).
@@ -83,11 +94,14 @@ std::string headerSafe(std::string text)
 struct TorvelService::Impl
 {
     explicit Impl(ServiceConfig c);
+    ~Impl();
 
     class TrackUpload;
 
-    void removeStaleUploads() const;
+    void describeMetrics();
     void routes();
+    // Removes expired sessions and old analyses every housekeepingEvery until the end.
+    void keepHouse();
     // A route's handler: one of the methods below.
     HttpServer::Handler on(Response (Impl::*method)(const Request &));
 
@@ -101,16 +115,19 @@ struct TorvelService::Impl
     Response serveHome(const Request &req);
     // The upload's track once its body is read: on the work pool.
     Response receiveUpload(const Request &req, const FormRead &form, UploadReceiver &receiver);
-    // The request's session token when the service issued it, else a new one, stored.
-    std::string sessionFor(const Request &req);
+    // The session an upload goes into: the one the client sent when the service issued it.
+    static SessionChoice sessionChoiceFor(const Request &req);
     Response serveAnswer(const Request &req);
     Response serveResult(const Request &req);
     Response servePdf(const Request &req);
     Response serveJson(const Request &req);
     Response serveAsset(const Request &req);
     Response serveHealth(const Request &req);
+    Response serveMetrics(const Request &req);
     // Logs a change of the store's health; the first report is logged when it is bad.
     void noteHealth(const StoreHealth &health);
+    // The same for the uploads' part of the health check: problem empty when healthy.
+    void noteUploads(const std::optional<std::string> &problem);
 
     // What the store keeps under the request's id, if it is one of ours.
     std::optional<StoredAnalysis> storedFor(const Request &req) const;
@@ -122,20 +139,42 @@ struct TorvelService::Impl
     void applyTerrain(Track &track, const FormRead &form) const;
 
     ServiceConfig config;
-    std::filesystem::path uploadDir;
+    // Both outlive the engine: the uploads it lets go hand their files to the writer.
+    std::unique_ptr<UploadSpace> uploads;
+    std::unique_ptr<SpillWriter> spill;
     std::unique_ptr<TileCache> terrain; // none without --dem; shared by every worker
     std::unique_ptr<AnalysisStore> store; // outlives the engine, whose threads use it
     HttpServer http;
     std::mutex healthMutex;
     std::optional<bool> healthy; // as last logged
+    bool uploadsHealthy = true; // as last logged
+    std::mutex housekeepingMutex;
+    std::condition_variable housekeepingWake;
+    bool stopping = false;
+    std::thread housekeeper; // joined before the store goes
 };
 
-// The program's upload route: the field's bytes go to a temporary file as they arrive.
+// The program's upload route: the field's bytes are kept as they arrive (upload_receiver.h).
 class TorvelService::Impl::TrackUpload final : public FormUpload
 {
 public:
-    explicit TrackUpload(Impl &service) : m_service(service), m_receiver(service.uploadDir) { }
+    // declared: the body's Content-Length, which the admission hook has checked.
+    TrackUpload(Impl &service, std::size_t declared)
+        : m_service(service),
+          m_receiver(*service.uploads, *service.spill, declared),
+          m_declared(declared)
+    { }
+    std::optional<Response> refusal() override
+    {
+        if (!m_service.uploads->hasRoomFor(m_declared)) {
+            m_service.http.metrics().add("torvel_upload_failures_total",
+                                         Metrics::label("kind", "no_space"));
+            return noUploadSpace();
+        }
+        return std::nullopt;
+    }
     void write(const char *data, std::size_t size) override { m_receiver.write(data, size); }
+    bool ready(const std::function<void()> &resume) override { return m_receiver.ready(resume); }
     Response answer(const Request &req, const FormRead &form) override
     {
         return m_service.receiveUpload(req, form, m_receiver);
@@ -144,15 +183,15 @@ public:
 private:
     Impl &m_service;
     UploadReceiver m_receiver;
+    std::size_t m_declared;
 };
 
 TorvelService::Impl::Impl(ServiceConfig c) : config(std::move(c)), http(config.limits)
 {
     // Analyses and session tokens are for the service's own user only.
     makePrivateFolder(config.dataDir);
-    uploadDir = config.dataDir / "uploads";
-    makePrivateFolder(uploadDir);
-    removeStaleUploads();
+    uploads = std::make_unique<UploadSpace>(config.dataDir, config.uploadSpaceBytes);
+    spill = std::make_unique<SpillWriter>(config.spillThreads);
     if (config.terrainDir) {
         terrain
             = std::make_unique<TileCache>(*config.terrainDir, config.terrainCacheTiles, config.log);
@@ -162,26 +201,61 @@ TorvelService::Impl::Impl(ServiceConfig c) : config(std::move(c)), http(config.l
                        + (config.terrainUse == TerrainUse::Always ? "every segment"
                                                                   : "segments without them"));
     }
-    // Every handler runs on one of the work pool's threads and holds one connection at a
-    // time; the engine's own thread never uses the store.
+    // Every handler runs on one of the pools' threads and holds one connection at a time;
+    // the connection threads never use the store.
     store = openStore(config.store.value_or(defaultStoreLocation(config.dataDir)),
-                      workPoolThreads(config.limits.workers));
+                      http.handlerThreads());
     noteHealth(store->check(kHealthTimeout));
+    describeMetrics();
     routes();
+    housekeeper = std::thread([this] { keepHouse(); });
 }
 
-// Files of uploads that a crash left behind. Only old ones: another instance serving the same
-// folder may be receiving an upload right now.
-void TorvelService::Impl::removeStaleUploads() const
+TorvelService::Impl::~Impl()
 {
-    std::error_code ec;
-    const auto dayAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
-    for (const auto &entry : std::filesystem::directory_iterator(uploadDir, ec)) {
-        std::error_code entryError;
-        if (entry.path().filename().string().rfind("upload-", 0) == 0
-            && entry.last_write_time(entryError) < dayAgo && !entryError)
-            std::filesystem::remove(entry.path(), entryError);
+    {
+        std::lock_guard lock(housekeepingMutex);
+        stopping = true;
     }
+    housekeepingWake.notify_all();
+    housekeeper.join();
+}
+
+void TorvelService::Impl::keepHouse()
+{
+    std::unique_lock lock(housekeepingMutex);
+    while (
+        !housekeepingWake.wait_for(lock, config.housekeepingEvery, [this] { return stopping; })) {
+        lock.unlock();
+        const long long now = nowUnix();
+        std::optional<long long> analysesBefore;
+        if (config.keepAnalyses)
+            analysesBefore = now - config.keepAnalyses->count();
+        try {
+            const Expired expired
+                = store->removeExpired(now - config.sessionIdle.count(), analysesBefore);
+            if ((expired.sessions > 0 || expired.analyses > 0) && config.log)
+                config.log("removed " + std::to_string(expired.sessions) + " expired sessions and "
+                           + std::to_string(expired.analyses) + " old analyses");
+        } catch (const StoreUnavailable &e) {
+            noteHealth({false, e.what()});
+        } catch (const std::exception &e) {
+            if (config.log)
+                config.log(std::string("removing expired rows failed: ") + e.what());
+        }
+        lock.lock();
+    }
+}
+
+void TorvelService::Impl::describeMetrics()
+{
+    Metrics &m = http.metrics();
+    m.histogram("torvel_analysis_duration_seconds",
+                "Reading and rating an upload's track, from its body's end to its row.",
+                Metrics::secondsBuckets());
+    m.counter("torvel_store_errors_total", "Calls of the store that failed, by kind.");
+    m.counter("torvel_upload_failures_total",
+              "Uploads the service could not keep (answered 503 or 507), by kind.");
 }
 
 HttpServer::Handler TorvelService::Impl::on(Response (Impl::*method)(const Request &))
@@ -190,6 +264,7 @@ HttpServer::Handler TorvelService::Impl::on(Response (Impl::*method)(const Reque
         try {
             return (this->*method)(req);
         } catch (const StoreUnavailable &e) {
+            http.metrics().add("torvel_store_errors_total", Metrics::label("kind", "unavailable"));
             noteHealth({false, e.what()});
             return storeDown();
         }
@@ -204,18 +279,26 @@ void TorvelService::Impl::routes()
         [this](const Request &req, const std::string &what) { return failurePage(req, what); });
     http.setLogger([this](const std::string &method, const std::string &path, int status,
                           double ms) { log(method, path, status, ms); });
+    http.setNotice([this](const std::string &line) {
+        if (config.log)
+            config.log(line);
+    });
 
-    http.get("/", on(&Impl::serveHome));
+    http.get("/", on(&Impl::serveHome), Lane::Quick);
     http.postForm(paths::route(paths::kUpload), std::string(paths::kUploadField),
-                  [this](const Request &) { return std::make_unique<TrackUpload>(*this); },
+                  [this](const Request &head) {
+                      return std::make_unique<TrackUpload>(
+                          *this, std::strtoull(head.header("Content-Length").c_str(), nullptr, 10));
+                  },
                   {std::string(paths::kTerrainField)});
     http.get(paths::route(paths::kAnswer), on(&Impl::serveAnswer));
     http.get(paths::route(paths::kResult), on(&Impl::serveResult));
     http.get(paths::route(paths::kPdf), on(&Impl::servePdf));
     http.get(paths::route(paths::kJson), on(&Impl::serveJson));
-    http.get(kHealthPath, on(&Impl::serveHealth));
+    http.get(kHealthPath, on(&Impl::serveHealth), Lane::Quick);
+    http.get(kMetricsPath, on(&Impl::serveMetrics), Lane::Quick);
     http.get(R"(/iestilos\.css|/jom_e/[a-z_-]+\.gif|/resultado\.js|/leaflet/leaflet\.(js|css))",
-             on(&Impl::serveAsset));
+             on(&Impl::serveAsset), Lane::Quick);
 }
 
 // Checks that must come before the body is read.
@@ -246,9 +329,9 @@ Response TorvelService::Impl::failurePage(const Request &req, const std::string 
 void TorvelService::Impl::log(const std::string &method, const std::string &path, int status,
                               double ms) const
 {
-    // A balancer asks every few seconds: a healthy answer is not worth a line; a change of
-    // the store's health is logged by noteHealth.
-    if (path == kHealthPath && status == 200)
+    // A balancer and a scraper ask every few seconds: a good answer is not worth a line; a
+    // change of the store's health is logged by noteHealth.
+    if ((path == kHealthPath || path == kMetricsPath) && status == 200)
         return;
     if (config.log)
         config.log(requestLogLine(method, path, status, ms));
@@ -270,40 +353,53 @@ void TorvelService::Impl::applyTerrain(Track &track, const FormRead &form) const
 }
 
 // The program's upload: the track is read and rated (or its fault kept) under a new id, and
-// the client is sent to the answer page with its session cookie.
+// the client is sent to the answer page with its session cookie. A failure of the service's
+// own stores nothing: 507 for a full disk, else 503, and the health check shows it.
 Response TorvelService::Impl::receiveUpload(const Request &req, const FormRead &form,
                                             UploadReceiver &receiver)
 {
+    const auto begun = std::chrono::steady_clock::now();
     // Finished first in every case, so that the kept file is gone before any answer goes out.
     // A gzip upload's decoded size is bounded as the upload's own is.
-    ReadLimits limits;
+    ReadLimits limits = uploadReadLimits();
     limits.maxDecodedBytes = config.limits.maxBodyBytes;
     ReadResult read = receiver.finish(form, limits);
     if (form.outcome == FormOutcome::TooLarge)
         return htmlResponse(413, uploadTooLargePage(config.limits.maxBodyBytes));
     if (form.outcome == FormOutcome::Lost)
         return Response(400); // the client went away or stopped sending
-    if (receiver.diskFull())
-        return htmlResponse(507, noRoomPage());
+    if (receiver.failure() != UploadReceiver::Failure::None) {
+        const bool full = receiver.failure() == UploadReceiver::Failure::DiskFull;
+        http.metrics().add("torvel_upload_failures_total",
+                           Metrics::label("kind", full ? "disk_full" : "not_kept"));
+        if (config.log)
+            config.log("an upload could not be kept: " + receiver.failureDetail());
+        if (full)
+            return htmlResponse(507, noRoomPage());
+        return uploadNotKept();
+    }
 
-    std::string session, id;
+    std::string session;
+    const std::string id = newToken();
     try {
-        session = sessionFor(req);
-        id = newToken();
-        if (read.track) {
+        if (read.track)
             applyTerrain(*read.track, form);
-            store->putAnalysis(id, session, analyseTrack(*read.track));
-        } else {
-            store->putError(id, session, read.error);
-        }
+        session = read.track
+            ? store->putAnalysis(id, sessionChoiceFor(req), analyseTrack(*read.track))
+            : store->putError(id, sessionChoiceFor(req), read.error);
     } catch (const StoreFull &e) {
+        http.metrics().add("torvel_store_errors_total", Metrics::label("kind", "full"));
         if (config.log)
             config.log("no room to store an upload: " + std::string(e.what()));
         return htmlResponse(507, noRoomPage());
     } catch (const StoreUnavailable &e) {
+        http.metrics().add("torvel_store_errors_total", Metrics::label("kind", "unavailable"));
         noteHealth({false, e.what()});
         return storeDown();
     }
+    http.metrics().observe(
+        "torvel_analysis_duration_seconds", {},
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count());
 
     const std::string location = paths::withId(paths::kAnswer, id);
     Response res = htmlResponse(302, redirectPage(location));
@@ -315,14 +411,13 @@ Response TorvelService::Impl::receiveUpload(const Request &req, const FormRead &
 
 // A token only counts when the service issued it: one a client made up (a link that fixes a
 // victim's session, say) gets a new one.
-std::string TorvelService::Impl::sessionFor(const Request &req)
+SessionChoice TorvelService::Impl::sessionChoiceFor(const Request &req)
 {
-    std::string sent = req.cookie(kSessionCookie);
-    if (isToken(sent) && store->hasSession(sent))
-        return sent;
-    std::string issued = newToken();
-    store->putSession(issued);
-    return issued;
+    SessionChoice choice;
+    if (std::string sent = req.cookie(kSessionCookie); isToken(sent))
+        choice.sent = std::move(sent);
+    choice.fresh = newToken();
+    return choice;
 }
 
 // The answer page the program reads the result's addresses from: only for the session that
@@ -381,13 +476,30 @@ Response TorvelService::Impl::serveAsset(const Request &req)
     return res;
 }
 
+// The store answers and an upload's file can be made, and no failure of ours is recent.
 Response TorvelService::Impl::serveHealth(const Request &)
 {
-    const StoreHealth health = store->check(kHealthTimeout);
+    StoreHealth health = store->check(kHealthTimeout);
     noteHealth(health);
+    if (health.ok) {
+        const auto problem = uploads->problem();
+        noteUploads(problem);
+        if (problem)
+            health = {false, *problem};
+    }
     Response res = health.ok ? Response(200) : Response(storeDown());
     if (health.ok)
         res.setContent("ok", "text/plain; charset=utf-8");
+    res.addHeader("Cache-Control", "no-store");
+    return res;
+}
+
+// For Prometheus to scrape each instance (docs/deploy.md); the shipped nginx site does not
+// pass it on.
+Response TorvelService::Impl::serveMetrics(const Request &)
+{
+    Response res;
+    res.setContent(http.metrics().text(), "text/plain; version=0.0.4; charset=utf-8");
     res.addHeader("Cache-Control", "no-store");
     return res;
 }
@@ -403,6 +515,17 @@ void TorvelService::Impl::noteHealth(const StoreHealth &health)
     if (config.log)
         config.log(health.ok ? std::string("store answers again")
                              : "store unavailable: " + health.detail);
+}
+
+void TorvelService::Impl::noteUploads(const std::optional<std::string> &problem)
+{
+    std::lock_guard lock(healthMutex);
+    if (uploadsHealthy == !problem)
+        return;
+    uploadsHealthy = !problem;
+    if (config.log)
+        config.log(problem ? "uploads cannot be kept: " + *problem
+                           : std::string("uploads can be kept again"));
 }
 
 std::optional<StoredAnalysis> TorvelService::Impl::storedFor(const Request &req) const

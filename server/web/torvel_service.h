@@ -7,6 +7,7 @@
 #include "store_location.h"
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +24,17 @@ struct ServiceConfig
     // upload: a Content-Length above it is refused from the head. limits.workers also sizes
     // the store's connections, one for each thread that answers requests.
     HttpLimits limits;
+    // What the uploads being received may hold in all, in memory and in files
+    // (upload_space.h).
+    std::size_t uploadSpaceBytes = std::size_t {512} << 20;
+    // Threads that write the uploads too large for memory to their files.
+    std::size_t spillThreads = 2;
+    // A session not used by an upload for this long is removed; analyses older than
+    // keepAnalyses too, when it is set (none: kept for ever). Both looked for every
+    // housekeepingEvery, in the background.
+    std::chrono::seconds sessionIdle = std::chrono::hours(24 * 30);
+    std::optional<std::chrono::seconds> keepAnalyses;
+    std::chrono::milliseconds housekeepingEvery = std::chrono::hours(1);
     std::function<void(const std::string &line)> log; // one line per request; none if empty
     // A folder of SRTM height tiles (server/terrain); none: no terrain model. Which segments
     // take its heights (an upload may ask for every one), and how many tiles stay in memory.
@@ -33,8 +45,9 @@ struct ServiceConfig
 };
 
 // The Torvel web service: routes, uploads, storage. Connections wait on the HTTP engine's
-// own thread; the handlers run on its work pool (http_server.h), so several uploads are read
-// and rated at once and a slow client holds no thread.
+// connection threads; the handlers run on its work pool (http_server.h), so several uploads
+// are read and rated at once and a slow client holds no thread; the health check and the
+// pages held in memory run beside them on its quick routes.
 class TorvelService
 {
 public:

@@ -98,6 +98,34 @@ for _ in 1 2 3; do
 done
 [ "$(count '^GET ' "$work/closing.out")" -gt "$before" ] || fail "no GET reached the closing instance"
 
+echo "the instances' metrics are not reached through nginx"
+start_nginx "$instance"
+code=$(curl -s -o /dev/null -w '%{http_code}' --max-time 60 "http://$instance/metrics")
+[ "$code" = 200 ] || fail "the instance answers its metrics $code"
+code=$(curl -s -o /dev/null -w '%{http_code}' --max-time 60 "http://127.0.0.1:$port/metrics")
+[ "$code" = 404 ] || fail "/metrics through nginx answered $code, not 404"
+
+echo "a client's uploads beyond its rate are answered 429"
+start_nginx --uploads-per-second 1 "$instance"
+codes=()
+for _ in 1 2 3 4 5 6 7 8; do
+  codes+=("$(upload -F "fichero=@$root/samples/vuelta.gpx")")
+done
+printf '%s\n' "${codes[@]}" | grep -q '^429$' || fail "eight uploads at once answered ${codes[*]}"
+printf '%s\n' "${codes[@]}" | grep -q '^302$' || fail "none of eight uploads taken: ${codes[*]}"
+
+echo "a client's connections beyond its bound are answered 429"
+start_nginx --connections-per-client 1 "$instance"
+head -c $((1 << 20)) /dev/zero >"$work/1MiB"
+curl -s -o /dev/null --max-time 60 --limit-rate 64k -H 'Expect:' \
+  -H 'Content-Type: multipart/form-data; boundary=x' --data-binary "@$work/1MiB" \
+  "http://127.0.0.1:$port/prebabel_e.asp" &
+slow=$!
+await 30 bash -c '[ "$(curl -s -o /dev/null -w "%{http_code}" "$1")" = 429 ]' _ \
+  "http://127.0.0.1:$port/" || fail "a second connection beside an upload in progress was served"
+kill "$slow" 2>/dev/null || true
+wait "$slow" 2>/dev/null || true
+
 echo "uploads up to 64 MiB pass, one byte more does not"
 start_nginx "$instance"
 head -c $((64 << 20)) /dev/zero >"$work/64MiB"

@@ -15,6 +15,11 @@ trap 'rm -rf "$work"' EXIT
 grep -q '^ExecStart=/usr/bin/torvel-server ' "$units/torvel-server.service" \
   || fail "torvel-server.service does not start /usr/bin/torvel-server"
 for unit in torvel-server.service torvel-server@.service; do
+  # systemd's default soft limit of 1 024 descriptors stops the service at a few hundred
+  # clients.
+  grep -q '^LimitNOFILE=65536$' "$units/$unit" || fail "$unit sets no LimitNOFILE=65536"
+done
+for unit in torvel-server.service torvel-server@.service; do
   sed "s|^ExecStart=/usr/bin/torvel-server |ExecStart=$server |" "$units/$unit" >"$work/$unit"
 done
 for unit in torvel-server.service torvel-server@8701.service; do

@@ -7,12 +7,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,7 +57,8 @@ const char *serverExecutable()
 }
 
 LocalService::LocalService(const std::vector<std::string> &args,
-                           const std::filesystem::path &dataDir, ServiceLog log)
+                           const std::filesystem::path &dataDir, ServiceLog log,
+                           long maxDescriptors)
 {
     if (dataDir.empty()) {
         m_scratch = std::make_unique<ScratchDir>();
@@ -75,14 +79,21 @@ LocalService::LocalService(const std::vector<std::string> &args,
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
-    const int discard
-        = log == ServiceLog::Discarded ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    int discard = -1;
+    if (log == ServiceLog::Discarded)
+        discard = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    else if (log == ServiceLog::Kept)
+        discard = ::open((m_logDir.path() / "stderr").c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const rlimit descriptors {rlim_t(maxDescriptors), rlim_t(maxDescriptors)};
     m_pid = ::fork();
     if (m_pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives its owner's process
         ::dup2(out[1], STDOUT_FILENO);
         if (discard >= 0)
             ::dup2(discard, STDERR_FILENO);
+        if (maxDescriptors > 0)
+            ::setrlimit(RLIMIT_NOFILE, &descriptors);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -131,6 +142,12 @@ int LocalService::stopWith(int signal)
     ::waitpid(m_pid, &status, 0);
     m_reaped = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string LocalService::log() const
+{
+    std::ifstream in(m_logDir.path() / "stderr", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 long LocalService::peakMemoryKiB() const

@@ -18,8 +18,9 @@ namespace torvel::test {
 // The torvel-server of this build.
 const char *serverExecutable();
 
-// Where the child's standard error (its request log) goes.
-enum class ServiceLog { Shown, Discarded };
+// Where the child's standard error (its request log) goes: this process's, nowhere, or a
+// file that LocalService::log() reads.
+enum class ServiceLog { Shown, Discarded, Kept };
 
 // torvel-server on 127.0.0.1 and any free port, the one its start-up line names, with a
 // data folder; stopped (SIGTERM, then SIGKILL should it not end) when the owner goes away,
@@ -28,10 +29,12 @@ class LocalService
 {
 public:
     // Started as `torvel-server --listen 127.0.0.1:0 --data FOLDER args...`; dataDir empty:
-    // a scratch folder of its own, removed at the end. Waits up to 30 s for the start-up line.
+    // a scratch folder of its own, removed at the end. maxDescriptors: the child's limit of
+    // open descriptors, soft and hard (0: as this process's). Waits up to 30 s for the
+    // start-up line.
     explicit LocalService(const std::vector<std::string> &args = {},
                           const std::filesystem::path &dataDir = {},
-                          ServiceLog log = ServiceLog::Shown);
+                          ServiceLog log = ServiceLog::Shown, long maxDescriptors = 0);
     ~LocalService();
     LocalService(const LocalService &) = delete;
     LocalService &operator=(const LocalService &) = delete;
@@ -42,6 +45,8 @@ public:
     pid_t pid() const { return m_pid; }
     // The child's peak resident memory so far (VmHWM), in KiB; -1 when unknown.
     long peakMemoryKiB() const;
+    // What the child wrote on its standard error so far, with ServiceLog::Kept.
+    std::string log() const;
 
     void signal(int signal) const;
     // Sends the signal (0: none) and waits for the child's end: its exit status, -1 when a
@@ -50,6 +55,7 @@ public:
 
 private:
     std::unique_ptr<ScratchDir> m_scratch;
+    ScratchDir m_logDir;
     std::filesystem::path m_dataDir;
     pid_t m_pid = -1;
     bool m_reaped = false;

@@ -22,6 +22,16 @@ TEST_P(Admission, DecidesBeforeTheBodyIsRead)
     EXPECT_EQ(admissionStatus(GetParam().head, 1000), GetParam().status);
 }
 
+// Every Transfer-Encoding line counts, not the first one alone.
+TEST(RequestHead, JoinsEveryTransferEncodingLine)
+{
+    Request req;
+    req.headers
+        = {{"Transfer-Encoding", "identity"}, {"Host", "x"}, {"transfer-encoding", "chunked"}};
+    EXPECT_EQ(requestHeadOf(req).transferEncoding, "identity, chunked");
+    EXPECT_EQ(admissionStatus(requestHeadOf(req), 1000), 400);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Heads, Admission,
     testing::Values(
@@ -33,6 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
         AdmissionCase {"post_chunked", {"POST", "HTTP/1.1", "", "chunked", {}}, 411},
         AdmissionCase {
             "post_chunked_with_length", {"POST", "HTTP/1.1", "", "Chunked", {"10"}}, 411},
+        AdmissionCase {"post_identity", {"POST", "HTTP/1.1", "", "identity", {"10"}}, 400},
+        AdmissionCase {"get_identity", {"GET", "HTTP/1.1", "", "identity", {}}, 400},
+        AdmissionCase {"get_chunked", {"GET", "HTTP/1.1", "", " Chunked ", {}}, 411},
+        AdmissionCase {"get_codings_list", {"GET", "HTTP/1.1", "", "gzip, chunked", {}}, 400},
+        AdmissionCase {"get_two_lines", {"GET", "HTTP/1.1", "", "identity, chunked", {}}, 400},
+        AdmissionCase {"get_chunked_twice", {"GET", "HTTP/1.1", "", "chunked, chunked", {}}, 400},
         AdmissionCase {"post_length_not_a_number", {"POST", "HTTP/1.1", "", "", {"12abc"}}, 400},
         AdmissionCase {"post_negative_length", {"POST", "HTTP/1.1", "", "", {"-5"}}, 400},
         AdmissionCase {"post_length_list", {"POST", "HTTP/1.1", "", "", {"10, 10"}}, 400},

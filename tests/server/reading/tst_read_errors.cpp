@@ -248,6 +248,25 @@ TEST_P(LengthLimit, refusesARouteLongerThanTheLimit)
     EXPECT_TRUE(readTrack(file.path(), {}, limits).track);
 }
 
+// Few points over a long way would cost as a long route of many: beyond lengthFreeKm a route
+// may be lengthPerPointKm longer for each point, at the bound and one past it.
+TEST(ReadErrors, refusesARouteLongerThanItsPointsAllow)
+{
+    // Three points a degree of latitude apart: 222.4 km.
+    ScratchFile file("<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"1\"/><trkpt lat=\"2\" "
+                     "lon=\"1\"/><trkpt lat=\"3\" lon=\"1\"/></trkseg></trk></gpx>");
+    ReadLimits limits;
+    limits.lengthFreeKm = 100;
+    limits.lengthPerPointKm = 40.8; // 100 + 3 * 40.8 = 222.4 km
+    EXPECT_TRUE(readTrack(file.path(), {}, limits).track);
+    limits.lengthPerPointKm = 40.7;
+    const ReadResult refused = readTrack(file.path(), {}, limits);
+    EXPECT_FALSE(refused.track);
+    EXPECT_EQ(refused.error.kind, ReadError::Kind::TooLong);
+    EXPECT_NE(refused.error.message.find("40,7 km por punto"), std::string::npos)
+        << refused.error.message;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, LengthLimit,
     testing::Values(

@@ -7,6 +7,7 @@
 #include "same_analysis.h"
 #include "scratch_dir.h"
 #include "sqlite_store.h"
+#include "store_row.h"
 #include "store_schema.h"
 #include "throwaway_cluster.h"
 
@@ -342,8 +343,9 @@ TEST_P(StoreTest, KeepsKindsByNameAndSaysItsVersion)
 }
 
 // A database that this store made, cut back to an older layout: without where the heights
-// came from below version 7, without the route's details below version 4, without the
-// sessions table below version 3.
+// came from below version 7, without the splits' list and the places below version 6, without
+// the sessions' last use and the indexes below version 5, without the route's details below
+// version 4, without the sessions table below version 3.
 void cutBackToLayout(const Database &db, int version)
 {
     const char *details[] = {"estimated_time_s",
@@ -369,6 +371,11 @@ void cutBackToLayout(const Database &db, int version)
     if (version < 6)
         for (const char *column : {"split_list", "places", "place_names"})
             db.run(std::string("ALTER TABLE analyses DROP COLUMN ") + column);
+    if (version < 5) {
+        for (const Index &index : indexes())
+            db.run(std::string("DROP INDEX ") + index.name);
+        db.run("ALTER TABLE sessions DROP COLUMN last_used_unix");
+    }
     if (version < 4)
         for (const char *column : details)
             db.run(std::string("ALTER TABLE analyses DROP COLUMN ") + column);
@@ -518,6 +525,70 @@ TEST_P(StoreTest, KnowsTheSessionsItIssued)
     EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {kVersion});
 }
 
+// An upload's session goes with its row: the one sent, when the store issued it, marked used
+// now; else a new one, made in the same transaction.
+TEST_P(StoreTest, KeepsAnUploadWithItsSession)
+{
+    const auto store = db().open();
+    const std::string first = freshToken();
+    EXPECT_EQ(store->putAnalysis("a1", SessionChoice {"", first}, sample("x")), first);
+    EXPECT_TRUE(store->hasSession(first));
+    db().run("UPDATE sessions SET last_used_unix = 100");
+    EXPECT_EQ(
+        store->putError("e1", SessionChoice {first, freshToken()}, {ReadError::Kind::Io, "x", 0}),
+        first);
+    EXPECT_EQ(db().rows("SELECT count(*) AS v FROM sessions"), Rows {"1"});
+    EXPECT_EQ(db().rows("SELECT count(*) AS v FROM sessions WHERE last_used_unix > 1700000000"),
+              Rows {"1"});
+    const std::string unknown = freshToken(), fresh = freshToken();
+    EXPECT_EQ(store->putAnalysis("a2", SessionChoice {unknown, fresh}, sample("y")), fresh);
+    EXPECT_FALSE(store->hasSession(unknown));
+    EXPECT_EQ(store->find("a2")->session, fresh);
+    EXPECT_EQ(store->find("e1")->session, first);
+    // A row that cannot be kept (its id taken) keeps no new session either.
+    const std::string lost = freshToken();
+    EXPECT_THROW(store->putAnalysis("a1", SessionChoice {"", lost}, sample("z")),
+                 std::runtime_error);
+    EXPECT_FALSE(store->hasSession(lost));
+}
+
+// Expired sessions and old analyses go, a batch at a time, and nothing younger.
+TEST_P(StoreTest, RemovesExpiredSessionsAndOldAnalyses)
+{
+    const auto store = db().open();
+    const int sessions = AnalysisStore::kExpiredBatch + 5; // more than one batch
+    for (int i = 0; i < sessions; ++i)
+        store->putSession(freshToken());
+    store->putAnalysis("a1", "s1", sample("x"));
+    db().run("UPDATE sessions SET last_used_unix = 1000");
+    const std::string recent = freshToken();
+    store->putSession(recent);
+    const long long now = nowUnix();
+    EXPECT_EQ(store->removeExpired(1000, std::nullopt).sessions, 0u);
+    const Expired expired = store->removeExpired(now - 60, std::nullopt);
+    EXPECT_EQ(expired.sessions, std::size_t(sessions));
+    EXPECT_EQ(expired.analyses, 0u);
+    EXPECT_TRUE(store->hasSession(recent));
+    EXPECT_EQ(store->removeExpired(0, now - 60).analyses, 0u);
+    EXPECT_TRUE(store->find("a1"));
+    EXPECT_EQ(store->removeExpired(0, now + 60).analyses, 1u);
+    EXPECT_FALSE(store->find("a1"));
+}
+
+// A database of the fourth layout: its sessions' last use is their creation.
+TEST_P(StoreTest, GivesTheFourthLayoutsSessionsTheirLastUse)
+{
+    const std::string issued = freshToken();
+    db().open()->putSession(issued);
+    db().run("UPDATE sessions SET created_unix = 1234");
+    cutBackToLayout(db(), 4);
+    const auto store = db().open();
+    EXPECT_TRUE(store->hasSession(issued));
+    EXPECT_EQ(db().rows("SELECT last_used_unix AS v FROM sessions"), Rows {"1234"});
+    EXPECT_EQ(store->removeExpired(1235, std::nullopt).sessions, 1u);
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {kVersion});
+}
+
 TEST_P(StoreTest, AnswersItsHealthCheck)
 {
     const StoreHealth health = db().open()->check(std::chrono::seconds(1));
@@ -583,6 +654,29 @@ TEST(SqliteStore, UpgradesAFileOfTheFirstLayout)
 }
 
 // The kinds are kept as their names' text, not as numbers that SQLite would take as well.
+// Writes that never stop still let the WAL start over: the checkpoints catch up with them,
+// and the file stays a few MB where without them it would hold every write since the start.
+TEST(SqliteStore, KeepsItsWalBoundedUnderWritesThatNeverStop)
+{
+    SqliteDatabase db;
+    const auto store = db.open();
+    const std::string message(8 * 1024, 'm'); // two pages a row, with its indexes more
+    std::vector<std::thread> writers;
+    writers.reserve(4);
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([&store, &message, w] {
+            for (int i = 0; i < 1500; ++i)
+                store->putError(std::to_string(w) + "-" + std::to_string(i), "s",
+                                {ReadError::Kind::Io, message, 0});
+        });
+    }
+    for (auto &writer : writers)
+        writer.join();
+    // 6 000 rows of more than 8 KB: some 60 MB were written through the WAL.
+    const auto wal = std::filesystem::file_size(db.file().string() + "-wal");
+    EXPECT_LT(wal, std::uintmax_t {24} << 20) << wal;
+}
+
 TEST(SqliteStore, KeepsKindsAsText)
 {
     test::ScratchDir dir;

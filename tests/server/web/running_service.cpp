@@ -13,21 +13,33 @@ HttpLimits uploadsUpTo(std::size_t bytes)
     return limits;
 }
 
-RunningService::RunningService(const HttpLimits &limits, const std::filesystem::path &dataDir,
-                               std::optional<StoreLocation> store,
-                               const std::function<void(ServiceConfig &)> &adjust)
-    : m_dataDir(dataDir.empty() ? m_dir.path() : dataDir)
+namespace {
+
+ServiceConfig configOf(const HttpLimits &limits, const std::filesystem::path &dataDir,
+                       std::optional<StoreLocation> store)
 {
     ServiceConfig config;
-    config.dataDir = m_dataDir;
+    config.dataDir = dataDir;
     config.store = std::move(store);
     config.limits = limits;
+    return config;
+}
+
+} // namespace
+
+RunningService::RunningService(const HttpLimits &limits, const std::filesystem::path &dataDir,
+                               std::optional<StoreLocation> store)
+    : RunningService(configOf(limits, dataDir, std::move(store)))
+{ }
+
+RunningService::RunningService(ServiceConfig config)
+    : m_dataDir(config.dataDir.empty() ? m_dir.path() : config.dataDir)
+{
+    config.dataDir = m_dataDir;
     config.log = [this](const std::string &line) {
         std::lock_guard lock(m_logMutex);
         m_log.push_back(line);
     };
-    if (adjust)
-        adjust(config);
     m_service = std::make_unique<TorvelService>(config);
     m_port = m_service->bind("127.0.0.1", 0);
     if (m_port <= 0)

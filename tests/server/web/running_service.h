@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,11 +25,12 @@ class RunningService
 public:
     // dataDir empty: a scratch folder of its own, removed at the end. store none: SQLite in
     // the data folder.
-    // adjust: changes to the service's settings beyond those, before it starts.
     explicit RunningService(const HttpLimits &limits = {},
                             const std::filesystem::path &dataDir = {},
-                            std::optional<StoreLocation> store = {},
-                            const std::function<void(ServiceConfig &)> &adjust = {});
+                            std::optional<StoreLocation> store = {});
+    // With every setting of the service given; config.dataDir empty: a scratch folder, and
+    // config.log replaced by the one logLines() reads.
+    explicit RunningService(ServiceConfig config);
     ~RunningService();
     int port() const { return m_port; }
     const std::filesystem::path &dataDir() const { return m_dataDir; }

@@ -231,6 +231,89 @@ INSTANTIATE_TEST_SUITE_P(Heads, HeadLimits,
                                          HeadCase {"bytes_1_mib", 2, 1u << 20, 431}),
                          [](const auto &info) { return std::string(info.param.label); });
 
+// An upload's head and the start of its body, from the client that X-Forwarded-For names
+// (this test's 127.0.0.1 is a trusted proxy by default).
+std::unique_ptr<test::Connection> startedUpload(int port, const std::string &client)
+{
+    std::string request = test::programUpload("C:\\r.gpx", test::hillGpx(200));
+    request.insert(request.find("\r\n") + 2, "X-Forwarded-For: " + client + "\r\n");
+    auto connection = std::make_unique<test::Connection>(port);
+    connection->send(request.substr(0, request.size() / 2));
+    return connection;
+}
+
+// Four uploads at once from one client, not five: the fifth is told 429 with Retry-After and
+// a Spanish page, before its body is read; another client is served meanwhile.
+TEST(HostilePeers, BoundsTheUploadsOfOneClient)
+{
+    RunningService service;
+    std::vector<std::unique_ptr<test::Connection>> four;
+    four.reserve(4);
+    for (int i = 0; i < 4; ++i)
+        four.push_back(startedUpload(service.port(), "203.0.113.5"));
+    ASSERT_TRUE(test::eventually([&] {
+        const std::string metrics = roundTrip(service.port(), programGet("/metrics")).body;
+        return contains(metrics, "\ntorvel_http_uploads_in_progress 4\n");
+    }));
+    const auto fifth = startedUpload(service.port(), "203.0.113.5");
+    const HttpAnswer refused = fifth->readAnswer();
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.header("retry-after"), "5");
+    EXPECT_TRUE(contains(refused.body, "Demasiados envíos")) << refused.body;
+    std::string other = test::programUpload("C:\\r.gpx", test::hillGpx(200));
+    other.insert(other.find("\r\n") + 2, "X-Forwarded-For: 198.51.100.9\r\n");
+    EXPECT_EQ(roundTrip(service.port(), other).status, 302);
+}
+
+// Uploads that send much and hold their last bytes hold no more than the upload space in all:
+// beyond it a new upload is answered 503 with Retry-After before its body is read, and taken
+// again once room is made.
+TEST(HostilePeers, HeldUploadsHoldNoMoreThanTheUploadSpace)
+{
+    ServiceConfig config;
+    config.uploadSpaceBytes = 3'000'000;
+    RunningService service(config);
+    // Each about 1.2 MB, too large for memory: written as it comes.
+    const std::string upload = test::programUpload("C:\\r.gpx", test::hillGpx(12'000));
+    const std::string held = upload.substr(0, upload.size() - 100);
+    std::vector<std::unique_ptr<test::Connection>> holding;
+    holding.reserve(2);
+    for (int i = 0; i < 2; ++i) {
+        holding.push_back(std::make_unique<test::Connection>(service.port()));
+        holding.back()->send(held);
+    }
+    ASSERT_TRUE(test::eventually([&] {
+        return std::distance(std::filesystem::directory_iterator(service.dataDir() / "uploads"),
+                             std::filesystem::directory_iterator())
+            == 2;
+    }));
+    const HttpAnswer refused = roundTrip(service.port(), upload);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.header("retry-after"), "5");
+    holding.front()->send(upload.substr(held.size()));
+    EXPECT_EQ(holding.front()->readAnswer().status, 302);
+    holding.front().reset();
+    EXPECT_EQ(roundTrip(service.port(), upload).status, 302);
+}
+
+// Two Transfer-Encoding lines on a kept connection: a front that obeys the first one sends
+// the body along, the parser would obey the second and read the body as a request of its
+// own. Refused whole: one answer, 400, and the connection closed unread.
+TEST(HostilePeers, RefusesTwoTransferEncodingsWithOneAnswer)
+{
+    RunningService service;
+    const std::string smuggled = "GET /iestilos.css HTTP/1.1\r\nHost: x\r\n\r\n";
+    test::Connection connection(service.port());
+    connection.send("GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: identity\r\n"
+                    "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n"
+                    + smuggled);
+    std::string raw = connection.readAll();
+    const HttpAnswer first = test::parseAnswer(raw);
+    EXPECT_EQ(first.status, 400);
+    EXPECT_EQ(first.header("connection"), "close");
+    EXPECT_FALSE(test::parseAnswer(raw).received) << raw;
+}
+
 // Bursts of clients must not be reset: the system's largest backlog, not a handful.
 TEST(HostilePeers, ListensWithTheSystemsLargestBacklog)
 {

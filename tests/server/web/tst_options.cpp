@@ -181,6 +181,69 @@ INSTANTIATE_TEST_SUITE_P(
         TerrainCase {"empty_folder", {"--dem", ""}, false, std::nullopt, TerrainUse::Missing, 0}),
     [](const auto &info) { return std::string(info.param.label); });
 
+struct NumberCase
+{
+    const char *name;
+    std::size_t ServerOptions::*field;
+    std::size_t fallback; // when not given
+    std::size_t least;
+    std::size_t most;
+};
+
+class NumberOptions : public testing::TestWithParam<NumberCase>
+{
+};
+
+// Each whole-number option at its bounds and one past them.
+TEST_P(NumberOptions, AreBounded)
+{
+    const NumberCase &c = GetParam();
+    EXPECT_EQ(parseOptions({}).options.value().*(c.field), c.fallback);
+    for (const std::size_t n : {c.least, c.most}) {
+        const OptionsResult r = parseOptions({c.name, std::to_string(n)});
+        ASSERT_TRUE(r.options) << r.error;
+        EXPECT_EQ((*r.options).*(c.field), n);
+    }
+    for (const std::string &bad :
+         {std::to_string(c.most + 1), std::string("-1"), std::string("")}) {
+        const OptionsResult r = parseOptions({c.name, bad});
+        EXPECT_FALSE(r.options) << c.name << " " << bad;
+        EXPECT_NE(r.error.find(c.name), std::string::npos) << r.error;
+    }
+    if (c.least > 0) {
+        EXPECT_FALSE(parseOptions({c.name, std::to_string(c.least - 1)}).options);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, NumberOptions,
+    testing::Values(
+        NumberCase {"--workers", &ServerOptions::workers, 0, 0, 1024},
+        NumberCase {"--connection-threads", &ServerOptions::connectionThreads, 0, 0, 64},
+        NumberCase {"--max-connections", &ServerOptions::maxConnections, 0, 0, 10'000'000},
+        NumberCase {"--max-uploads", &ServerOptions::maxUploads, 1024, 1, 1'000'000},
+        NumberCase {"--uploads-per-client", &ServerOptions::uploadsPerClient, 4, 0, 1'000'000},
+        NumberCase {"--upload-space", &ServerOptions::uploadSpaceMiB, 512, 1, 1u << 20},
+        NumberCase {"--session-days", &ServerOptions::sessionDays, 30, 1, 36'500},
+        NumberCase {"--keep-days", &ServerOptions::keepDays, 0, 0, 36'500}),
+    [](const auto &info) {
+        std::string name = std::string(info.param.name).substr(2);
+        for (char &c : name)
+            c = c == '-' ? '_' : c;
+        return name;
+    });
+
+TEST(Options, TrustedProxiesAreAListOfAddresses)
+{
+    using List = std::vector<std::string>;
+    EXPECT_EQ(parseOptions({}).options->trustedProxies, (List {"127.0.0.1", "::1"}));
+    EXPECT_EQ(parseOptions({"--trusted-proxy", "10.0.0.5,::1"}).options->trustedProxies,
+              (List {"10.0.0.5", "::1"}));
+    EXPECT_EQ(parseOptions({"--trusted-proxy=none"}).options->trustedProxies, List {});
+    for (const char *bad : {"", "10.0.0.5,", "nginx.local", "10.0.0.5;rm"})
+        EXPECT_FALSE(parseOptions({"--trusted-proxy", bad}).options) << bad;
+}
+
 TEST(Options, DefaultDataFolderFollowsXdg)
 {
     const char *saved = std::getenv("XDG_DATA_HOME");

@@ -110,6 +110,49 @@ TEST(ServerProcess, DrainsForItsTimeAtMost)
     EXPECT_LT(took, std::chrono::seconds(20));
 }
 
+std::vector<std::string> uploadFiles(const std::filesystem::path &dataDir)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dataDir / "uploads"))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// Instances sharing a data folder: an upload's file that a killed instance left is removed
+// when an instance starts, at once; one that a running instance is writing stays.
+TEST(ServerProcess, RemovesWhatAKilledInstanceLeft)
+{
+    test::ScratchDir data;
+    // Too large to be held in memory: it is written as it comes.
+    const std::string large = test::programUpload("C:\\r.gpx", test::hillGpx(15'000));
+    const std::string held = large.substr(0, large.size() - 1000);
+    {
+        LocalService killed({}, data.path());
+        test::Connection upload(killed.port());
+        upload.send(held);
+        ASSERT_TRUE(test::eventually([&] { return uploadFiles(data.path()).size() == 1; }));
+        killed.stopWith(SIGKILL);
+    }
+    const std::vector<std::string> left = uploadFiles(data.path());
+    ASSERT_EQ(left.size(), 1u);
+
+    LocalService running({}, data.path());
+    EXPECT_TRUE(uploadFiles(data.path()).empty());
+    test::Connection upload(running.port());
+    upload.send(held);
+    ASSERT_TRUE(test::eventually([&] { return uploadFiles(data.path()).size() == 1; }));
+    const std::vector<std::string> writing = uploadFiles(data.path());
+    EXPECT_NE(writing, left);
+    {
+        LocalService beside({}, data.path());
+        ASSERT_GT(beside.port(), 0);
+        EXPECT_EQ(uploadFiles(data.path()), writing);
+    }
+    upload.send(large.substr(held.size()));
+    EXPECT_EQ(upload.readAnswer().status, 302);
+    EXPECT_TRUE(uploadFiles(data.path()).empty());
+}
+
 TEST(ServerProcess, RefusesBadOptions)
 {
     LocalService server({"--max-upload", "lots"});

@@ -113,12 +113,11 @@ protected:
     }
     std::unique_ptr<RunningService> start(TerrainUse use, bool withModel = true)
     {
-        return std::make_unique<RunningService>(HttpLimits {}, std::filesystem::path(),
-                                                std::nullopt, [&](ServiceConfig &config) {
-                                                    if (withModel)
-                                                        config.terrainDir = m_tiles.path();
-                                                    config.terrainUse = use;
-                                                });
+        ServiceConfig config;
+        if (withModel)
+            config.terrainDir = m_tiles.path();
+        config.terrainUse = use;
+        return std::make_unique<RunningService>(config);
     }
     test::ScratchDir m_tiles, m_scratch;
 };
@@ -224,10 +223,9 @@ TEST_F(TerrainService, LeavesOutADamagedTile)
 TEST(TerrainServiceStart, FailsOnAFolderItCannotList)
 {
     test::ScratchDir dir;
-    EXPECT_THROW(
-        RunningService(HttpLimits {}, {}, std::nullopt,
-                       [&](ServiceConfig &config) { config.terrainDir = dir.path() / "none"; }),
-        std::runtime_error);
+    ServiceConfig config;
+    config.terrainDir = dir.path() / "none";
+    EXPECT_THROW(RunningService {config}, std::runtime_error);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The service over real sockets, fed the exact bytes TorvelCalc sends.
 #include "command_output.h"
+#include "eventually.h"
 #include "random_token.h"
 #include "running_service.h"
 #include "scratch_dir.h"
@@ -8,6 +9,7 @@
 #include "wire.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "compressed_bodies.h"
 
@@ -55,6 +57,14 @@ Uploaded uploadAndFollow(int port, const std::string &fileBytes,
 bool contains(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// The program's upload of a small track with `cookie` ("torvel_session=...").
+HttpAnswer uploadWithCookie(int port, const std::string &cookie)
+{
+    std::string request = programUpload(kClientPath, test::hillGpx(30));
+    request.insert(request.find("\r\n\r\n"), "\r\nCookie: " + cookie);
+    return roundTrip(port, request);
 }
 
 std::string pdfText(const std::string &pdf, const std::filesystem::path &dir)
@@ -165,9 +175,7 @@ TEST(WebService, AnswerPageNeedsTheUploadsSessionCookie)
         }
     }
     // A later upload that brings the cookie stays in the same session.
-    std::string request = programUpload(kClientPath, test::hillGpx(30));
-    request.insert(request.find("\r\n\r\n"), "\r\nCookie: " + u.cookie);
-    const HttpAnswer again = roundTrip(service.port(), request);
+    const HttpAnswer again = uploadWithCookie(service.port(), u.cookie);
     EXPECT_EQ(again.status, 302);
     EXPECT_EQ(test::sessionCookie(again), u.cookie);
 }
@@ -347,6 +355,21 @@ std::string formRequest(const std::string &contentType, const std::string &body)
         + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nHost: x\r\n\r\n" + body;
 }
 
+// 1 000 points with elevations spread over some 19 000 km: 55 KB that would cost as a route
+// of two million samples.
+std::string pointsAcrossTheGlobe()
+{
+    std::string gpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg>\n";
+    char point[120];
+    for (int i = 0; i < 1000; ++i) {
+        std::snprintf(point, sizeof point,
+                      "<trkpt lat=\"%.4f\" lon=\"%.4f\"><ele>%d</ele></trkpt>\n", -85.0 + 0.17 * i,
+                      (i % 2) * 0.01, 100 + i % 50);
+        gpx += point;
+    }
+    return gpx + "</trkseg></trk></gpx>\n";
+}
+
 std::string entityBomb()
 {
     std::string dtd = "<!ENTITY e0 \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
@@ -388,6 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadUploadCase {"binary_garbage", "", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe"s},
         BadUploadCase {"long_single_line", "", std::string(8u << 20, 'x')},
         BadUploadCase {"entity_bomb", "", entityBomb()},
+        BadUploadCase {"points_across_the_globe", "", pointsAcrossTheGlobe()},
         BadUploadCase {"external_entity", "",
                        "<?xml version=\"1.0\"?><!DOCTYPE gpx [<!ENTITY x SYSTEM "
                        "\"file:///etc/passwd\">]><gpx version=\"1.1\"><trk><name>&x;</name>"
@@ -665,8 +689,11 @@ TEST(WebService, ServesTheProgramsRedirectOnTheKeptConnection)
 
 TEST(WebService, AnalysesSeveralUploadsAtOnce)
 {
-    RunningService service;
+    HttpLimits limits;
+    limits.uploadsPerClient = 8; // all of them from this one address
+    RunningService service(limits);
     std::vector<std::future<std::string>> uploads;
+    uploads.reserve(8);
     for (int i = 0; i < 8; ++i) {
         uploads.push_back(std::async(std::launch::async, [&service, i] {
             const std::string name = "Ruta " + std::to_string(i);
@@ -702,6 +729,110 @@ TEST(WebService, LogsOneLinePerRequestWithoutIdsOrCookies)
         EXPECT_FALSE(contains(line, u.id)) << line;
         EXPECT_FALSE(contains(line, session)) << line;
     }
+}
+
+std::size_t storedRows(const std::filesystem::path &dataDir)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2((dataDir / "analyses.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM analyses", -1, &count, nullptr);
+    const auto rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return static_cast<std::size_t>(rows);
+}
+
+// An upload the service cannot keep (its uploads folder taken by a file: no file can be
+// made for an upload too large for memory) is its own failure, not the user's: 503 with
+// Retry-After, nothing stored, the health check says so until a file can be made again.
+TEST(WebService, AnswersItsOwnFailure503AndStoresNothing)
+{
+    RunningService service;
+    const std::string large = programUpload(kClientPath, test::hillGpx(15'000, "Grande"));
+    ASSERT_EQ(roundTrip(service.port(), large).status, 302);
+    const auto uploads = service.dataDir() / "uploads";
+    std::filesystem::remove_all(uploads);
+    std::ofstream(uploads) << "no soy una carpeta";
+
+    const HttpAnswer refused = roundTrip(service.port(), large);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.header("retry-after"), "5");
+    EXPECT_TRUE(contains(refused.body, "no pudo guardar el fichero")) << refused.body;
+    EXPECT_EQ(storedRows(service.dataDir()), 1u);
+    EXPECT_EQ(roundTrip(service.port(), programGet("/healthz")).status, 503);
+
+    std::filesystem::remove(uploads);
+    EXPECT_EQ(roundTrip(service.port(), programGet("/healthz")).status, 200);
+    EXPECT_EQ(roundTrip(service.port(), large).status, 302);
+    EXPECT_EQ(storedRows(service.dataDir()), 2u);
+}
+
+// Sessions unused for sessionIdle and analyses older than keepAnalyses are removed in the
+// background: a client then gets a new session, and the old result is gone.
+TEST(WebService, RemovesExpiredSessionsAndOldAnalyses)
+{
+    ServiceConfig config;
+    config.sessionIdle = std::chrono::seconds(1);
+    config.keepAnalyses = std::chrono::seconds(1);
+    config.housekeepingEvery = std::chrono::milliseconds(50);
+    RunningService service(config);
+    const Uploaded u = uploadAndFollow(service.port(), test::hillGpx(30));
+    ASSERT_EQ(u.answerPage.status, 200);
+    const auto removed = [&] {
+        for (const std::string &line : service.logLines()) {
+            if (line == "removed 1 expired sessions and 1 old analyses")
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(test::eventually(removed)) << service.logLines().size();
+    EXPECT_EQ(roundTrip(service.port(), programGet("/analizado.json?id=" + u.id)).status, 404);
+    const HttpAnswer upload = uploadWithCookie(service.port(), u.cookie);
+    EXPECT_EQ(upload.status, 302);
+    EXPECT_NE(test::sessionCookie(upload), u.cookie);
+}
+
+// The health check, the home page and the assets need no work: they are answered off the
+// work pool, also when it takes no job at all.
+TEST(WebService, AnswersHealthAndStaticPagesOffTheWorkQueue)
+{
+    HttpLimits limits;
+    limits.maxQueuedJobs = 0;
+    RunningService service(limits);
+    for (const char *path : {"/healthz", "/", "/iestilos.css", "/jom_e/pixel.gif"})
+        EXPECT_EQ(roundTrip(service.port(), programGet(path)).status, 200) << path;
+    const HttpAnswer busy
+        = roundTrip(service.port(), programUpload(kClientPath, test::hillGpx(20)));
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(busy.header("retry-after"), "5");
+}
+
+// What an operator watches, in Prometheus's text format, counted as it happens; never a
+// client's path as a label.
+TEST(WebService, ServesItsMetrics)
+{
+    RunningService service;
+    ASSERT_EQ(uploadAndFollow(service.port(), test::hillGpx(100)).answerPage.status, 200);
+    roundTrip(service.port(), programGet("/no/hay/tal/cosa"));
+    const HttpAnswer metrics = roundTrip(service.port(), programGet("/metrics"));
+    ASSERT_EQ(metrics.status, 200);
+    EXPECT_EQ(metrics.header("content-type"), "text/plain; version=0.0.4; charset=utf-8");
+    const std::string &text = metrics.body;
+    for (const char *part :
+         {"# TYPE torvel_http_requests_total counter\n",
+          "torvel_http_requests_total{route=\"/prebabel_e.asp\",status=\"302\"} 1\n",
+          "torvel_http_requests_total{route=\"/jom_e/resultado_e.asp\",status=\"200\"} 1\n",
+          "torvel_http_requests_total{route=\"none\",status=\"404\"} 1\n",
+          "# TYPE torvel_http_request_duration_seconds histogram\n",
+          "torvel_http_request_duration_seconds_count{route=\"/prebabel_e.asp\"} 1\n",
+          "torvel_analysis_duration_seconds_count 1\n", "\ntorvel_http_uploads_in_progress 0\n",
+          "\ntorvel_work_queue_depth 0\n", "\ntorvel_http_connections_open 1\n",
+          "\ntorvel_http_received_bytes_total ", "# TYPE torvel_store_errors_total counter\n"})
+        EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
+    EXPECT_FALSE(contains(text, "no/hay"));
+    // The upload, its answer page and the 404; a scrape is not worth a line.
+    EXPECT_EQ(service.logLines().size(), 3u);
 }
 
 // The health check of a balancer: 200 "ok" while the store answers, never a log line then.
