@@ -20,8 +20,8 @@ template<typename Emit>
 void denseVertices(const TrackSegment &segment, const RatedSegment &rated, double offsetM,
                    Emit emit)
 {
-    const auto &points = segment.points;
-    const auto &d = rated.distancesM;
+    const TrackPoints &points = segment.points;
+    const auto &d = points.distancesM();
     const auto &bins = rated.bins;
     std::size_t b = 0; // the bin the line is in
     auto bandOf = [&](std::size_t bin) {
@@ -48,14 +48,14 @@ void denseVertices(const TrackSegment &segment, const RatedSegment &rated, doubl
                 const double w = span > 0 ? std::clamp((x - d[i - 1]) / span, 0.0, 1.0) : 0.0;
                 band = bandOf(++b);
                 emit(MapVertex {
-                    points[i - 1].latitude + (points[i].latitude - points[i - 1].latitude) * w,
-                    points[i - 1].longitude + (points[i].longitude - points[i - 1].longitude) * w,
+                    points.latitude(i - 1) + (points.latitude(i) - points.latitude(i - 1)) * w,
+                    points.longitude(i - 1) + (points.longitude(i) - points.longitude(i - 1)) * w,
                     offsetM + x, band});
             }
         }
         if (!bins.empty())
             advanceTo(d[i]);
-        emit(MapVertex {points[i].latitude, points[i].longitude, offsetM + d[i], band});
+        emit(MapVertex {points.latitude(i), points.longitude(i), offsetM + d[i], band});
     }
 }
 
@@ -109,11 +109,11 @@ BoundingBox boundingBox(const Track &track)
 {
     BoundingBox box {90, 180, -90, -180};
     for (const TrackSegment &segment : track.segments)
-        for (const TrackPoint &p : segment.points) {
-            box.minLatitude = std::min(box.minLatitude, p.latitude);
-            box.maxLatitude = std::max(box.maxLatitude, p.latitude);
-            box.minLongitude = std::min(box.minLongitude, p.longitude);
-            box.maxLongitude = std::max(box.maxLongitude, p.longitude);
+        for (std::size_t i = 0; i < segment.points.size(); ++i) {
+            box.minLatitude = std::min(box.minLatitude, segment.points.latitude(i));
+            box.maxLatitude = std::max(box.maxLatitude, segment.points.latitude(i));
+            box.minLongitude = std::min(box.minLongitude, segment.points.longitude(i));
+            box.maxLongitude = std::max(box.maxLongitude, segment.points.longitude(i));
         }
     return box;
 }
@@ -123,8 +123,8 @@ double meanLatitude(const Track &track)
     double sum = 0;
     std::size_t count = 0;
     for (const TrackSegment &segment : track.segments)
-        for (const TrackPoint &p : segment.points) {
-            sum += p.latitude;
+        for (std::size_t i = 0; i < segment.points.size(); ++i) {
+            sum += segment.points.latitude(i);
             ++count;
         }
     return count > 0 ? sum / double(count) : 0;

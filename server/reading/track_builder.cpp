@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "track_builder.h"
 
-#include "great_circle.h"
 #include "read_errors.h"
 
 #include <algorithm>
@@ -32,18 +31,18 @@ bool TrackBuilder::add(const TrackPoint &point)
         if (most > m_count)
             m_segments.back().points.reserve(most - m_count);
         m_newSegment = false;
-    } else {
-        const TrackPoint &last = m_segments.back().points.back();
-        m_lengthM += haversineM(last.latitude, last.longitude, point.latitude, point.longitude);
-        if (m_lengthM > m_limits.maxLengthKm * 1000.0) {
-            m_tooLong = true;
-            return false;
-        }
     }
-    m_segments.back().points.push_back(point);
-    if (TrackPoint &kept = m_segments.back().points.back();
-        kept.elevation && !isPlausibleElevation(*kept.elevation))
+    TrackPoint kept = point;
+    if (kept.elevation && !isPlausibleElevation(*kept.elevation))
         kept.elevation.reset();
+    // The segment measures the leg as it keeps the point: the rating reads the same distance.
+    TrackPoints &points = m_segments.back().points;
+    m_lengthM += points.append(kept);
+    if (m_lengthM > m_limits.maxLengthKm * 1000.0) {
+        points.pop_back();
+        m_tooLong = true;
+        return false;
+    }
     ++m_count;
     return true;
 }
