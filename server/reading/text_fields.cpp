@@ -34,15 +34,27 @@ constexpr char16_t kHighControls[32]
        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-} // namespace
-
-std::string_view trimmed(std::string_view text)
+// Adds the digits from p on to mantissa; where they stop.
+const char *readDigits(const char *p, const char *end, std::uint64_t &mantissa)
 {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    for (; p < end; ++p) {
+        const unsigned digit = unsigned(static_cast<unsigned char>(*p)) - unsigned('0');
+        if (digit > 9)
+            break;
+        mantissa = mantissa * 10 + digit;
+    }
+    return p;
+}
+
+// The digits of [p, end) (digits and a point) from the first one that is not 0.
+std::size_t significantDigits(const char *p, const char *end)
+{
+    while (p < end && (*p == '0' || *p == '.'))
+        ++p;
+    std::size_t count = 0;
+    for (; p < end; ++p)
+        count += *p != '.' ? 1 : 0;
+    return count;
 }
 
 // The plain decimals that GPS files are made of ("-42.6012345", "1200.5") with at most 15
@@ -52,35 +64,39 @@ std::optional<double> parseSimpleDecimal(std::string_view text)
 {
     static constexpr double kPowers[]
         = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && text[i] == '-') {
-        negative = true;
-        ++i;
-    }
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    // Past 19 digits it wraps, but then more than 15 of them are significant.
     std::uint64_t mantissa = 0;
-    int digits = 0, decimals = 0;
-    bool point = false, any = false;
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= '0' && c <= '9') {
-            if (digits > 0 || c != '0')
-                ++digits;
-            if (digits > 15)
-                return std::nullopt;
-            mantissa = mantissa * 10 + std::uint64_t(c - '0');
-            decimals += point ? 1 : 0;
-            any = true;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return std::nullopt;
-        }
+    const char *const integer = p;
+    p = readDigits(p, end, mantissa);
+    const char *fraction = p;
+    const std::size_t integerDigits = std::size_t(p - integer);
+    if (p < end && *p == '.') {
+        fraction = ++p;
+        p = readDigits(p, end, mantissa);
     }
-    if (!any || decimals > 15)
+    const std::size_t decimals = std::size_t(p - fraction);
+    const std::size_t digits = integerDigits + decimals;
+    if (p != end || digits == 0 || decimals > 15
+        || (digits > 15 && significantDigits(integer, end) > 15))
         return std::nullopt;
     double value = double(mantissa) / kPowers[decimals];
     return negative ? -value : value;
+}
+
+} // namespace
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 std::optional<double> parseCoordinate(std::string_view text)

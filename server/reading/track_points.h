@@ -39,8 +39,7 @@ public:
         using pointer = void;
         using reference = TrackPoint;
 
-        const_iterator(const TrackPoints &points, std::size_t at) : m_points(&points), m_at(at)
-        { }
+        const_iterator(const TrackPoints &points, std::size_t at) : m_points(&points), m_at(at) { }
         TrackPoint operator*() const { return (*m_points)[m_at]; }
         const_iterator &operator++()
         {
