@@ -15,10 +15,11 @@ constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
 constexpr double kToleranceOfExtent = 1.0 / 2000;
 
 // Calls emit(vertex) for each point of a segment and for each bin end between two points,
-// in route order, each with the band of the line that leaves it.
+// in route order, each with the band of the line that leaves it; returns the last of them
+// (a default vertex for a segment without points).
 template<typename Emit>
-void denseVertices(const TrackSegment &segment, const RatedSegment &rated, double offsetM,
-                   Emit emit)
+MapVertex denseVertices(const TrackSegment &segment, const RatedSegment &rated, double offsetM,
+                        Emit emit)
 {
     const TrackPoints &points = segment.points;
     const auto &d = points.distancesM();
@@ -57,6 +58,10 @@ void denseVertices(const TrackSegment &segment, const RatedSegment &rated, doubl
             advanceTo(d[i]);
         emit(MapVertex {points.latitude(i), points.longitude(i), offsetM + d[i], band});
     }
+    if (points.empty())
+        return MapVertex {};
+    const std::size_t last = points.size() - 1;
+    return MapVertex {points.latitude(last), points.longitude(last), offsetM + d[last], band};
 }
 
 // The segments' lines with the vertices within tolerance of the last kept left out.
@@ -70,23 +75,22 @@ std::vector<std::vector<MapVertex>> simplified(const Track &track, const IndexRa
         const TrackSegment &segment = track.segments[s];
         std::vector<MapVertex> line;
         PlanePoint kept;
-        MapVertex pending; // the last vertex seen, kept at the segment's end
-        bool hasPending = false;
-        denseVertices(segment, rating.segments[s], offset, [&](const MapVertex &v) {
-            const PlanePoint p = project(v.latitude, v.longitude);
-            const double dx = p.x - kept.x;
-            const double dy = p.y - kept.y;
-            if (line.empty() || dx * dx + dy * dy >= tolerance2) {
-                line.push_back(v);
-                kept = p;
-                hasPending = false;
-            } else {
-                pending = v;
-                hasPending = true;
-            }
-        });
-        if (hasPending)
-            line.push_back(pending);
+        // Whether the last vertex seen was left out: it is kept at the segment's end. The
+        // vertex itself is not copied each time, which made most of the cost of this pass.
+        bool lastLeftOut = false;
+        const MapVertex last
+            = denseVertices(segment, rating.segments[s], offset, [&](const MapVertex &v) {
+                  const PlanePoint p = project(v.latitude, v.longitude);
+                  const double dx = p.x - kept.x;
+                  const double dy = p.y - kept.y;
+                  lastLeftOut = !line.empty() && !(dx * dx + dy * dy >= tolerance2);
+                  if (!lastLeftOut) {
+                      line.push_back(v);
+                      kept = p;
+                  }
+              });
+        if (lastLeftOut)
+            line.push_back(last);
         if (!line.empty())
             lines.push_back(std::move(line));
         offset += rating.segments[s].lengthM;

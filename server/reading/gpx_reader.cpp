@@ -213,8 +213,9 @@ private:
 
     void beginPoint(const char **attributes)
     {
-        m_point = TrackPoint();
         m_point.latitude = m_point.longitude = NAN;
+        m_point.elevation.reset();
+        m_point.time.reset();
         // One pass over the attributes; the first of each name counts, as findAttribute's.
         const char *lat = nullptr;
         const char *lon = nullptr;

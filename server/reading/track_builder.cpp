@@ -32,12 +32,14 @@ bool TrackBuilder::add(const TrackPoint &point)
             m_segments.back().points.reserve(most - m_count);
         m_newSegment = false;
     }
-    TrackPoint kept = point;
-    if (kept.elevation && !isPlausibleElevation(*kept.elevation))
-        kept.elevation.reset();
     // The segment measures the leg as it keeps the point: the rating reads the same distance.
+    // The point is read field by field, not copied: the reader has just written it, and a
+    // copy in 16-byte halves would wait for those writes to land.
     TrackPoints &points = m_segments.back().points;
-    m_lengthM += points.append(kept);
+    if (!point.elevation || isPlausibleElevation(*point.elevation))
+        m_lengthM += points.append(point);
+    else
+        m_lengthM += points.append({point.latitude, point.longitude, std::nullopt, point.time});
     if (m_lengthM > m_limits.maxLengthKm * 1000.0) {
         points.pop_back();
         m_tooLong = true;

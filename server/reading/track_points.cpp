@@ -17,8 +17,13 @@ double TrackPoints::append(const TrackPoint &point)
     const GreatCirclePoint next = greatCirclePoint(point.latitude, point.longitude);
     const double leg = m_points.empty() ? 0.0 : haversineM(m_last, next);
     m_distances.push_back(m_points.empty() ? 0.0 : m_distances.back() + leg);
-    m_points.push_back(
-        {point.latitude, point.longitude, point.elevation.value_or(NAN), point.time.value_or(NAN)});
+    // Written in place: a point built aside and copied in would be read back in 16-byte
+    // halves just after its 8-byte writes, which stalls.
+    Stored &stored = m_points.emplace_back();
+    stored.latitude = point.latitude;
+    stored.longitude = point.longitude;
+    stored.elevation = point.elevation.value_or(NAN);
+    stored.time = point.time.value_or(NAN);
     m_last = next;
     return leg;
 }
