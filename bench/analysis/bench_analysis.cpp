@@ -3,7 +3,7 @@
 // elevation and time), beside `gpsbabel -i gpx -f FILE -o unicsv -F /dev/null` on the same
 // file. Each side runs in its own child process so that its peak resident size (ru_maxrss)
 // is its own; the runs alternate, so that both sides see the same load, and the figures are
-// their medians. Usage: bench_analysis [points] [runs]
+// their medians (7 runs unless told). Usage: bench_analysis [points] [runs]
 
 #include "analysis.h"
 #include "read_track.h"
@@ -144,7 +144,7 @@ void printLoad(const char *when)
 int main(int argc, char **argv)
 {
     long points = argc > 1 ? std::atol(argv[1]) : 1'000'000;
-    int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    int runs = argc > 2 ? std::atoi(argv[2]) : 7;
     std::string path = "/tmp/torvel-bench-" + std::to_string(getpid()) + ".gpx";
     if (!writeGpx(path, points)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -201,11 +201,18 @@ int main(int argc, char **argv)
     }
     std::printf("%-34s %10.3f %10.3f %12.1f\n", "gpsbabel -i gpx ... -o unicsv", b.seconds,
                 b.cpuSeconds, double(b.peakKib) / 1024.0);
-    const double speedUp = b.seconds / o.seconds;
+    // Each run of ours against the gpsbabel run right after it, which saw about the same load:
+    // the median of those ratios wavers less than the ratio of the medians when the load does.
+    std::vector<double> wallRatios, cpuRatios;
+    for (std::size_t i = 0; i < oursRuns.size(); ++i) {
+        wallRatios.push_back(babelRuns[i].seconds / oursRuns[i].seconds);
+        cpuRatios.push_back(babelRuns[i].cpuSeconds / oursRuns[i].cpuSeconds);
+    }
+    const double speedUp = median(wallRatios);
     const double memory = double(o.peakKib) / double(b.peakKib);
-    std::printf("speed-up %.2fx wall, %.2fx cpu (goal >= 3x); memory %.2f of gpsbabel's "
-                "(goal <= 0.35)%s\n",
-                speedUp, b.cpuSeconds / o.cpuSeconds, memory,
+    std::printf("speed-up %.2fx wall, %.2fx cpu (medians of the paired runs; goal >= 3x); memory "
+                "%.2f of gpsbabel's (goal <= 0.35)%s\n",
+                speedUp, median(cpuRatios), memory,
                 speedUp >= 3 && memory <= 0.35 ? "" : "  GOAL MISSED");
     return o.ok ? 0 : 1;
 }
