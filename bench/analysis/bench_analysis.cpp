@@ -2,7 +2,8 @@
 // Time and peak memory of readTrack + analyseTrack on a generated GPX of N points (with
 // elevation and time), beside `gpsbabel -i gpx -f FILE -o unicsv -F /dev/null` on the same
 // file. Each side runs in its own child process so that its peak resident size (ru_maxrss)
-// is its own. Usage: bench_analysis [points] [runs]
+// is its own; the runs alternate, so that both sides see the same load, and the figures are
+// their medians (7 runs unless told). Usage: bench_analysis [points] [runs]
 
 #include "analysis.h"
 #include "read_track.h"
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,6 +31,9 @@ struct Run
     double seconds = 0; // wall time
     double cpuSeconds = 0; // user + system: fairer when other work shares the machine
     long peakKib = 0;
+    // Ours only, as the child measured them.
+    double readingSeconds = 0;
+    double ratingSeconds = 0;
 };
 
 struct FileCloser
@@ -63,14 +68,27 @@ bool writeGpx(const std::string &path, long points)
     return std::ferror(f.get()) == 0;
 }
 
-// Runs body in a child process; its wall time and peak resident size.
+// Runs body in a child process; its wall time, peak resident size and what it wrote to the
+// pipe it is given (two numbers: its reading and rating times).
 template<typename Body> Run inChild(Body body)
 {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
     auto begin = std::chrono::steady_clock::now();
     pid_t pid = fork();
-    if (pid == 0)
-        _exit(body());
+    if (pid == 0) {
+        close(pipeEnds[0]);
+        _exit(body(pipeEnds[1]));
+    }
+    close(pipeEnds[1]);
     Run run;
+    double times[2] = {0, 0};
+    if (pid > 0 && read(pipeEnds[0], times, sizeof times) == ssize_t(sizeof times)) {
+        run.readingSeconds = times[0];
+        run.ratingSeconds = times[1];
+    }
+    close(pipeEnds[0]);
     int status = 0;
     rusage usage {};
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
@@ -83,18 +101,42 @@ template<typename Body> Run inChild(Body body)
     return run;
 }
 
-// Keeps the shortest times and the highest peak of several runs.
-void keepBest(Run &best, const Run &r)
+double median(std::vector<double> values)
 {
-    if (!r.ok) {
-        best.ok = false;
-        return;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The median of each figure over the runs; not ok when one of them failed.
+Run medianOf(const std::vector<Run> &runs)
+{
+    Run m;
+    m.ok = !runs.empty();
+    std::vector<double> wall, cpu, peak, reading, rating;
+    for (const Run &r : runs) {
+        m.ok = m.ok && r.ok;
+        wall.push_back(r.seconds);
+        cpu.push_back(r.cpuSeconds);
+        peak.push_back(double(r.peakKib));
+        reading.push_back(r.readingSeconds);
+        rating.push_back(r.ratingSeconds);
     }
-    if (best.seconds == 0 || r.seconds < best.seconds)
-        best.seconds = r.seconds;
-    if (best.cpuSeconds == 0 || r.cpuSeconds < best.cpuSeconds)
-        best.cpuSeconds = r.cpuSeconds;
-    best.peakKib = std::max(best.peakKib, r.peakKib);
+    m.seconds = median(wall);
+    m.cpuSeconds = median(cpu);
+    m.peakKib = long(median(peak));
+    m.readingSeconds = median(reading);
+    m.ratingSeconds = median(rating);
+    return m;
+}
+
+// The machine is shared: the load beside the figures says how far to trust them.
+void printLoad(const char *when)
+{
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average %s: %.2f %.2f %.2f (%ld processors)\n", when, load[0], load[1],
+                    load[2], sysconf(_SC_NPROCESSORS_ONLN));
 }
 
 } // namespace
@@ -102,7 +144,7 @@ void keepBest(Run &best, const Run &r)
 int main(int argc, char **argv)
 {
     long points = argc > 1 ? std::atol(argv[1]) : 1'000'000;
-    int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    int runs = argc > 2 ? std::atoi(argv[2]) : 7;
     std::string path = "/tmp/torvel-bench-" + std::to_string(getpid()) + ".gpx";
     if (!writeGpx(path, points)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -112,10 +154,11 @@ int main(int argc, char **argv)
     std::fseek(probe, 0, SEEK_END);
     double mib = double(std::ftell(probe)) / (1024.0 * 1024.0);
     std::fclose(probe);
-    std::printf("file: %ld points, %.1f MiB, best of %d runs\n", points, mib, runs);
+    std::printf("file: %ld points, %.1f MiB, median of %d runs\n", points, mib, runs);
+    printLoad("before");
     std::fflush(stdout); // the children must not print it again
 
-    auto ours = [&] {
+    auto ours = [&](int out) {
         auto t0 = std::chrono::steady_clock::now();
         torvel::ReadResult r = torvel::readTrack(path, "bench.gpx");
         if (!r.track)
@@ -123,13 +166,13 @@ int main(int argc, char **argv)
         auto t1 = std::chrono::steady_clock::now();
         torvel::Analysis a = torvel::analyseTrack(*r.track);
         auto t2 = std::chrono::steady_clock::now();
-        std::printf("  (in the child: reading %.3f s, rating %.3f s; index %.1f)\n",
-                    std::chrono::duration<double>(t1 - t0).count(),
-                    std::chrono::duration<double>(t2 - t1).count(), a.index);
-        std::fflush(stdout);
+        const double times[2] = {std::chrono::duration<double>(t1 - t0).count(),
+                                 std::chrono::duration<double>(t2 - t1).count()};
+        if (write(out, times, sizeof times) != ssize_t(sizeof times))
+            return 4;
         return a.points == std::size_t(points) && a.index > 0 ? 0 : 3;
     };
-    auto babel = [&] {
+    auto babel = [&](int) {
         int devnull = ::open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
@@ -138,27 +181,38 @@ int main(int argc, char **argv)
         return 127;
     };
     // Interleaved, so that both sides see the same load on the machine.
-    Run oursBest, babelBest;
-    oursBest.ok = babelBest.ok = true;
+    std::vector<Run> oursRuns, babelRuns;
     for (int i = 0; i < runs; ++i) {
-        keepBest(oursBest, inChild(ours));
-        keepBest(babelBest, inChild(babel));
+        oursRuns.push_back(inChild(ours));
+        babelRuns.push_back(inChild(babel));
     }
     std::remove(path.c_str());
+    printLoad("after");
 
-    const Run &o = oursBest, &b = babelBest;
+    const Run o = medianOf(oursRuns), b = medianOf(babelRuns);
     std::printf("%-34s %10s %10s %12s\n", "", "wall (s)", "cpu (s)", "peak (MiB)");
     std::printf("%-34s %10.3f %10.3f %12.1f%s\n", "torvel readTrack + analyseTrack", o.seconds,
-                o.cpuSeconds, o.peakKib / 1024.0, o.ok ? "" : "  FAILED");
+                o.cpuSeconds, double(o.peakKib) / 1024.0, o.ok ? "" : "  FAILED");
+    std::printf("%-34s %10.3f\n", "  of which readTrack", o.readingSeconds);
+    std::printf("%-34s %10.3f\n", "  of which analyseTrack", o.ratingSeconds);
     if (!b.ok) {
         std::printf("gpsbabel did not run (is it installed?)\n");
         return o.ok ? 0 : 1;
     }
     std::printf("%-34s %10.3f %10.3f %12.1f\n", "gpsbabel -i gpx ... -o unicsv", b.seconds,
-                b.cpuSeconds, b.peakKib / 1024.0);
-    std::printf("speed-up %.2fx wall, %.2fx cpu (goal >= 3x); memory %.2f of gpsbabel's "
-                "(goal <= 1)\n",
-                b.seconds / o.seconds, b.cpuSeconds / o.cpuSeconds,
-                double(o.peakKib) / double(b.peakKib));
+                b.cpuSeconds, double(b.peakKib) / 1024.0);
+    // Each run of ours against the gpsbabel run right after it, which saw about the same load:
+    // the median of those ratios wavers less than the ratio of the medians when the load does.
+    std::vector<double> wallRatios, cpuRatios;
+    for (std::size_t i = 0; i < oursRuns.size(); ++i) {
+        wallRatios.push_back(babelRuns[i].seconds / oursRuns[i].seconds);
+        cpuRatios.push_back(babelRuns[i].cpuSeconds / oursRuns[i].cpuSeconds);
+    }
+    const double speedUp = median(wallRatios);
+    const double memory = double(o.peakKib) / double(b.peakKib);
+    std::printf("speed-up %.2fx wall, %.2fx cpu (medians of the paired runs; goal >= 3x); memory "
+                "%.2f of gpsbabel's (goal <= 0.35)%s\n",
+                speedUp, median(cpuRatios), memory,
+                speedUp >= 3 && memory <= 0.35 ? "" : "  GOAL MISSED");
     return o.ok ? 0 : 1;
 }

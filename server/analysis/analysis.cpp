@@ -18,28 +18,30 @@ namespace {
 
 constexpr double kMovingSpeedMps = 0.5;
 
-// Distances come from the rating: along the track between consecutive timed points.
-void addTimes(const Track &track, const IndexRating &rating, Analysis &a)
+// Distances along the track between consecutive timed points.
+void addTimes(const Track &track, Analysis &a)
 {
     std::optional<double> first, last;
     double moving = 0;
-    for (std::size_t s = 0; s < track.segments.size(); ++s) {
-        const auto &points = track.segments[s].points;
-        const auto &distances = rating.segments[s].distancesM;
-        std::size_t previous = points.size(); // none yet
+    for (const TrackSegment &segment : track.segments) {
+        const TrackPoints &points = segment.points;
+        std::optional<double> previous; // time of the last timed point, none yet
+        std::size_t previousAt = 0;
         for (std::size_t i = 0; i < points.size(); ++i) {
-            if (!points[i].time)
+            const std::optional<double> time = points.time(i);
+            if (!time)
                 continue;
             if (!first)
-                first = points[i].time;
-            last = points[i].time;
-            if (previous != points.size()) {
-                double dt = *points[i].time - *points[previous].time;
-                double d = distances[i] - distances[previous];
+                first = time;
+            last = time;
+            if (previous) {
+                double dt = *time - *previous;
+                double d = points.distanceM(i) - points.distanceM(previousAt);
                 if (dt > 0 && d >= kMovingSpeedMps * dt)
                     moving += dt;
             }
-            previous = i;
+            previous = time;
+            previousAt = i;
         }
     }
     if (first && last && first != last) {
@@ -162,7 +164,7 @@ Analysis analyseTrack(const Track &track)
         }
         offset += segment.lengthM;
     }
-    addTimes(track, rating, a);
+    addTimes(track, a);
     addElevationOrigin(track, rating, a);
     a.details = routeDetails(track, rating, a);
     a.category = categoryFor(a.index, a.distanceM, a.details->effortLevel);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "difficulty_index.h"
 
-#include "great_circle.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -33,6 +31,39 @@ double interpolateForward(const X &x, const Z &z, std::size_t &at, double t)
     return z[at] + (z[at + 1] - z[at]) * w;
 }
 
+// The sample distances of a segment of this length: 0, 10, 20 ... and its end.
+std::vector<double> sampleDistances(double length)
+{
+    std::vector<double> x;
+    x.reserve(std::size_t(length / kSampleStepM) + 2);
+    for (std::size_t k = 0;; ++k) {
+        double t = double(k) * kSampleStepM;
+        if (k > 0 && t >= length - kEndToleranceM)
+            break;
+        x.push_back(t);
+    }
+    if (length > kEndToleranceM)
+        x.push_back(length);
+    return x;
+}
+
+// The elevations at sampleDistances(length) of the points at distances (which end at
+// length): the last one, the end's, is the last point's.
+template<typename X, typename Z>
+std::vector<double> elevationsAt(const X &distances, const Z &elevations,
+                                 const std::vector<double> &samples, double length)
+{
+    std::vector<double> z;
+    z.reserve(samples.size());
+    const std::size_t interpolated = samples.size() - (length > kEndToleranceM ? 1 : 0);
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < interpolated; ++k)
+        z.push_back(interpolateForward(distances, elevations, at, samples[k]));
+    if (interpolated < samples.size())
+        z.push_back(elevations[elevations.size() - 1]);
+    return z;
+}
+
 // Resampling over any sequence of distances and elevations.
 template<typename X, typename Z> Samples resampleAlong(const X &distances, const Z &elevations)
 {
@@ -40,22 +71,58 @@ template<typename X, typename Z> Samples resampleAlong(const X &distances, const
     if (distances.size() == 0)
         return s;
     const double length = distances[distances.size() - 1];
-    s.distanceM.reserve(std::size_t(length / kSampleStepM) + 2);
-    s.elevationM.reserve(s.distanceM.capacity());
-    std::size_t at = 0;
-    for (std::size_t k = 0;; ++k) {
-        double t = double(k) * kSampleStepM;
-        if (k > 0 && t >= length - kEndToleranceM)
-            break;
-        s.distanceM.push_back(t);
-        s.elevationM.push_back(interpolateForward(distances, elevations, at, t));
-    }
-    if (length > kEndToleranceM) {
-        s.distanceM.push_back(length);
-        s.elevationM.push_back(elevations[elevations.size() - 1]);
-    }
+    s.distanceM = sampleDistances(length);
+    s.elevationM = elevationsAt(distances, elevations, s.distanceM, length);
     return s;
 }
+
+// Each point's elevation with the gaps filled, worked out as it is read: a segment of a
+// million points needs no list of a million filled values. Reads in either direction cost
+// one pass, as the gap last read is kept.
+class FilledElevations
+{
+public:
+    FilledElevations(const TrackPoints &points, const std::vector<double> &distances)
+        : m_points(points), m_distances(distances)
+    { }
+    std::size_t size() const { return m_points.size(); }
+    double operator[](std::size_t i) const
+    {
+        if (const std::optional<double> own = m_points.elevation(i))
+            return *own;
+        if (!(m_before == kNone || m_before < i) || !(i < m_after))
+            findGapAround(i);
+        if (m_before == kNone)
+            return m_after < size() ? *m_points.elevation(m_after) : 0.0;
+        const double before = *m_points.elevation(m_before);
+        if (m_after == size())
+            return before;
+        const double span = m_distances[m_after] - m_distances[m_before];
+        const double w = span > 0 ? (m_distances[i] - m_distances[m_before]) / span : 0.0;
+        return before + (*m_points.elevation(m_after) - before) * w;
+    }
+
+private:
+    static constexpr std::size_t kNone = std::size_t(-1);
+
+    // The points with an elevation on either side of i, which has none.
+    void findGapAround(std::size_t i) const
+    {
+        m_before = i - 1;
+        while (m_before != kNone && !m_points.elevation(m_before))
+            --m_before;
+        m_after = i + 1;
+        while (m_after < size() && !m_points.elevation(m_after))
+            ++m_after;
+    }
+
+    const TrackPoints &m_points;
+    const std::vector<double> &m_distances;
+    // The gap last read: the points with an elevation before (kNone: none) and after it
+    // (size(): none). Empty at first.
+    mutable std::size_t m_before = kNone;
+    mutable std::size_t m_after = 0;
+};
 
 // A segment's points walked from its far end, without a copy: each point's distance from
 // that end, and the points' values in reverse order.
@@ -69,120 +136,72 @@ struct FromFarEnd
     }
 };
 
-struct Reversed
+template<typename Z> struct Reversed
 {
-    const std::vector<double> &values;
+    const Z &values;
     std::size_t size() const { return values.size(); }
     double operator[](std::size_t i) const { return values[values.size() - 1 - i]; }
 };
 
-} // namespace
-
-std::vector<double> cumulativeDistances(const TrackSegment &segment)
-{
-    const auto &p = segment.points;
-    // Filled as it grows: a list of a million points is written once, not cleared first.
-    std::vector<double> d;
-    d.reserve(p.size());
-    for (std::size_t i = 0; i < p.size(); ++i)
-        d.push_back(i == 0 ? 0.0
-                           : d.back()
-                            + haversineM(p[i - 1].latitude, p[i - 1].longitude, p[i].latitude,
-                                         p[i].longitude));
-    return d;
-}
-
-std::vector<double> filledElevations(const TrackSegment &segment,
-                                     const std::vector<double> &distances)
-{
-    const auto &p = segment.points;
-    std::vector<double> z;
-    z.reserve(p.size());
-    std::size_t previous = p.size(); // last index with an elevation, none yet
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        z.push_back(p[i].elevation.value_or(0.0)); // a gap is filled once its end is known
-        if (!p[i].elevation)
-            continue;
-        if (previous == p.size()) {
-            std::fill(z.begin(), z.begin() + std::ptrdiff_t(i), z[i]);
-        } else {
-            double span = distances[i] - distances[previous];
-            for (std::size_t k = previous + 1; k < i; ++k) {
-                double w = span > 0 ? (distances[k] - distances[previous]) / span : 0.0;
-                z[k] = z[previous] + (z[i] - z[previous]) * w;
-            }
-        }
-        previous = i;
-    }
-    if (previous != p.size())
-        std::fill(z.begin() + std::ptrdiff_t(previous) + 1, z.end(), z[previous]);
-    return z;
-}
-
-Samples resample(const std::vector<double> &distances, const std::vector<double> &elevations)
-{
-    return resampleAlong(distances, elevations);
-}
-
-std::vector<double> spikeFiltered(const std::vector<double> &z)
+// The spike filter, smoothing and dead band of spikeFiltered, smoothed and deadBanded, each
+// in place: the samples of a long route are not copied three times over.
+void filterSpikes(std::vector<double> &z)
 {
     const std::size_t n = z.size();
-    std::vector<double> out(z);
+    std::array<double, kSpikeHalfWindow> past {}; // the values before i, as they came
+    if (n > 0)
+        past[0] = z[0]; // the first sample stays
     std::array<double, 2 * kSpikeHalfWindow + 1> window;
     for (std::size_t i = 1; i + 1 < n; ++i) {
-        std::size_t h = std::min<std::size_t>({kSpikeHalfWindow, i, n - 1 - i});
-        std::size_t size = 2 * h + 1;
-        std::copy(z.begin() + std::ptrdiff_t(i - h), z.begin() + std::ptrdiff_t(i + h + 1),
-                  window.begin());
+        const std::size_t h = std::min<std::size_t>({kSpikeHalfWindow, i, n - 1 - i});
+        const std::size_t size = 2 * h + 1;
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::size_t at = i - h + k;
+            window[k] = at < i ? past[at % kSpikeHalfWindow] : z[at];
+        }
+        const double own = z[i];
+        past[i % kSpikeHalfWindow] = own;
+        // The median lies more than 10 m below (above) own exactly when more than half the
+        // window does: most samples are no spike and need no median.
+        std::size_t below = 0, above = 0;
+        for (std::size_t k = 0; k < size; ++k) {
+            below += own - window[k] > kSpikeM ? 1 : 0;
+            above += window[k] - own > kSpikeM ? 1 : 0;
+        }
+        if (below <= h && above <= h)
+            continue;
         std::nth_element(window.begin(), window.begin() + std::ptrdiff_t(h),
                          window.begin() + std::ptrdiff_t(size));
-        double median = window[h];
-        if (std::abs(z[i] - median) > kSpikeM)
-            out[i] = median;
+        const double median = window[h];
+        if (std::abs(own - median) > kSpikeM)
+            z[i] = median;
     }
-    return out;
 }
 
-std::vector<double> smoothed(const std::vector<double> &z)
+void smooth(std::vector<double> &z)
 {
     const std::size_t n = z.size();
-    std::vector<double> out(n);
+    std::array<double, kSmoothHalfWindow> past {}; // the values before i, as they came
     for (std::size_t i = 0; i < n; ++i) {
-        std::size_t h = std::min<std::size_t>({kSmoothHalfWindow, i, n - 1 - i});
+        const std::size_t h = std::min<std::size_t>({kSmoothHalfWindow, i, n - 1 - i});
         double sum = 0;
         for (std::size_t k = i - h; k <= i + h; ++k)
-            sum += z[k];
-        out[i] = sum / double(2 * h + 1);
+            sum += k < i ? past[k % kSmoothHalfWindow] : z[k];
+        past[i % kSmoothHalfWindow] = z[i];
+        z[i] = sum / double(2 * h + 1);
     }
-    return out;
 }
 
-std::vector<double> deadBanded(const std::vector<double> &z)
+void deadBand(std::vector<double> &z)
 {
-    std::vector<double> f(z.size());
-    for (std::size_t i = 0; i < z.size(); ++i)
-        f[i] = i == 0 ? z[0] : std::min(std::max(f[i - 1], z[i] - kDeadBandM), z[i] + kDeadBandM);
-    return f;
+    for (std::size_t i = 1; i < z.size(); ++i)
+        z[i] = std::min(std::max(z[i - 1], z[i] - kDeadBandM), z[i] + kDeadBandM);
 }
 
-double binCostM(double lengthM, double dh)
-{
-    if (!(lengthM > 0))
-        return 0;
-    if (dh > 0) {
-        double u = dh;
-        return u / lengthM <= 0.20 ? lengthM + 8 * u + 25 * u * u / lengthM : 18 * u;
-    }
-    double d = -dh;
-    double s = d / lengthM;
-    return lengthM + 10 * d * std::clamp(s - 0.10, 0.0, 0.20);
-}
-
-std::vector<ElevationBin> elevationBins(const Samples &filtered)
+// 100 m bins over samples at distances x with elevations z.
+std::vector<ElevationBin> binsAlong(const std::vector<double> &x, const std::vector<double> &z)
 {
     std::vector<ElevationBin> bins;
-    const auto &x = filtered.distanceM;
-    const auto &z = filtered.elevationM;
     if (x.size() < 2)
         return bins;
     const double length = x.back();
@@ -203,14 +222,76 @@ std::vector<ElevationBin> elevationBins(const Samples &filtered)
     return bins;
 }
 
+} // namespace
+
+std::vector<double> filledElevations(const TrackSegment &segment,
+                                     const std::vector<double> &distances)
+{
+    const FilledElevations filled(segment.points, distances);
+    std::vector<double> z;
+    z.reserve(filled.size());
+    for (std::size_t i = 0; i < filled.size(); ++i)
+        z.push_back(filled[i]);
+    return z;
+}
+
+Samples resample(const std::vector<double> &distances, const std::vector<double> &elevations)
+{
+    return resampleAlong(distances, elevations);
+}
+
+std::vector<double> spikeFiltered(const std::vector<double> &z)
+{
+    std::vector<double> out(z);
+    filterSpikes(out);
+    return out;
+}
+
+std::vector<double> smoothed(const std::vector<double> &z)
+{
+    std::vector<double> out(z);
+    smooth(out);
+    return out;
+}
+
+std::vector<double> deadBanded(const std::vector<double> &z)
+{
+    std::vector<double> f(z);
+    deadBand(f);
+    return f;
+}
+
+double binCostM(double lengthM, double dh)
+{
+    if (!(lengthM > 0))
+        return 0;
+    if (dh > 0) {
+        double u = dh;
+        return u / lengthM <= 0.20 ? lengthM + 8 * u + 25 * u * u / lengthM : 18 * u;
+    }
+    double d = -dh;
+    double s = d / lengthM;
+    return lengthM + 10 * d * std::clamp(s - 0.10, 0.0, 0.20);
+}
+
+std::vector<ElevationBin> elevationBins(const Samples &filtered)
+{
+    return binsAlong(filtered.distanceM, filtered.elevationM);
+}
+
 namespace {
 
-// The spike filter, smoothing, dead band, bins and bin costs of a segment whose samples are set.
-void rateSamples(RatedSegment &rated, const IndexOptions &options)
+// The spike filter, smoothing and dead band of the elevations z sampled at distances x, then
+// the bins and their costs.
+void rateSamples(const std::vector<double> &x, std::vector<double> &z, RatedSegment &rated,
+                 const IndexOptions &options)
 {
-    if (options.filters)
-        rated.filtered.elevationM = deadBanded(smoothed(spikeFiltered(rated.filtered.elevationM)));
-    rated.bins = elevationBins(rated.filtered);
+    if (options.filters) {
+        filterSpikes(z);
+        smooth(z);
+        deadBand(z);
+    }
+    rated.bins = binsAlong(x, z);
     for (const ElevationBin &bin : rated.bins)
         rated.costM += binCostM(bin.lengthM, bin.endElevationM - bin.startElevationM);
 }
@@ -252,13 +333,12 @@ IndexRating rateTrack(const Track &track, const IndexOptions &options)
     segments.reserve(track.segments.size());
     for (const TrackSegment &segment : track.segments) {
         RatedSegment rated;
-        rated.distancesM = cumulativeDistances(segment);
-        rated.lengthM = rated.distancesM.empty() ? 0 : rated.distancesM.back();
+        const std::vector<double> &distances = segment.points.distancesM();
+        rated.lengthM = segment.points.lengthM();
         rated.hasElevation = hasElevation(segment);
         if (rated.hasElevation) {
-            rated.filledElevationsM = filledElevations(segment, rated.distancesM);
-            rated.filtered = resample(rated.distancesM, rated.filledElevationsM);
-            rateSamples(rated, options);
+            rated.filtered = resampleAlong(distances, FilledElevations(segment.points, distances));
+            rateSamples(rated.filtered.distanceM, rated.filtered.elevationM, rated, options);
         } else {
             rated.costM = rated.lengthM;
         }
@@ -278,10 +358,14 @@ IndexRating rateTrackReversed(const Track &track, const IndexRating &forward,
         rated.lengthM = ahead.lengthM;
         rated.hasElevation = ahead.hasElevation;
         if (rated.hasElevation) {
-            // The same legs walked from the far end.
-            rated.filtered
-                = resampleAlong(FromFarEnd {ahead.distancesM}, Reversed {ahead.filledElevationsM});
-            rateSamples(rated, options);
+            // The same legs walked from the far end, sampled at the same distances.
+            const TrackPoints &points = track.segments[s].points;
+            const std::vector<double> &x = ahead.filtered.distanceM;
+            const FilledElevations filled(points, points.distancesM());
+            std::vector<double> z
+                = elevationsAt(FromFarEnd {points.distancesM()},
+                               Reversed<FilledElevations> {filled}, x, rated.lengthM);
+            rateSamples(x, z, rated, options);
         } else {
             rated.costM = rated.lengthM;
         }

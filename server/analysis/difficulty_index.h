@@ -16,11 +16,9 @@ namespace torvel {
 constexpr double kSampleStepM = 10.0;
 constexpr double kBinLengthM = 100.0;
 
-// Distance from the segment's first point to each point, in metres.
-std::vector<double> cumulativeDistances(const TrackSegment &segment);
-
-// Every point's elevation, gaps filled linearly along distance and the ends held.
-// Expects hasElevation(segment).
+// Every point's elevation, gaps filled linearly along distances (one per point, the
+// segment's own in the rating) and the ends held. Expects hasElevation(segment). The rating
+// reads the same values point by point rather than keeping such a list.
 std::vector<double> filledElevations(const TrackSegment &segment,
                                      const std::vector<double> &distances);
 
@@ -71,12 +69,11 @@ struct IndexOptions
     bool filters = true; // the spike filter, smoothing and dead band; off only in tests
 };
 
+// The distances to the points are the track's own (TrackPoints::distancesM).
 struct RatedSegment
 {
     double lengthM = 0;
-    std::vector<double> distancesM; // from the segment's first point to each of its points
     bool hasElevation = false;
-    std::vector<double> filledElevationsM; // each point's, gaps filled; empty without elevation
     Samples filtered; // after every filter; empty without elevation
     std::vector<ElevationBin> bins; // empty without elevation
     double costM = 0; // the length itself without elevation
@@ -97,9 +94,10 @@ struct IndexRating
 IndexRating rateTrack(const Track &track, const IndexOptions &options = {});
 
 // The rating of the route walked the other way round: every segment's points in reverse
-// order, the segments taken from the last. forward must be rateTrack(track, options); its
-// distances and filled elevations are read from each segment's far end, so the segments of
-// the result keep neither (their distancesM and filledElevationsM are empty).
+// order, the segments taken from the last. forward must be rateTrack(track, options): the
+// points are read from each segment's far end, sampled at the forward samples' distances
+// (the same, 0, 10, 20 ... and the end, from either end), and the segments of the result
+// keep only their bins and costs (their filtered samples are empty).
 IndexRating rateTrackReversed(const Track &track, const IndexRating &forward,
                               const IndexOptions &options = {});
 

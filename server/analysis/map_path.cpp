@@ -15,13 +15,14 @@ constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
 constexpr double kToleranceOfExtent = 1.0 / 2000;
 
 // Calls emit(vertex) for each point of a segment and for each bin end between two points,
-// in route order, each with the band of the line that leaves it.
+// in route order, each with the band of the line that leaves it; returns the last of them
+// (a default vertex for a segment without points).
 template<typename Emit>
-void denseVertices(const TrackSegment &segment, const RatedSegment &rated, double offsetM,
-                   Emit emit)
+MapVertex denseVertices(const TrackSegment &segment, const RatedSegment &rated, double offsetM,
+                        Emit emit)
 {
-    const auto &points = segment.points;
-    const auto &d = rated.distancesM;
+    const TrackPoints &points = segment.points;
+    const auto &d = points.distancesM();
     const auto &bins = rated.bins;
     std::size_t b = 0; // the bin the line is in
     auto bandOf = [&](std::size_t bin) {
@@ -48,15 +49,19 @@ void denseVertices(const TrackSegment &segment, const RatedSegment &rated, doubl
                 const double w = span > 0 ? std::clamp((x - d[i - 1]) / span, 0.0, 1.0) : 0.0;
                 band = bandOf(++b);
                 emit(MapVertex {
-                    points[i - 1].latitude + (points[i].latitude - points[i - 1].latitude) * w,
-                    points[i - 1].longitude + (points[i].longitude - points[i - 1].longitude) * w,
+                    points.latitude(i - 1) + (points.latitude(i) - points.latitude(i - 1)) * w,
+                    points.longitude(i - 1) + (points.longitude(i) - points.longitude(i - 1)) * w,
                     offsetM + x, band});
             }
         }
         if (!bins.empty())
             advanceTo(d[i]);
-        emit(MapVertex {points[i].latitude, points[i].longitude, offsetM + d[i], band});
+        emit(MapVertex {points.latitude(i), points.longitude(i), offsetM + d[i], band});
     }
+    if (points.empty())
+        return MapVertex {};
+    const std::size_t last = points.size() - 1;
+    return MapVertex {points.latitude(last), points.longitude(last), offsetM + d[last], band};
 }
 
 // The segments' lines with the vertices within tolerance of the last kept left out.
@@ -70,23 +75,22 @@ std::vector<std::vector<MapVertex>> simplified(const Track &track, const IndexRa
         const TrackSegment &segment = track.segments[s];
         std::vector<MapVertex> line;
         PlanePoint kept;
-        MapVertex pending; // the last vertex seen, kept at the segment's end
-        bool hasPending = false;
-        denseVertices(segment, rating.segments[s], offset, [&](const MapVertex &v) {
-            const PlanePoint p = project(v.latitude, v.longitude);
-            const double dx = p.x - kept.x;
-            const double dy = p.y - kept.y;
-            if (line.empty() || dx * dx + dy * dy >= tolerance2) {
-                line.push_back(v);
-                kept = p;
-                hasPending = false;
-            } else {
-                pending = v;
-                hasPending = true;
-            }
-        });
-        if (hasPending)
-            line.push_back(pending);
+        // Whether the last vertex seen was left out: it is kept at the segment's end. The
+        // vertex itself is not copied each time, which made most of the cost of this pass.
+        bool lastLeftOut = false;
+        const MapVertex last
+            = denseVertices(segment, rating.segments[s], offset, [&](const MapVertex &v) {
+                  const PlanePoint p = project(v.latitude, v.longitude);
+                  const double dx = p.x - kept.x;
+                  const double dy = p.y - kept.y;
+                  lastLeftOut = !line.empty() && !(dx * dx + dy * dy >= tolerance2);
+                  if (!lastLeftOut) {
+                      line.push_back(v);
+                      kept = p;
+                  }
+              });
+        if (lastLeftOut)
+            line.push_back(last);
         if (!line.empty())
             lines.push_back(std::move(line));
         offset += rating.segments[s].lengthM;
@@ -109,11 +113,11 @@ BoundingBox boundingBox(const Track &track)
 {
     BoundingBox box {90, 180, -90, -180};
     for (const TrackSegment &segment : track.segments)
-        for (const TrackPoint &p : segment.points) {
-            box.minLatitude = std::min(box.minLatitude, p.latitude);
-            box.maxLatitude = std::max(box.maxLatitude, p.latitude);
-            box.minLongitude = std::min(box.minLongitude, p.longitude);
-            box.maxLongitude = std::max(box.maxLongitude, p.longitude);
+        for (std::size_t i = 0; i < segment.points.size(); ++i) {
+            box.minLatitude = std::min(box.minLatitude, segment.points.latitude(i));
+            box.maxLatitude = std::max(box.maxLatitude, segment.points.latitude(i));
+            box.minLongitude = std::min(box.minLongitude, segment.points.longitude(i));
+            box.maxLongitude = std::max(box.maxLongitude, segment.points.longitude(i));
         }
     return box;
 }
@@ -123,8 +127,8 @@ double meanLatitude(const Track &track)
     double sum = 0;
     std::size_t count = 0;
     for (const TrackSegment &segment : track.segments)
-        for (const TrackPoint &p : segment.points) {
-            sum += p.latitude;
+        for (std::size_t i = 0; i < segment.points.size(); ++i) {
+            sum += segment.points.latitude(i);
             ++count;
         }
     return count > 0 ? sum / double(count) : 0;

@@ -108,7 +108,7 @@ std::vector<RoutePlace> routePlaces(const Track &track, const IndexRating &ratin
                 || w.longitude < c.box.west - nearLon || w.longitude > c.box.east + nearLon)
                 continue;
             const auto &points = track.segments[c.segment].points;
-            const auto &d = rating.segments[c.segment].distancesM;
+            const auto &d = points.distancesM();
             if (c.first == c.last)
                 nearestOnEdge(w, points[c.first], points[c.first], c.offsetM + d[c.first],
                               c.offsetM + d[c.first], best);

@@ -51,7 +51,7 @@ public:
     }
 
 private:
-    const std::vector<TrackPoint> &m_points;
+    const TrackPoints &m_points;
     const std::vector<double> &m_distances;
     std::size_t m_next = 0; // first point at or past the last distance asked for
     std::size_t m_before = std::size_t(-1); // last timed point before it; none yet
@@ -113,7 +113,7 @@ std::vector<Split> kilometreSplits(const Track &track, const IndexRating &rating
         const RatedSegment &segment = rating.segments[s];
         std::optional<SegmentClock> clock;
         if (first && segment.lengthM > 0)
-            clock.emplace(track.segments[s], segment.distancesM);
+            clock.emplace(track.segments[s], track.segments[s].points.distancesM());
         for (const Stretch &piece : stretchesOf(segment, offset)) {
             const auto k = static_cast<long>(
                 std::floor((offset + piece.startM + kBoundaryToleranceM) / 1000.0));

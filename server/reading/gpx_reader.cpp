@@ -39,20 +39,27 @@ enum class Element : unsigned char {
 
 Element classify(std::string_view name)
 {
-    struct Entry
-    {
-        std::string_view name;
-        Element element;
-    };
-    static constexpr Entry kNames[]
-        = {{"trkpt", Element::Trkpt},       {"ele", Element::Ele},   {"time", Element::Time},
-           {"trkseg", Element::Trkseg},     {"trk", Element::Trk},   {"rtept", Element::Rtept},
-           {"rte", Element::Rte},           {"name", Element::Name}, {"gpx", Element::Gpx},
-           {"metadata", Element::Metadata}, {"wpt", Element::Wpt}};
-    for (const Entry &e : kNames)
-        if (e.name == name)
-            return e.element;
-    return Element::Other;
+    // By length first, comparing with names of that length only: this runs for every
+    // element of files of millions of points.
+    switch (name.size()) {
+    case 3:
+        return name == "ele" ? Element::Ele
+            : name == "trk"  ? Element::Trk
+            : name == "rte"  ? Element::Rte
+            : name == "wpt"  ? Element::Wpt
+            : name == "gpx"  ? Element::Gpx
+                             : Element::Other;
+    case 4:
+        return name == "time" ? Element::Time : name == "name" ? Element::Name : Element::Other;
+    case 5:
+        return name == "trkpt" ? Element::Trkpt : name == "rtept" ? Element::Rtept : Element::Other;
+    case 6:
+        return name == "trkseg" ? Element::Trkseg : Element::Other;
+    case 8:
+        return name == "metadata" ? Element::Metadata : Element::Other;
+    default:
+        return Element::Other;
+    }
 }
 
 class GpxHandler final : public XmlHandler
@@ -206,11 +213,22 @@ private:
 
     void beginPoint(const char **attributes)
     {
-        m_point = TrackPoint();
         m_point.latitude = m_point.longitude = NAN;
-        if (const char *lat = findAttribute(attributes, "lat"))
+        m_point.elevation.reset();
+        m_point.time.reset();
+        // One pass over the attributes; the first of each name counts, as findAttribute's.
+        const char *lat = nullptr;
+        const char *lon = nullptr;
+        for (const char **a = attributes; a && *a; a += 2) {
+            const std::string_view name = localName(a[0]);
+            if (name == "lat" && !lat)
+                lat = a[1];
+            else if (name == "lon" && !lon)
+                lon = a[1];
+        }
+        if (lat)
             m_point.latitude = parseNumber(lat).value_or(NAN);
-        if (const char *lon = findAttribute(attributes, "lon"))
+        if (lon)
             m_point.longitude = parseNumber(lon).value_or(NAN);
     }
 

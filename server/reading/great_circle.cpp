@@ -17,13 +17,23 @@ double radians(double degrees)
 
 } // namespace
 
+GreatCirclePoint greatCirclePoint(double latitude, double longitude)
+{
+    const double phi = radians(latitude);
+    return {latitude, longitude, phi, std::cos(phi)};
+}
+
+double haversineM(const GreatCirclePoint &from, const GreatCirclePoint &to)
+{
+    double dp = to.phi - from.phi, dl = radians(to.longitude - from.longitude);
+    double s1 = std::sin(dp / 2), s2 = std::sin(dl / 2);
+    double a = s1 * s1 + from.cosPhi * to.cosPhi * s2 * s2;
+    return 2 * kEarthRadiusM * std::asin(std::min(1.0, std::sqrt(a)));
+}
+
 double haversineM(double lat1, double lon1, double lat2, double lon2)
 {
-    double p1 = radians(lat1), p2 = radians(lat2);
-    double dp = p2 - p1, dl = radians(lon2 - lon1);
-    double s1 = std::sin(dp / 2), s2 = std::sin(dl / 2);
-    double a = s1 * s1 + std::cos(p1) * std::cos(p2) * s2 * s2;
-    return 2 * kEarthRadiusM * std::asin(std::min(1.0, std::sqrt(a)));
+    return haversineM(greatCirclePoint(lat1, lon1), greatCirclePoint(lat2, lon2));
 }
 
 } // namespace torvel

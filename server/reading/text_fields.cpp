@@ -34,6 +34,66 @@ constexpr char16_t kHighControls[32]
        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// Adds the digits from p on to mantissa; where they stop (at the latest where atEnd holds).
+template<typename AtEnd> const char *readDigits(const char *p, AtEnd atEnd, std::uint64_t &mantissa)
+{
+    for (; !atEnd(p); ++p) {
+        const unsigned digit = unsigned(static_cast<unsigned char>(*p)) - unsigned('0');
+        if (digit > 9)
+            break;
+        mantissa = mantissa * 10 + digit;
+    }
+    return p;
+}
+
+// The digits of [p, end) (digits and a point) from the first one that is not 0.
+std::size_t significantDigits(const char *p, const char *end)
+{
+    while (p < end && (*p == '0' || *p == '.'))
+        ++p;
+    std::size_t count = 0;
+    for (; p < end; ++p)
+        count += *p != '.' ? 1 : 0;
+    return count;
+}
+
+// The plain decimals that GPS files are made of ("-42.6012345", "1200.5") with at most 15
+// significant digits, from p to where atEnd holds: an exact integer divided by an exact
+// power of ten is correctly rounded, so this gives what from_chars gives, only faster.
+// NaN for anything else (no plain decimal is NaN): a double, not an optional, comes back
+// from this hot call in a register.
+template<typename AtEnd> double simpleDecimalOrNaN(const char *p, AtEnd atEnd)
+{
+    static constexpr double kPowers[]
+        = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !atEnd(p) && *p == '-';
+    if (negative)
+        ++p;
+    // Past 19 digits it wraps, but then more than 15 of them are significant.
+    std::uint64_t mantissa = 0;
+    const char *const integer = p;
+    p = readDigits(p, atEnd, mantissa);
+    const char *fraction = p;
+    const std::size_t integerDigits = std::size_t(p - integer);
+    if (!atEnd(p) && *p == '.') {
+        fraction = ++p;
+        p = readDigits(p, atEnd, mantissa);
+    }
+    const std::size_t decimals = std::size_t(p - fraction);
+    const std::size_t digits = integerDigits + decimals;
+    if (!atEnd(p) || digits == 0 || decimals > 15
+        || (digits > 15 && significantDigits(integer, p) > 15))
+        return NAN;
+    double value = double(mantissa) / kPowers[decimals];
+    return negative ? -value : value;
+}
+
+double simpleDecimalOrNaN(std::string_view text)
+{
+    const char *const end = text.data() + text.size();
+    return simpleDecimalOrNaN(text.data(), [end](const char *p) { return p == end; });
+}
+
 } // namespace
 
 std::string_view trimmed(std::string_view text)
@@ -45,44 +105,6 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-// The plain decimals that GPS files are made of ("-42.6012345", "1200.5") with at most 15
-// significant digits: an exact integer divided by an exact power of ten is correctly rounded,
-// so this gives what from_chars gives, only faster. Empty for anything else.
-std::optional<double> parseSimpleDecimal(std::string_view text)
-{
-    static constexpr double kPowers[]
-        = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && text[i] == '-') {
-        negative = true;
-        ++i;
-    }
-    std::uint64_t mantissa = 0;
-    int digits = 0, decimals = 0;
-    bool point = false, any = false;
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= '0' && c <= '9') {
-            if (digits > 0 || c != '0')
-                ++digits;
-            if (digits > 15)
-                return std::nullopt;
-            mantissa = mantissa * 10 + std::uint64_t(c - '0');
-            decimals += point ? 1 : 0;
-            any = true;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!any || decimals > 15)
-        return std::nullopt;
-    double value = double(mantissa) / kPowers[decimals];
-    return negative ? -value : value;
-}
-
 std::optional<double> parseCoordinate(std::string_view text)
 {
     text = trimmed(text);
@@ -90,7 +112,7 @@ std::optional<double> parseCoordinate(std::string_view text)
         text.remove_prefix(1);
     if (text.empty())
         return std::nullopt;
-    if (auto simple = parseSimpleDecimal(text))
+    if (const double simple = simpleDecimalOrNaN(text); !std::isnan(simple))
         return simple;
     double value = 0;
     const char *end = text.data() + text.size();
@@ -104,10 +126,22 @@ std::optional<double> parseCoordinate(std::string_view text)
 
 std::optional<double> parseNumber(std::string_view text)
 {
+    // A plain decimal, as nearly every number of a track file is, needs neither trimming nor
+    // a check that it is finite.
+    if (const double simple = simpleDecimalOrNaN(text); !std::isnan(simple))
+        return simple;
     std::optional<double> value = parseCoordinate(text);
     if (!value || !std::isfinite(*value))
         return std::nullopt;
     return value;
+}
+
+std::optional<double> parseNumber(const char *text)
+{
+    if (const double simple = simpleDecimalOrNaN(text, [](const char *p) { return *p == '\0'; });
+        !std::isnan(simple))
+        return simple;
+    return parseNumber(std::string_view(text));
 }
 
 std::vector<std::string_view> splitFields(std::string_view text, char separator)

@@ -17,6 +17,8 @@ std::string_view trimmed(std::string_view text);
 // The whole of text (blanks around it allowed) as a decimal number, whatever the C locale;
 // empty when it is not one or is not finite.
 std::optional<double> parseNumber(std::string_view text);
+// The same for a NUL-terminated text (an XML attribute's value), without measuring it first.
+std::optional<double> parseNumber(const char *text);
 
 // Like parseNumber, but "nan" and "inf" are numbers too: a coordinate written as NaN is a
 // point without a valid position (dropped), not a broken line.

@@ -72,13 +72,11 @@ CivilDate civilFromDays(long long days)
     return {int(yoe + era * 400 + (month <= 2 ? 1 : 0)), month, day};
 }
 
-std::optional<double> parseIsoTime(std::string_view text)
-{
-    const auto time = parseIsoTimeWithOffset(text);
-    return time ? std::optional<double>(time->seconds) : std::nullopt;
-}
+namespace {
 
-std::optional<IsoTime> parseIsoTimeWithOffset(std::string_view text)
+// parseIsoTimeWithOffset's work, its results in seconds and offsetMinutes (empty for none):
+// doubles and ints come back from this hot call without the optionals' spills.
+bool readIsoTime(std::string_view text, double &seconds, int &offsetMinutes, bool &hasOffset)
 {
     text = trimmed(text);
     std::size_t pos = 0;
@@ -86,16 +84,16 @@ std::optional<IsoTime> parseIsoTimeWithOffset(std::string_view text)
     if (!readDigits(text, pos, 4, year) || !expect(text, pos, '-')
         || !readDigits(text, pos, 2, month) || !expect(text, pos, '-')
         || !readDigits(text, pos, 2, day))
-        return std::nullopt;
+        return false;
     if (pos >= text.size() || (text[pos] != 'T' && text[pos] != 't' && text[pos] != ' '))
-        return std::nullopt;
+        return false;
     ++pos;
     if (!readDigits(text, pos, 2, hour) || !expect(text, pos, ':')
         || !readDigits(text, pos, 2, minute) || !expect(text, pos, ':')
         || !readDigits(text, pos, 2, second))
-        return std::nullopt;
+        return false;
     if (!validClock(month, day, hour, minute, second))
-        return std::nullopt;
+        return false;
     double fraction = 0;
     if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
         ++pos;
@@ -107,32 +105,57 @@ std::optional<IsoTime> parseIsoTimeWithOffset(std::string_view text)
             ++pos;
         }
         if (pos == start)
-            return std::nullopt;
+            return false;
     }
-    std::optional<int> offsetMinutes;
+    offsetMinutes = 0;
+    hasOffset = false;
     if (pos < text.size()) {
         char c = text[pos++];
         if (c == 'Z' || c == 'z') {
         } else if (c == '+' || c == '-') {
             int oh, om = 0;
             if (!readDigits(text, pos, 2, oh))
-                return std::nullopt;
+                return false;
             if (pos < text.size() && text[pos] == ':')
                 ++pos;
             if (pos < text.size() && !readDigits(text, pos, 2, om))
-                return std::nullopt;
+                return false;
             if (oh > 23 || om > 59)
-                return std::nullopt;
+                return false;
             offsetMinutes = (c == '+' ? 1 : -1) * (oh * 60 + om);
+            hasOffset = true;
         } else {
-            return std::nullopt;
+            return false;
         }
     }
     if (pos != text.size())
+        return false;
+    seconds = secondsOf(year, month, day, hour, minute, second + fraction) - offsetMinutes * 60.0;
+    return true;
+}
+
+} // namespace
+
+std::optional<double> parseIsoTime(std::string_view text)
+{
+    double seconds = 0;
+    int offsetMinutes = 0;
+    bool hasOffset = false;
+    if (!readIsoTime(text, seconds, offsetMinutes, hasOffset))
         return std::nullopt;
-    return IsoTime {secondsOf(year, month, day, hour, minute, second + fraction)
-                        - offsetMinutes.value_or(0) * 60.0,
-                    offsetMinutes};
+    return seconds;
+}
+
+std::optional<IsoTime> parseIsoTimeWithOffset(std::string_view text)
+{
+    IsoTime time;
+    int offsetMinutes = 0;
+    bool hasOffset = false;
+    if (!readIsoTime(text, time.seconds, offsetMinutes, hasOffset))
+        return std::nullopt;
+    if (hasOffset)
+        time.offsetMinutes = offsetMinutes;
+    return time;
 }
 
 std::optional<double> fromOleDays(double days)

@@ -4,6 +4,8 @@
 // A track as the readers give it, and how reading one ends: data only. readTrack
 // (read_track.h) fills them; format_key.h names the formats.
 
+#include "track_points.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -15,21 +17,13 @@ namespace torvel {
 
 enum class TrackFormat { Gpx, Tcx, Crs, Plt, Trk, Fit, Kml, Kmz, GeoJson };
 
-struct TrackPoint
-{
-    double latitude = 0; // degrees, WGS 84
-    double longitude = 0; // degrees, WGS 84
-    std::optional<double> elevation; // metres; a kept track holds only plausible ones
-    std::optional<double> time; // seconds since 1970-01-01T00:00:00Z
-};
-
 // Where a segment's elevations come from: the file's own, or a terrain model's heights put in
 // their place (server/terrain).
 enum class ElevationSource { Track, TerrainModel };
 
 struct TrackSegment
 {
-    std::vector<TrackPoint> points;
+    TrackPoints points; // and their distances along the segment (track_points.h)
     ElevationSource elevationSource = ElevationSource::Track;
     // With TerrainModel: the model's sample spacing in arc-seconds (1 or 3), the coarsest of
     // the tiles the segment crosses.

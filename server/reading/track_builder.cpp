@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "track_builder.h"
 
-#include "great_circle.h"
 #include "read_errors.h"
 
 #include <algorithm>
@@ -32,21 +31,23 @@ bool TrackBuilder::add(const TrackPoint &point)
         if (most > m_count)
             m_segments.back().points.reserve(most - m_count);
         m_newSegment = false;
-    } else {
-        const TrackPoint &last = m_segments.back().points.back();
-        m_lengthM += haversineM(last.latitude, last.longitude, point.latitude, point.longitude);
-        const double allowedKm
-            = m_limits.lengthFreeKm + m_limits.lengthPerPointKm * double(m_count + 1);
-        m_tooSparse = m_lengthM > allowedKm * 1000.0;
-        if (m_lengthM > m_limits.maxLengthKm * 1000.0 || m_tooSparse) {
-            m_tooLong = true;
-            return false;
-        }
     }
-    m_segments.back().points.push_back(point);
-    if (TrackPoint &kept = m_segments.back().points.back();
-        kept.elevation && !isPlausibleElevation(*kept.elevation))
-        kept.elevation.reset();
+    // The segment measures the leg as it keeps the point: the rating reads the same distance.
+    // The point is read field by field, not copied: the reader has just written it, and a
+    // copy in 16-byte halves would wait for those writes to land.
+    TrackPoints &points = m_segments.back().points;
+    if (!point.elevation || isPlausibleElevation(*point.elevation))
+        m_lengthM += points.append(point);
+    else
+        m_lengthM += points.append({point.latitude, point.longitude, std::nullopt, point.time});
+    const double allowedKm
+        = m_limits.lengthFreeKm + m_limits.lengthPerPointKm * double(m_count + 1);
+    m_tooSparse = m_lengthM > allowedKm * 1000.0;
+    if (m_lengthM > m_limits.maxLengthKm * 1000.0 || m_tooSparse) {
+        points.pop_back();
+        m_tooLong = true;
+        return false;
+    }
     ++m_count;
     return true;
 }

@@ -14,18 +14,7 @@ namespace {
 // expat holds a token (a tag, a comment, an attribute value) whole before it reports it;
 // more than this many bytes without any event means a file built to exhaust memory (and,
 // as expat rescans an unfinished token with every chunk, time).
-constexpr long long kMaxBytesWithoutEvent = 1024 * 1024;
-
-std::string_view localName(const char *name)
-{
-    // One pass: this runs for every element and attribute of files of millions of points.
-    const char *start = name;
-    const char *p = name;
-    for (; *p; ++p)
-        if (*p == ':')
-            start = p + 1;
-    return std::string_view(start, std::size_t(p - start));
-}
+constexpr long long kMaxBytesWithoutEvent = 1024LL * 1024;
 
 // expat's fault in Spanish for the answer page; its own English text for the rare ones.
 std::string describe(XML_Error code)
@@ -60,6 +49,17 @@ std::string describe(XML_Error code)
 }
 
 } // namespace
+
+std::string_view localName(const char *name)
+{
+    // One pass: this runs for every element and attribute of files of millions of points.
+    const char *start = name;
+    const char *p = name;
+    for (; *p; ++p)
+        if (*p == ':')
+            start = p + 1;
+    return std::string_view(start, std::size_t(p - start));
+}
 
 const char *findAttribute(const char **attributes, std::string_view name)
 {
@@ -120,6 +120,7 @@ struct XmlStream::Callbacks
         afterEvent(self(data));
     }
 
+    // NOLINTNEXTLINE(readability-function-size): expat's handler type names nine parameters.
     static void entityDeclaration(void *data, const XML_Char *, int, const XML_Char *, int,
                                   const XML_Char *, const XML_Char *, const XML_Char *,
                                   const XML_Char *)

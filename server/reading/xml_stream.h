@@ -43,6 +43,9 @@ private:
 // The value of attribute name in an expat attribute list, or nullptr.
 const char *findAttribute(const char **attributes, std::string_view name);
 
+// An element's or attribute's name without its namespace prefix ("gpx:trkpt": "trkpt").
+std::string_view localName(const char *name);
+
 class XmlStream
 {
 public:

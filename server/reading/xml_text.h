@@ -13,7 +13,7 @@ namespace torvel {
 class XmlText
 {
 public:
-    static constexpr std::size_t kMaxBytes = 64 * 1024;
+    static constexpr std::size_t kMaxBytes = std::size_t(64) * 1024;
 
     void begin()
     {

@@ -65,7 +65,7 @@ const HgtTile *tileAt(TileWalk &walk, double latitude, double longitude)
 void putBack(TrackSegment &segment, const std::vector<std::optional<double>> &before)
 {
     for (std::size_t i = 0; i < before.size(); ++i)
-        segment.points[i].elevation = before[i];
+        segment.points.setElevation(i, before[i]);
 }
 
 // Puts the model's height at every point of segment, and returns the coarsest spacing of the
@@ -77,15 +77,17 @@ int putModelHeights(TrackSegment &segment, TileWalk &walk,
     before.clear();
     before.reserve(segment.points.size());
     int arcSeconds = 0;
-    for (TrackPoint &p : segment.points) {
-        const HgtTile *tile = tileAt(walk, p.latitude, p.longitude);
+    TrackPoints &points = segment.points;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double latitude = points.latitude(i), longitude = points.longitude(i);
+        const HgtTile *tile = tileAt(walk, latitude, longitude);
         if (!tile) {
             putBack(segment, before);
             return 0;
         }
         arcSeconds = std::max(arcSeconds, tile->arcSeconds());
-        before.push_back(p.elevation);
-        p.elevation = tile->heightAt(p.latitude, p.longitude);
+        before.push_back(points.elevation(i));
+        points.setElevation(i, tile->heightAt(latitude, longitude));
     }
     return arcSeconds;
 }

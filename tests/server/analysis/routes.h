@@ -35,6 +35,19 @@ inline TrackSegment northward(std::size_t count, double step,
     return segment;
 }
 
+// segment with each point changed by change (moved, given a height): a new list of points,
+// so that their distances follow the positions.
+template<typename Change> TrackSegment withEachPoint(const TrackSegment &segment, Change change)
+{
+    TrackSegment changed = segment;
+    changed.points = {};
+    for (TrackPoint p : segment.points) {
+        change(p);
+        changed.points.push_back(p);
+    }
+    return changed;
+}
+
 // A route climbing steadily at grade (0.05 for 5 %) from 200 m, points every 10 m.
 inline Track steadyRoute(double lengthM, double grade, bool withElevation = true)
 {

@@ -141,12 +141,13 @@ TEST(Analysis, elapsedAndMovingTime)
         11, 10.0, [](double) { return 500.0; }, true));
     TrackSegment after = northward(
         6, 10.0, [](double) { return 500.0; }, true);
+    const TrackPoint end = track.segments[0].points.back();
     for (std::size_t i = 0; i < after.points.size(); ++i) {
-        after.points[i].latitude += track.segments[0].points.back().latitude - 45.0;
-        after.points[i].time = *track.segments[0].points.back().time + 300 + 10.0 * double(i);
+        TrackPoint p = after.points[i];
+        p.latitude += end.latitude - 45.0;
+        p.time = *end.time + 300 + 10.0 * double(i);
+        track.segments[0].points.push_back(p);
     }
-    track.segments[0].points.insert(track.segments[0].points.end(), after.points.begin(),
-                                    after.points.end());
     Analysis a = analyseTrack(track);
     ASSERT_TRUE(a.elapsedS);
     ASSERT_TRUE(a.movingS);

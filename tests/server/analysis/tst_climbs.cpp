@@ -25,7 +25,6 @@ IndexRating ratedProfile(const std::vector<double> &tops)
     for (std::size_t i = 0; i + 1 < tops.size(); ++i)
         segment.bins.push_back({100.0 * double(i), 100, tops[i], tops[i + 1]});
     segment.lengthM = 100.0 * double(tops.size() - 1);
-    segment.distancesM = {0, segment.lengthM};
     IndexRating rating;
     rating.distanceM = segment.lengthM;
     rating.segments.push_back(segment);

@@ -145,7 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FilterCase {
             "one spike", {100, 100, 100, 150, 100, 100, 100}, {100, 100, 100, 100, 100, 100, 100}},
+        FilterCase {
+            "one dip", {100, 100, 100, 50, 100, 100, 100}, {100, 100, 100, 100, 100, 100, 100}},
         FilterCase {"10 m is no spike", {100, 100, 110, 100, 100}, {100, 100, 110, 100, 100}},
+        FilterCase {
+            "as far below as above is no spike", {0, 0, 50, 100, 100}, {0, 0, 50, 100, 100}},
+        // The fifth sample's window holds the fourth as it came (100), not as replaced (50).
+        FilterCase {"windows of the samples as they came",
+                    {0, 0, 0, 100, 50, 100, 100},
+                    {0, 0, 0, 50, 100, 100, 100}},
         FilterCase {"ends stay", {150, 100, 100, 100, 50}, {150, 100, 100, 100, 50}},
         // At the second sample the window is three wide: median of 150, 100, 100.
         FilterCase {"shrunk window", {100, 150, 100, 100, 100}, {100, 100, 100, 100, 100}},
@@ -276,8 +284,9 @@ TEST(IndexProperties, segmentGapsDoNotCountAndPartialElevationIsALowerBound)
 {
     Track track = steadyRoute(1000, 0.05);
     Track second = steadyRoute(1000, 0.0, false);
-    for (auto &p : second.segments[0].points)
-        p.latitude += 1.0; // far away: the gap must not count
+    // Far away: the gap must not count.
+    second.segments[0] = torvel::testing::withEachPoint(second.segments[0],
+                                                        [](TrackPoint &p) { p.latitude += 1.0; });
     track.segments.push_back(second.segments[0]);
     IndexRating r = rateTrack(track);
     EXPECT_NEAR(r.distanceM, 2000, 1e-6);

@@ -43,8 +43,8 @@ TEST(MapPath, KeepsEverySegmentsEndsAndItsRouteDistances)
 {
     Track track = testing::steadyRoute(1200, 0.03);
     track.segments.push_back(testing::steadyRoute(800, 0, false).segments.at(0));
-    for (TrackPoint &p : track.segments[1].points)
-        p.longitude += 0.02;
+    track.segments[1]
+        = testing::withEachPoint(track.segments[1], [](TrackPoint &p) { p.longitude += 0.02; });
     const IndexRating rating = rateTrack(track);
     const MapPath path = mapPath(track, rating);
     ASSERT_EQ(path.segments.size(), 2u);

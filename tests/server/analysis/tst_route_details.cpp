@@ -19,6 +19,7 @@
 using namespace torvel;
 using torvel::testing::northward;
 using torvel::testing::steadyRoute;
+using torvel::testing::withEachPoint;
 
 namespace {
 
@@ -119,8 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
 Track reversed(Track track)
 {
     std::reverse(track.segments.begin(), track.segments.end());
-    for (TrackSegment &segment : track.segments)
-        std::reverse(segment.points.begin(), segment.points.end());
+    for (TrackSegment &segment : track.segments) {
+        TrackPoints back;
+        for (std::size_t i = segment.points.size(); i-- > 0;)
+            back.push_back(segment.points[i]);
+        segment.points = back;
+    }
     return track;
 }
 
@@ -130,6 +135,12 @@ TEST(ReverseFigures, areTheWholeComputationOnTheReversedPoints)
         Track track = torvel::testing::hillyRoute(scale, 7000);
         track.segments.push_back(torvel::testing::steadyRoute(1500, 0.12).segments.at(0));
         track.segments.push_back(torvel::testing::steadyRoute(800, 0, false).segments.at(0));
+        // Gaps at both ends and within, filled alike whichever way the points are read.
+        track.segments.push_back(northward(301, 10.0, [](double s) -> std::optional<double> {
+            if (s < 200 || (s > 1000 && s < 1600) || s > 2800)
+                return std::nullopt;
+            return 300 + 0.1 * s + 40 * std::sin(s / 150);
+        }));
         const Analysis a = analyseTrack(track);
         const Analysis back = analyseTrack(reversed(track));
         const ReverseFigures &r = a.details->reverse;
@@ -192,7 +203,7 @@ TEST(RouteDetails, giveNoPaceWhereTheTrackNeverMoved)
     track.segments.push_back(northward(
         301, 10.0, [](double) { return 900.0; }, true));
     for (std::size_t i = 0; i < track.segments[0].points.size(); ++i)
-        track.segments[0].points[i].time = 1781422200.0 + 30.0 * double(i);
+        track.segments[0].points.setTime(i, 1781422200.0 + 30.0 * double(i));
     const Analysis a = analyseTrack(track);
     ASSERT_TRUE(a.movingS);
     EXPECT_EQ(*a.movingS, 0);
@@ -203,8 +214,8 @@ TEST(RouteDetails, boxTheRouteAndDrawEverySegmentApart)
 {
     Track track = steadyRoute(2000, 0.05);
     track.segments.push_back(steadyRoute(1000, 0.0).segments.at(0));
-    for (TrackPoint &p : track.segments[1].points)
-        p.longitude += 0.01;
+    track.segments[1]
+        = withEachPoint(track.segments[1], [](TrackPoint &p) { p.longitude += 0.01; });
     const RouteDetails d = *analyseTrack(track).details;
     EXPECT_DOUBLE_EQ(d.bbox.minLatitude, 45.0);
     EXPECT_DOUBLE_EQ(d.bbox.minLongitude, 7.0);

@@ -11,6 +11,7 @@
 
 using namespace torvel;
 using torvel::testing::northward;
+using torvel::testing::withEachPoint;
 
 namespace {
 
@@ -28,9 +29,9 @@ TEST(RoutePlaces, areTheWaypointsWithin200MInRouteOrder)
 {
     // 2 km north climbing 5 %, then a second segment 1 km on after a gap of 500 m.
     Track track = torvel::testing::steadyRoute(2000, 0.05);
-    TrackSegment second = northward(101, 10.0, [](double) { return 400.0; });
-    for (TrackPoint &p : second.points)
-        p.latitude += 2500 / kMetresPerDegree;
+    const TrackSegment second
+        = withEachPoint(northward(101, 10.0, [](double) { return 400.0; }),
+                        [](TrackPoint &p) { p.latitude += 2500 / kMetresPerDegree; });
     track.segments.push_back(second);
     track.waypoints = {beside(3000, -150, "Refugio", 1234.0), beside(500, 199, "Fuente"),
                        beside(1000, 201, "Lejos"), beside(2250, 0, "En el hueco"),

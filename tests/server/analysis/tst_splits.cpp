@@ -94,7 +94,7 @@ TEST(Splits, readTheTrackClockAtBothEnds)
     track.segments.push_back(northward(
         301, 10.0, [](double) { return 700.0; }, true));
     for (std::size_t i = 151; i < 301; ++i)
-        *track.segments[0].points[i].time += 300;
+        track.segments[0].points.setTime(i, *track.segments[0].points.time(i) + 300);
     track.segments.push_back(northward(101, 10.0, [](double) { return 700.0; }));
     const std::vector<Split> splits = kilometreSplits(track, rateTrack(track));
     ASSERT_EQ(splits.size(), 4u);

@@ -156,12 +156,16 @@ TEST(Parts, plainDecimalsAreCorrectlyRounded)
         auto parsed = parseNumber(text);
         ASSERT_TRUE(parsed) << text;
         ASSERT_EQ(*parsed, expected) << text;
+        ASSERT_EQ(parseNumber(text.c_str()), parsed) << text; // as an attribute's value
     }
-    for (const char *text : {"1200.5", "-0.5500000", "42.600000", ".5", "5.", "0000.1", "1e3"}) {
+    // More than 15 digits: plain while at most 15 of them are significant, else from_chars'.
+    for (const char *text : {"1200.5", "-0.5500000", "42.600000", ".5", "5.", "0000.1", "1e3",
+                             "0000000000000000012.5", "1234567890123456", "0.1234567890123456"}) {
         double expected = 0;
         std::string_view v(text);
         std::from_chars(v.data(), v.data() + v.size(), expected);
         EXPECT_EQ(parseNumber(text), expected) << text;
+        EXPECT_EQ(parseNumber(v), expected) << text;
     }
 }
 

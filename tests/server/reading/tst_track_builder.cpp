@@ -2,6 +2,7 @@
 // What the readers keep of a point: a valid position, and its elevation only where it is
 // plausible, in every format alike.
 
+#include "great_circle.h"
 #include "read_track.h"
 #include "scratch_file.h"
 #include "track_builder.h"
@@ -38,6 +39,21 @@ TEST(TrackBuilder, keepsPlausibleElevationsOnly)
     const TrackPoint &kept = segments.at(0).points.at(0);
     EXPECT_FALSE(kept.elevation);
     EXPECT_EQ(kept.time, 5) << "the rest of the point stays";
+}
+
+TEST(TrackBuilder, keepsNoPointPastTheLengthLimit)
+{
+    ReadLimits limits;
+    limits.maxLengthKm = 2; // the points are some 1.1 km apart
+    TrackBuilder builder(limits);
+    ASSERT_TRUE(builder.add({42.0, 1.0, std::nullopt, std::nullopt}));
+    ASSERT_TRUE(builder.add({42.01, 1.0, std::nullopt, std::nullopt}));
+    EXPECT_FALSE(builder.add({42.02, 1.0, std::nullopt, std::nullopt}));
+    EXPECT_EQ(builder.limitError().kind, ReadError::Kind::TooLong);
+    EXPECT_EQ(builder.pointCount(), 2u);
+    const std::vector<TrackSegment> segments = builder.takeSegments();
+    ASSERT_EQ(segments.at(0).points.size(), 2u);
+    EXPECT_EQ(segments[0].points.lengthM(), haversineM(42.0, 1.0, 42.01, 1.0));
 }
 
 using test::ScratchFile;

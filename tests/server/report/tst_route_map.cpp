@@ -29,14 +29,13 @@ Track twoSegments()
 {
     Track track = testing::steadyRoute(5000, 0.06);
     Track flat = testing::steadyRoute(3000, 0.0);
-    const TrackPoint &end = track.segments[0].points.back();
-    for (TrackPoint &p : flat.segments[0].points) {
+    const TrackPoint end = track.segments[0].points.back();
+    track.segments.push_back(testing::withEachPoint(flat.segments[0], [&end](TrackPoint &p) {
         p.latitude += end.latitude - 45.0;
         p.longitude += 2000 / (kEarthRadiusM * std::cos(end.latitude * 3.14159265358979 / 180))
             * 180 / 3.14159265358979;
         p.elevation = 500.0;
-    }
-    track.segments.push_back(flat.segments[0]);
+    }));
     return track;
 }
 

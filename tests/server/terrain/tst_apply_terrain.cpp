@@ -51,8 +51,8 @@ Track trackOf(std::vector<TrackSegment> segments)
 Track withoutHeights(Track track)
 {
     for (TrackSegment &segment : track.segments)
-        for (TrackPoint &p : segment.points)
-            p.elevation.reset();
+        for (std::size_t i = 0; i < segment.points.size(); ++i)
+            segment.points.setElevation(i, std::nullopt);
     return track;
 }
 
