@@ -16,7 +16,7 @@ class ContentDecoder
 public:
     // Receives the decoded bytes in pieces of at most kPieceBytes; false: stop decoding.
     using Sink = std::function<bool(const char *data, std::size_t size)>;
-    static constexpr std::size_t kPieceBytes = 16 * 1024;
+    static constexpr std::size_t kPieceBytes = std::size_t(16) * 1024;
 
     // The decoder for a Content-Encoding value ("", "identity", "gzip", "x-gzip",
     // "deflate", "br", in any letter case); null for any other coding or a list of several.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "same_analysis.h"
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -8,9 +9,15 @@
 namespace torvel::test {
 namespace {
 
+// Bit for bit: a NaN matches itself, and -0.0 does not match 0.0.
 bool same(double a, double b)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    static_assert(sizeof(double) == sizeof(std::uint64_t));
+    std::uint64_t aBits = 0;
+    std::uint64_t bBits = 0;
+    std::memcpy(&aBits, &a, sizeof aBits);
+    std::memcpy(&bBits, &b, sizeof bBits);
+    return aBits == bBits;
 }
 
 bool same(const std::optional<double> &a, const std::optional<double> &b)

@@ -660,7 +660,7 @@ TEST(SqliteStore, KeepsItsWalBoundedUnderWritesThatNeverStop)
 {
     SqliteDatabase db;
     const auto store = db.open();
-    const std::string message(8 * 1024, 'm'); // two pages a row, with its indexes more
+    const std::string message(std::size_t(8) * 1024, 'm'); // two pages a row, with its indexes more
     std::vector<std::thread> writers;
     writers.reserve(4);
     for (int w = 0; w < 4; ++w) {
