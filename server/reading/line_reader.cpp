@@ -9,7 +9,7 @@ bool LineReader::fill()
         return false;
     m_buffer.erase(0, m_pos);
     m_pos = 0;
-    constexpr std::size_t kChunk = 64 * 1024;
+    constexpr std::size_t kChunk = std::size_t(64) * 1024;
     std::size_t old = m_buffer.size();
     m_buffer.resize(old + kChunk);
     m_in.read(m_buffer.data() + old, std::streamsize(kChunk));

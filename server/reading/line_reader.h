@@ -14,7 +14,7 @@ namespace torvel {
 class LineReader
 {
 public:
-    static constexpr std::size_t kMaxLineBytes = 64 * 1024;
+    static constexpr std::size_t kMaxLineBytes = std::size_t(64) * 1024;
 
     explicit LineReader(std::istream &in) : m_in(in) { }
 

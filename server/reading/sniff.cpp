@@ -29,8 +29,9 @@ void onRoot(void *data, const XML_Char *name, const XML_Char **)
     XML_StopParser(root->parser, XML_FALSE);
 }
 
-void onEntity(void *data, const XML_Char *, int, const XML_Char *, int, const XML_Char *,
-              const XML_Char *, const XML_Char *, const XML_Char *)
+void onEntity( // NOLINT(readability-function-size): expat's handler type has nine parameters
+    void *data, const XML_Char *, int, const XML_Char *, int, const XML_Char *, const XML_Char *,
+    const XML_Char *, const XML_Char *)
 {
     XML_StopParser(static_cast<RootName *>(data)->parser, XML_FALSE);
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -242,7 +243,8 @@ TEST(GeoJsonBounds, tokenIsReadUpToTheLimitAndRefusedOnePast)
 // must neither repeat at length nor carry when they are not UTF-8.
 TEST(GeoJsonBounds, faultMessageIsShortUtf8)
 {
-    for (const std::string &token : {std::string("\xFF\xFE\x80"), std::string(512 * 1024, 'x')}) {
+    for (const std::string &token :
+         {std::string("\xFF\xFE\x80"), std::string(std::size_t(512) * 1024, 'x')}) {
         ScratchFile file("{\"type\": \"LineString\", \"coordinates\": " + token + "]}");
         const ReadResult result = readTrack(file.path());
         EXPECT_EQ(result.error.kind, ReadError::Kind::MalformedJson) << result.error.message;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -98,9 +99,9 @@ const ErrorCase kCases[] = {
      ReadError::Kind::MalformedText, 3, "UTM"},
     {"TRK without points", "G  WGS 84\nU  1\nt 4294967295|Vacía|-1|-1\n", ReadError::Kind::NoPoints,
      0, "ningún punto"},
-    {"TRK endless line", "G  WGS 84\nU  1\nT  " + std::string(200 * 1024, '7'),
+    {"TRK endless line", "G  WGS 84\nU  1\nT  " + std::string(std::size_t(200) * 1024, '7'),
      ReadError::Kind::MalformedText, 3, "demasiado larga"},
-    {"PLT endless line", kPltHeader + std::string(100 * 1024, '1') + "\r\n",
+    {"PLT endless line", kPltHeader + std::string(std::size_t(100) * 1024, '1') + "\r\n",
      ReadError::Kind::MalformedText, 7, "demasiado larga"},
     {"FIT cut in its header", std::string("\x0E\x20\x00\x00\x10\x00\x00\x00.FIT\x00", 13),
      ReadError::Kind::Damaged, 0, "se corta"},
@@ -341,14 +342,14 @@ std::string nested(const std::string &format, int depth)
     std::string open, close;
     for (const std::string &element : outer) {
         open += "<" + element + ">";
-        close = "</" + element.substr(0, element.find(' ')) + ">" + close;
+        close.insert(0, "</" + element.substr(0, element.find(' ')) + ">");
     }
     if (!gpx)
         open += "<Position><LatitudeDegrees>1</LatitudeDegrees><LongitudeDegrees>2"
                 "</LongitudeDegrees></Position>";
     for (int level = int(outer.size()) + 1; level <= depth; ++level) {
         open += "<x>";
-        close = "</x>" + close;
+        close.insert(0, "</x>");
     }
     return open + close;
 }
@@ -393,7 +394,7 @@ TEST(ReadErrors, endlessNestingStopsAtTheLimit)
 // A name far longer than any real one is cut, the track still read.
 TEST(ReadErrors, hugeNameIsCutNotKeptWhole)
 {
-    ScratchFile file("<gpx><trk><name>" + std::string(1024 * 1024, 'n')
+    ScratchFile file("<gpx><trk><name>" + std::string(std::size_t(1024) * 1024, 'n')
                      + "</name><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk></gpx>");
     ReadResult result = readTrack(file.path());
     ASSERT_TRUE(result.track) << result.error.message;
@@ -457,7 +458,7 @@ namespace {
 TEST(ReadErrors, rootBeyondTheSniffedBytesIsStillRead)
 {
     const std::string comment
-        = "<?xml version=\"1.0\"?>\n<!--" + std::string(100 * 1024, 'c') + "-->\n";
+        = "<?xml version=\"1.0\"?>\n<!--" + std::string(std::size_t(100) * 1024, 'c') + "-->\n";
     ScratchFile gpx(comment
                     + "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>");
     ScratchFile tcx(comment
