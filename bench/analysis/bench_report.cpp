@@ -94,9 +94,9 @@ int main(int argc, char **argv)
         runs, [&] { return torvel::pdfReport(a); }, pdfBytes);
     std::printf("%-14s %10s %10s %12s\n", "", "best (ms)", "median", "size (KiB)");
     std::printf("%-14s %10.1f %10.1f %12.1f\n", "result page", page.front(), page[page.size() / 2],
-                pageBytes / 1024.0);
+                static_cast<double>(pageBytes) / 1024.0);
     std::printf("%-14s %10.1f %10.1f %12.1f\n", "PDF report", pdf.front(), pdf[pdf.size() / 2],
-                pdfBytes / 1024.0);
+                static_cast<double>(pdfBytes) / 1024.0);
     std::printf("goal: each under 100 ms\n");
     return 0;
 }

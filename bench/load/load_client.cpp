@@ -33,6 +33,7 @@ PhaseResult loadPhase(int port, int clients, const std::string &upload, std::chr
     PhaseResult result;
     const auto start = Clock::now(), end = start + length;
     std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(std::max(clients, 0)));
     for (int i = 0; i < clients; ++i) {
         threads.emplace_back([&] {
             while (Clock::now() < end) {

@@ -139,7 +139,7 @@ TEST(DiskFull, StoreSaysItIsFull)
     SqliteStore store(disk.path() / "a.sqlite3");
     store.putError("e1", "s1", {ReadError::Kind::Io, "x", 0});
     ASSERT_TRUE(disk.fill());
-    const std::string big(64 * 1024, 'm'); // more pages than any slack the files keep
+    const std::string big(std::size_t {64} * 1024, 'm'); // more pages than any slack the files keep
     EXPECT_THROW(store.putError("e2", "s1", {ReadError::Kind::Io, big, 0}), StoreFull);
     EXPECT_THROW(store.putSession(newToken() + big), StoreFull);
     EXPECT_TRUE(store.find("e1"));
