@@ -6,10 +6,10 @@
 #include "FAbout.h"
 #include "PrivateDisplay.h"
 #include "UConstantes.h"
+#include "UrlRecorder.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
@@ -29,16 +29,6 @@
 
 #include <cstdlib>
 #include <memory>
-
-// Stands in for the desktop's browser and mail program: keeps what it is handed.
-class TUrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> FOpened;
-public slots:
-    void open(const QUrl &url) { FOpened.append(url); }
-};
 
 // How many pixels of the control as drawn satisfy the test.
 template<typename Test> int countPixels(QWidget *control, Test test)
@@ -92,7 +82,8 @@ private:
     void showForm();
 
     std::unique_ptr<TFormAbout> FForm;
-    TUrlRecorder FRecorder;
+    // The desktop's browser and mail program while the tests run.
+    std::unique_ptr<AppTest::TUrlRecorder> FRecorder;
 };
 
 const char kServiceUrl[] = "http://127.0.0.1:8642/";
@@ -100,19 +91,18 @@ const char kServiceUrl[] = "http://127.0.0.1:8642/";
 void TstFAbout::initTestCase()
 {
     qputenv("TORVEL_SERVICE_URL", kServiceUrl);
-    for (const char *scheme : {"http", "https", "mailto"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &FRecorder, "open");
+    FRecorder = std::make_unique<AppTest::TUrlRecorder>(
+        QStringList {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")});
 }
 
 void TstFAbout::cleanupTestCase()
 {
-    for (const char *scheme : {"http", "https", "mailto"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    FRecorder.reset();
 }
 
 void TstFAbout::init()
 {
-    FRecorder.FOpened.clear();
+    FRecorder->FOpened.clear();
     FForm = std::make_unique<TFormAbout>(nullptr);
 }
 
@@ -436,9 +426,9 @@ void TstFAbout::LinkHandsItsTextToTheDesktop()
             QAccessibleActionInterface::pressAction());
     else
         QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
-    QCOMPARE(FRecorder.FOpened.size(), 1);
-    QCOMPARE(FRecorder.FOpened.first().toString(), opened);
-    QVERIFY(FRecorder.FOpened.first().isValid());
+    QCOMPARE(FRecorder->FOpened.size(), 1);
+    QCOMPARE(FRecorder->FOpened.first().toString(), opened);
+    QVERIFY(FRecorder->FOpened.first().isValid());
     QVERIFY(FForm->isVisible());
 }
 
@@ -448,7 +438,7 @@ void TstFAbout::PressDraggedOffALinkOpensNothing()
     auto *link = child<QLabel>("Label2");
     QTest::mousePress(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
     QTest::mouseRelease(link, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
-    QVERIFY(FRecorder.FOpened.isEmpty());
+    QVERIFY(FRecorder->FOpened.isEmpty());
 }
 
 void TstFAbout::ScreenReaderReadsEachControlOnce()

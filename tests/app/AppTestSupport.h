@@ -209,38 +209,28 @@ void UseService(const std::string &baseUrl);
 
 } // namespace AppTest
 
-// main() of a window test: `TestClass` is a Qt Test object.
-#define TORVEL_APP_TEST_MAIN(TestClass)                                                            \
+// main() of a window test: `TestClass` is a Qt Test object, run on the desktop (and screen)
+// that the further arguments of RunTests give.
+#define TORVEL_APP_TEST_MAIN_ON(TestClass, ...)                                                    \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
-        return AppTest::RunTests(argc, argv, [](int ac, char **av) {                               \
-            TestClass test;                                                                        \
-            return QTest::qExec(&test, ac, av);                                                    \
-        });                                                                                        \
+        return AppTest::RunTests(                                                                  \
+            argc, argv,                                                                            \
+            [](int ac, char **av) {                                                                \
+                TestClass test;                                                                    \
+                return QTest::qExec(&test, ac, av);                                                \
+            },                                                                                     \
+            __VA_ARGS__);                                                                          \
     }
+
+// main() of a window test on a bare display.
+#define TORVEL_APP_TEST_MAIN(TestClass) TORVEL_APP_TEST_MAIN_ON(TestClass, AppTest::TDesktop::Bare)
 
 // main() of a window test run under a window manager.
 #define TORVEL_APP_TEST_MAIN_WM(TestClass)                                                         \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        return AppTest::RunTests(                                                                  \
-            argc, argv,                                                                            \
-            [](int ac, char **av) {                                                                \
-                TestClass test;                                                                    \
-                return QTest::qExec(&test, ac, av);                                                \
-            },                                                                                     \
-            AppTest::TDesktop::WindowManager);                                                     \
-    }
+    TORVEL_APP_TEST_MAIN_ON(TestClass, AppTest::TDesktop::WindowManager)
 
 // main() of a window test run under a window manager on a screen of its own size.
 #define TORVEL_APP_TEST_MAIN_WM_SCREEN(TestClass, width, height, taskBar)                          \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        return AppTest::RunTests(                                                                  \
-            argc, argv,                                                                            \
-            [](int ac, char **av) {                                                                \
-                TestClass test;                                                                    \
-                return QTest::qExec(&test, ac, av);                                                \
-            },                                                                                     \
-            AppTest::TDesktop::WindowManager, AppTest::TScreen {width, height, taskBar});          \
-    }
+    TORVEL_APP_TEST_MAIN_ON(TestClass, AppTest::TDesktop::WindowManager,                           \
+                            AppTest::TScreen {width, height, taskBar})

@@ -6,10 +6,10 @@
 #include "AccessibleTree.h"
 #include "AppTestSupport.h"
 #include "UConstantes.h"
+#include "UrlRecorder.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QStringList>
 #include <QUrl>
@@ -17,16 +17,6 @@
 #include <memory>
 
 using namespace AppTest;
-
-// Stands in for the desktop's browser: keeps what it is handed.
-class TUrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> FOpened;
-public slots:
-    void open(const QUrl &url) { FOpened.append(url); }
-};
 
 class TstFMainAccessible : public QObject
 {
@@ -139,16 +129,12 @@ private slots:
     void LinkFollowedThroughItsAction()
     {
         TUrlRecorder recorder;
-        for (const char *scheme : {"http", "https"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
         QAccessibleInterface *link = Control("pnlLink");
         QVERIFY(link && link->actionInterface());
         QVERIFY(link->state().linked);
         const QString press = QAccessibleActionInterface::pressAction();
         QCOMPARE(link->actionInterface()->actionNames(), QStringList {press});
         link->actionInterface()->doAction(press);
-        for (const char *scheme : {"http", "https"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         QCOMPARE(recorder.FOpened, QList<QUrl> {QUrl(QString::fromStdString(ServiceBaseUrl()))});
     }
 };

@@ -3,9 +3,9 @@
 // floating panels' placing at any size, and the status line's automatic hints.
 #include "AppTestSupport.h"
 #include "UConstantes.h"
+#include "UrlRecorder.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -29,16 +29,6 @@
 #include <memory>
 
 using namespace AppTest;
-
-// Stands in for the desktop's browser: keeps what it is handed.
-class TUrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> FOpened;
-public slots:
-    void open(const QUrl &url) { FOpened.append(url); }
-};
 
 class TstFMainLook : public QObject
 {
@@ -192,12 +182,7 @@ private slots:
         QFETCH(Qt::MouseButton, button);
         QFETCH(bool, opens);
         TUrlRecorder recorder;
-        for (const char *scheme : {"http", "https"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
-        auto *link = Child<QLabel>("pnlLink");
-        QTest::mouseClick(link, button);
-        for (const char *scheme : {"http", "https"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        QTest::mouseClick(Child<QLabel>("pnlLink"), button);
         if (opens)
             QCOMPARE(recorder.FOpened,
                      QList<QUrl> {QUrl(QString::fromStdString(ServiceBaseUrl()))});
