@@ -3,7 +3,7 @@
 # (bench/analysis/run-analysis installs gpsbabel when missing and runs it).
 add_executable(bench_analysis analysis/bench_analysis.cpp)
 torvel_target_defaults(bench_analysis)
-target_link_libraries(bench_analysis PRIVATE torvel_report)
+target_link_libraries(bench_analysis PRIVATE torvel_report torvel_bench_child)
 
 # The result page and the PDF report of a 10 000 km route with every figure.
 add_executable(bench_report analysis/bench_report.cpp)

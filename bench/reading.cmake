@@ -3,4 +3,4 @@
 add_executable(bench_reading reading/bench_reading.cpp)
 torvel_target_defaults(bench_reading)
 find_package(ZLIB REQUIRED)
-target_link_libraries(bench_reading PRIVATE torvel_reading ZLIB::ZLIB)
+target_link_libraries(bench_reading PRIVATE torvel_reading torvel_bench_child ZLIB::ZLIB)

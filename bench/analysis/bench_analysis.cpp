@@ -6,10 +6,9 @@
 // their medians (7 runs unless told). Usage: bench_analysis [points] [runs]
 
 #include "analysis.h"
+#include "child_run.h"
 #include "read_track.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,13 +24,9 @@
 
 namespace {
 
-struct Run
+// Ours also says how long reading and rating took, as the child measured them.
+struct Run : torvel::bench::ChildRun
 {
-    bool ok = false;
-    double seconds = 0; // wall time
-    double cpuSeconds = 0; // user + system: fairer when other work shares the machine
-    long peakKib = 0;
-    // Ours only, as the child measured them.
     double readingSeconds = 0;
     double ratingSeconds = 0;
 };
@@ -68,36 +63,16 @@ bool writeGpx(const std::string &path, long points)
     return std::ferror(f.get()) == 0;
 }
 
-// Runs body in a child process; its wall time, peak resident size and what it wrote to the
-// pipe it is given (two numbers: its reading and rating times).
+// Runs body in a child process; what it wrote to the pipe it is given is two numbers: its
+// reading and rating times.
 template<typename Body> Run inChild(Body body)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {};
-    auto begin = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeEnds[0]);
-        _exit(body(pipeEnds[1]));
-    }
-    close(pipeEnds[1]);
-    Run run;
     double times[2] = {0, 0};
-    if (pid > 0 && read(pipeEnds[0], times, sizeof times) == ssize_t(sizeof times)) {
-        run.readingSeconds = times[0];
-        run.ratingSeconds = times[1];
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    rusage usage {};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    run.peakKib = usage.ru_maxrss;
-    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    Run run;
+    static_cast<torvel::bench::ChildRun &>(run)
+        = torvel::bench::runInChild(body, times, sizeof times);
+    run.readingSeconds = times[0];
+    run.ratingSeconds = times[1];
     return run;
 }
 

@@ -6,12 +6,11 @@
 // own child process so that its peak resident size (ru_maxrss) is its own. Usage: bench_reading
 // [points] [runs]
 
+#include "child_run.h"
 #include "fit_crc.h"
 #include "read_track.h"
 
 #include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -22,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -137,32 +137,14 @@ std::string gzipped(const std::string &bytes)
     return out;
 }
 
-struct Run
+torvel::bench::ChildRun readInChild(const std::string &path, const std::string &name, long points)
 {
-    bool ok = false;
-    double seconds = 1e9;
-    long peakKib = 0;
-};
-
-Run readInChild(const std::string &path, const std::string &name, long points)
-{
-    const auto begin = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
+    return torvel::bench::runInChild([&](int) {
         torvel::ReadLimits limits;
         limits.maxDecodedBytes = std::uintmax_t(1) << 30; // the decoded GPX is past 64 MiB
         const torvel::ReadResult r = torvel::readTrack(path, name, limits);
-        _exit(r.track && r.track->segments.at(0).points.size() == std::size_t(points) ? 0 : 1);
-    }
-    Run run;
-    int status = 0;
-    rusage usage {};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    run.peakKib = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
+        return r.track && r.track->segments.at(0).points.size() == std::size_t(points) ? 0 : 1;
+    });
 }
 
 } // namespace
@@ -195,10 +177,11 @@ int main(int argc, char **argv)
                 "file (MiB)", "wall (s)", "peak (MiB)");
     int status = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        Run best;
+        torvel::bench::ChildRun best;
         best.ok = true;
+        best.seconds = std::numeric_limits<double>::infinity();
         for (int run = 0; run < runs; ++run) {
-            const Run one = readInChild(paths[i], names[i], points);
+            const torvel::bench::ChildRun one = readInChild(paths[i], names[i], points);
             best.ok = best.ok && one.ok;
             best.seconds = std::min(best.seconds, one.seconds);
             best.peakKib = std::max(best.peakKib, one.peakKib);
