@@ -30,14 +30,6 @@ QString XDoTool(const QStringList &arguments, bool *ok = nullptr, bool warn = tr
     return done ? QString::fromUtf8(tool.readAllStandardOutput()).trimmed() : QString();
 }
 
-// The first visible window of that caption, waiting for it.
-QString WindowNamed(const QString &caption)
-{
-    const QString ids = XDoTool({"search", "--sync", "--onlyvisible", "--name",
-                                 QStringLiteral("^%1$").arg(QRegularExpression::escape(caption))});
-    return ids.split(QLatin1Char('\n')).value(0);
-}
-
 // The first visible window of that caption, if there is one now.
 QString WindowNamedNow(const QString &caption)
 {
@@ -46,6 +38,21 @@ QString WindowNamedNow(const QString &caption)
                                  QStringLiteral("^%1$").arg(QRegularExpression::escape(caption))},
                                 &ok, false);
     return ok ? ids.split(QLatin1Char('\n')).value(0) : QString();
+}
+
+// The first visible window of that caption, waiting for it. Searched afresh each time rather
+// than with xdotool's --sync, which fails (BadWindow) when a window it is looking at goes away
+// meanwhile, as the previous program's windows do.
+QString WindowNamed(const QString &caption)
+{
+    QString window;
+    WaitUntil(
+        [&] {
+            window = WindowNamedNow(caption);
+            return !window.isEmpty();
+        },
+        60000);
+    return window;
 }
 
 // Gives the window the keyboard (there is no window manager to do it) and types the key.

@@ -145,9 +145,9 @@ TEST(UploadSpace, RemovesWhatDeadInstancesLeftOnly)
     for (const auto &entry : std::filesystem::directory_iterator(uploads))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(
-        left,
-        (std::vector<std::string> {"otro", running.filePrefix() + "aaaaaa", "upload-dddddd"}));
+    std::vector<std::string> kept {"otro", running.filePrefix() + "aaaaaa", "upload-dddddd"};
+    std::sort(kept.begin(), kept.end()); // the running instance's id is random
+    EXPECT_EQ(left, kept);
     EXPECT_FALSE(std::filesystem::exists(instances / "0badcafe.lock"));
     EXPECT_EQ(filesIn(instances), 2u); // the two running
 }
