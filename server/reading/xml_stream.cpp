@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "xml_stream.h"
 
+#include "plain_xml.h"
 #include "read_errors.h"
 
 #include <expat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 
 namespace torvel {
 
@@ -59,6 +63,12 @@ std::string_view localName(const char *name)
         if (*p == ':')
             start = p + 1;
     return std::string_view(start, std::size_t(p - start));
+}
+
+std::string_view localName(std::string_view name)
+{
+    const std::size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
 const char *findAttribute(const char **attributes, std::string_view name)
@@ -130,20 +140,9 @@ struct XmlStream::Callbacks
     }
 };
 
-XmlStream::XmlStream(XmlHandler &handler)
-    : m_handler(handler), m_parser(XML_ParserCreate("UTF-8"), XML_ParserFree)
-{
-    XML_Parser p = m_parser.get();
-    if (!p)
-        return;
-    XML_SetUserData(p, this);
-    XML_SetElementHandler(p, Callbacks::start, Callbacks::end);
-    XML_SetCharacterDataHandler(p, Callbacks::text);
-    XML_SetCommentHandler(p, Callbacks::other);
-    XML_SetProcessingInstructionHandler(p, Callbacks::instruction);
-    XML_SetEntityDeclHandler(p, Callbacks::entityDeclaration);
-    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
-}
+XmlStream::XmlStream(XmlHandler &handler, Readers readers)
+    : m_handler(handler), m_readers(readers), m_parser(nullptr, XML_ParserFree)
+{ }
 
 XmlStream::~XmlStream() = default;
 
@@ -159,22 +158,115 @@ void XmlStream::stopWith(ReadError error)
     XML_StopParser(m_parser.get(), XML_FALSE);
 }
 
+// What expat reads: the bytes already read for the plain reader, then the rest of the stream.
+class XmlStream::Source
+{
+public:
+    Source(std::string head, std::istream &in) : m_head(std::move(head)), m_in(in) { }
+
+    // Fills up to size bytes at out; false on a read error.
+    bool read(char *out, std::size_t size, std::size_t &got)
+    {
+        got = std::min(size, m_head.size() - m_taken);
+        std::memcpy(out, m_head.data() + m_taken, got);
+        m_taken += got;
+        if (m_taken == m_head.size() && !m_head.empty()) {
+            // A large file streams on through expat: its first bytes are not kept meanwhile.
+            std::string().swap(m_head);
+            m_taken = 0;
+        }
+        if (got < size && m_in) {
+            m_in.read(out + got, std::streamsize(size - got));
+            if (m_in.bad())
+                return false;
+            got += std::size_t(m_in.gcount());
+        }
+        return true;
+    }
+
+private:
+    std::string m_head;
+    std::size_t m_taken = 0;
+    std::istream &m_in;
+};
+
+namespace {
+
+// The bytes left in a stream that can tell (a file, a string), or 0.
+std::size_t bytesLeft(std::istream &in)
+{
+    const std::streampos at = in.tellg();
+    if (at < 0 || !in.seekg(0, std::ios::end))
+        return 0;
+    const std::streampos end = in.tellg();
+    in.seekg(at);
+    return end > at ? std::size_t(end - at) : 0;
+}
+
+// Reads in up to limit bytes; a document of more is not read whole (its first limit bytes
+// are). Grows by doubling where the stream does not tell its size.
+bool readUpTo(std::istream &in, std::size_t limit, std::string &out)
+{
+    std::size_t size = 0;
+    // One byte more than the size: the read that finds the end must not need a second buffer.
+    std::size_t capacity
+        = std::min<std::size_t>(limit, std::max<std::size_t>(bytesLeft(in) + 1, 64 << 10));
+    while (in) {
+        out.resize(capacity);
+        in.read(out.data() + size, std::streamsize(capacity - size));
+        if (in.bad())
+            return false;
+        size += std::size_t(in.gcount());
+        if (size < capacity || capacity == limit)
+            break;
+        capacity = std::min(limit, capacity * 2);
+    }
+    out.resize(size);
+    return true;
+}
+
+} // namespace
+
 ReadError XmlStream::parse(std::istream &in)
 {
+    std::string document;
+    // A file that says it is larger than the plain reader takes goes to expat at once, without
+    // holding its first bytes in memory.
+    if (m_readers == Readers::PlainFirst && bytesLeft(in) <= PlainXmlLimits::kMaxDocumentBytes) {
+        // One byte past the limit tells a document at the limit from a larger one.
+        if (!readUpTo(in, PlainXmlLimits::kMaxDocumentBytes + 1, document))
+            return ioError("error de lectura");
+        if (readPlainXml(document, m_handler, kMaxDepth))
+            return m_handler.failure() ? *m_handler.failure() : ReadError {};
+    }
+    Source source(std::move(document), in);
+    return parseWithExpat(source);
+}
+
+ReadError XmlStream::parseWithExpat(Source &source)
+{
+    m_parser.reset(XML_ParserCreate("UTF-8"));
     XML_Parser p = m_parser.get();
     if (!p)
         return ioError("sin memoria para el lector XML");
+    XML_SetUserData(p, this);
+    XML_SetElementHandler(p, Callbacks::start, Callbacks::end);
+    XML_SetCharacterDataHandler(p, Callbacks::text);
+    XML_SetCommentHandler(p, Callbacks::other);
+    XML_SetProcessingInstructionHandler(p, Callbacks::instruction);
+    XML_SetEntityDeclHandler(p, Callbacks::entityDeclaration);
+    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
     constexpr int kChunk = 512 * 1024; // larger chunks cost expat fewer calls
     long long fed = 0;
     for (;;) {
         void *buffer = XML_GetBuffer(p, kChunk);
         if (!buffer)
             return ioError("sin memoria para el lector XML");
-        in.read(static_cast<char *>(buffer), kChunk);
-        if (in.bad())
+        std::size_t read = 0;
+        if (!source.read(static_cast<char *>(buffer), kChunk, read))
             return ioError("error de lectura");
-        int got = int(in.gcount());
-        bool last = got < kChunk;
+        const int got = int(read);
+        const bool last = got < kChunk;
         fed += got;
         if (XML_ParseBuffer(p, got, last) == XML_STATUS_ERROR) {
             if (m_error)

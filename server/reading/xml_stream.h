@@ -45,6 +45,7 @@ const char *findAttribute(const char **attributes, std::string_view name);
 
 // An element's or attribute's name without its namespace prefix ("gpx:trkpt": "trkpt").
 std::string_view localName(const char *name);
+std::string_view localName(std::string_view name);
 
 class XmlStream
 {
@@ -54,7 +55,11 @@ public:
     // would hold memory in proportion to its size: past this depth the read stops (TooDeep).
     static constexpr int kMaxDepth = 64;
 
-    explicit XmlStream(XmlHandler &handler);
+    // Which readers parse(): the plain one first (plain_xml.h), expat for what it does not
+    // take; or expat alone, which tests compare it with.
+    enum class Readers { PlainFirst, ExpatOnly };
+
+    explicit XmlStream(XmlHandler &handler, Readers readers = Readers::PlainFirst);
     ~XmlStream();
     XmlStream(const XmlStream &) = delete;
     XmlStream &operator=(const XmlStream &) = delete;
@@ -69,9 +74,12 @@ public:
 
 private:
     struct Callbacks;
+    class Source;
     void stopWith(ReadError error);
+    ReadError parseWithExpat(Source &source);
 
     XmlHandler &m_handler;
+    Readers m_readers;
     std::unique_ptr<::XML_ParserStruct, void (*)(::XML_ParserStruct *)> m_parser;
     std::optional<ReadError> m_error;
     long long m_lastEventByte = 0;

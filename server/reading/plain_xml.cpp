@@ -1,0 +1,606 @@
+// SPDX-License-Identifier: MIT
+#include "plain_xml.h"
+
+#include "xml_stream.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace torvel {
+
+namespace {
+
+// What a byte is to the scanner: one table lookup per byte in the loops that run over text.
+enum ByteClass : std::uint8_t {
+    kNameStart = 1, // begins an ASCII name
+    kNameChar = 2, // continues one
+    kSpace = 4,
+    kPlainText = 8, // needs no second look in text
+    kPlainValue = 16, // nor in an attribute value
+};
+
+constexpr std::array<std::uint8_t, 256> byteClasses()
+{
+    std::array<std::uint8_t, 256> classes {};
+    for (int c = 0; c < 256; ++c) {
+        std::uint8_t bits = 0;
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (letter || c == '_' || c == ':')
+            bits |= kNameStart | kNameChar;
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            bits |= kNameChar;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            bits |= kSpace;
+        const bool printable = (c >= 0x20 && c < 0x80) || c == '\t' || c == '\n';
+        if (printable && c != '<' && c != '&' && c != ']')
+            bits |= kPlainText;
+        if (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != '"' && c != '\'')
+            bits |= kPlainValue;
+        classes[std::size_t(c)] = bits;
+    }
+    return classes;
+}
+
+constexpr std::array<std::uint8_t, 256> kClasses = byteClasses();
+
+bool is(char c, ByteClass bit)
+{
+    return (kClasses[static_cast<unsigned char>(c)] & bit) != 0;
+}
+
+// The length of the UTF-8 character of more than one byte at p, or 0 when it is malformed,
+// cut short or not an XML character (a surrogate, U+FFFE, U+FFFF). expat refuses the same.
+std::size_t utf8Length(const char *p, const char *end)
+{
+    const auto byte = [&](std::size_t i) {
+        return p + i < end ? static_cast<unsigned char>(p[i]) : 0U;
+    };
+    const auto tail = [&](std::size_t i) { return (byte(i) & 0xC0U) == 0x80U; };
+    const unsigned lead = byte(0);
+    const unsigned second = byte(1);
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return tail(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (!tail(1) || !tail(2) || (lead == 0xE0 && second < 0xA0)
+            || (lead == 0xED && second > 0x9F))
+            return 0;
+        const bool nonCharacter = lead == 0xEF && second == 0xBF && byte(2) >= 0xBE;
+        return nonCharacter ? 0 : 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (!tail(1) || !tail(2) || !tail(3) || (lead == 0xF0 && second < 0x90)
+            || (lead == 0xF4 && second > 0x8F))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+bool isXmlCharacter(std::uint32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Writes c as UTF-8 at out; returns the bytes written.
+std::size_t writeUtf8(std::uint32_t c, char *out)
+{
+    if (c < 0x80) {
+        out[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = char(0xC0 | (c >> 6));
+        out[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = char(0xE0 | (c >> 12));
+        out[1] = char(0x80 | ((c >> 6) & 0x3F));
+        out[2] = char(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (c >> 18));
+    out[1] = char(0x80 | ((c >> 12) & 0x3F));
+    out[2] = char(0x80 | ((c >> 6) & 0x3F));
+    out[3] = char(0x80 | (c & 0x3F));
+    return 4;
+}
+
+struct Attribute
+{
+    std::string_view name;
+    char *value; // after the opening quote
+    char *valueEnd; // at the closing quote
+    bool decoded; // holds a reference or whitespace that expat turns into a space
+};
+
+// One pass over the document: with kReport false it only checks, with kReport true (on a
+// document that passed) it decodes in place and reports to the handler. Every check stays in
+// both passes, so that they cannot disagree on where things are.
+template <bool kReport>
+class Scanner
+{
+public:
+    Scanner(std::string &document, XmlHandler *handler, int maxDepth)
+        : m_p(document.data()),
+          m_end(document.data() + document.size()),
+          m_handler(handler),
+          m_maxDepth(maxDepth)
+    { }
+
+    bool document()
+    {
+        if (startsWith("\xEF\xBB\xBF"))
+            m_p += 3;
+        if (startsWith("<?xml") && m_end - m_p > 5 && is(m_p[5], kSpace) && !declaration())
+            return false;
+        if (!outsideRoot() || m_p == m_end || !is(m_p[1], kNameStart) || !content())
+            return false;
+        return outsideRoot() && m_p == m_end;
+    }
+
+private:
+    // Literals only: their length is known where this is inlined, and so is the comparison.
+    template <std::size_t N>
+    bool startsWith(const char (&s)[N]) const
+    {
+        return std::size_t(m_end - m_p) >= N - 1 && std::memcmp(m_p, s, N - 1) == 0;
+    }
+    template <std::size_t N>
+    bool skip(const char (&s)[N])
+    {
+        if (!startsWith(s))
+            return false;
+        m_p += N - 1;
+        return true;
+    }
+    // Skips whitespace; true when there was some.
+    bool spaces()
+    {
+        const char *from = m_p;
+        while (m_p < m_end && is(*m_p, kSpace))
+            ++m_p;
+        return m_p != from;
+    }
+    std::string_view name()
+    {
+        const char *from = m_p;
+        if (m_p == m_end || !is(*m_p, kNameStart))
+            return {};
+        while (m_p < m_end && is(*m_p, kNameChar))
+            ++m_p;
+        return {from, std::size_t(m_p - from)};
+    }
+    bool failed() const { return kReport && m_handler->failure().has_value(); }
+
+    // version, then encoding and standalone if there, in that order, as expat wants them.
+    bool declaration()
+    {
+        m_p += 5;
+        bool spaced = spaces();
+        const std::string_view names[] = {"version", "encoding", "standalone"};
+        bool first = true;
+        for (const std::string_view pseudo : names) {
+            if (!spaced || std::size_t(m_end - m_p) < pseudo.size()
+                || std::string_view(m_p, pseudo.size()) != pseudo) {
+                if (first)
+                    return false;
+                continue;
+            }
+            m_p += pseudo.size();
+            spaces();
+            if (!skip("="))
+                return false;
+            spaces();
+            if (m_p == m_end || (*m_p != '"' && *m_p != '\''))
+                return false;
+            const char quote = *m_p++;
+            const char *from = m_p;
+            while (m_p < m_end && *m_p != quote && m_p - from < 40)
+                ++m_p;
+            if (m_p == m_end || *m_p != quote)
+                return false;
+            const std::string_view value(from, std::size_t(m_p - from));
+            ++m_p;
+            if (!pseudoValueFits(pseudo, value))
+                return false;
+            first = false;
+            spaced = spaces();
+        }
+        return skip("?>");
+    }
+    static bool pseudoValueFits(std::string_view pseudo, std::string_view value)
+    {
+        if (pseudo == "version")
+            return value == "1.0" || value == "1.1";
+        if (pseudo == "standalone")
+            return value == "yes" || value == "no";
+        if (value.empty() || !((value[0] >= 'A' && value[0] <= 'Z')
+                               || (value[0] >= 'a' && value[0] <= 'z')))
+            return false;
+        for (char c : value)
+            if (!(is(c, kNameChar) && c != ':'))
+                return false;
+        return true;
+    }
+
+    // Whitespace and comments up to the root element's start, or after its end up to the
+    // document's end.
+    bool outsideRoot()
+    {
+        const char *from = m_p;
+        for (;;) {
+            spaces();
+            if (std::size_t(m_p - from) > PlainXmlLimits::kMaxMarkupBytes)
+                return false;
+            if (m_p == m_end)
+                return true;
+            if (startsWith("<!--")) {
+                if (!comment())
+                    return false;
+                continue;
+            }
+            return *m_p == '<';
+        }
+    }
+
+    // From the root's start tag to its end tag.
+    bool content()
+    {
+        for (;;) {
+            if (m_p == m_end)
+                return false;
+            if (*m_p != '<') {
+                if (!text())
+                    return false;
+                continue;
+            }
+            bool ok = false;
+            if (m_end - m_p < 2)
+                return false;
+            if (m_p[1] == '/')
+                ok = endTag();
+            else if (m_p[1] == '!')
+                ok = startsWith("<!--") ? comment() : cdata();
+            else
+                ok = startTag();
+            if (!ok)
+                return false;
+            if (failed() || m_open.empty())
+                return true;
+        }
+    }
+
+    bool startTag()
+    {
+        const char *tag = m_p++;
+        const std::string_view element = name();
+        if (element.empty())
+            return false;
+        m_attributeCount = 0;
+        bool empty = false;
+        for (;;) {
+            const bool spaced = spaces();
+            if (m_p == m_end)
+                return false;
+            if (*m_p == '>') {
+                ++m_p;
+                break;
+            }
+            if (*m_p == '/') {
+                if (!skip("/>"))
+                    return false;
+                empty = true;
+                break;
+            }
+            if (!spaced || !attribute())
+                return false;
+        }
+        if (std::size_t(m_p - tag) > PlainXmlLimits::kMaxMarkupBytes
+            || int(m_open.size()) >= m_maxDepth)
+            return false;
+        m_open.push_back(element);
+        if constexpr (kReport)
+            reportStart(element);
+        if (empty)
+            return endOf(element);
+        return true;
+    }
+
+    bool attribute()
+    {
+        const std::string_view key = name();
+        if (key.empty())
+            return false;
+        spaces();
+        if (!skip("="))
+            return false;
+        spaces();
+        if (m_p == m_end || (*m_p != '"' && *m_p != '\''))
+            return false;
+        const char quote = *m_p++;
+        char *value = m_p;
+        bool decoded = false;
+        for (;;) {
+            while (m_p < m_end && is(*m_p, kPlainValue))
+                ++m_p;
+            if (m_p == m_end)
+                return false;
+            const char c = *m_p;
+            if (c == quote)
+                break;
+            if (c == '"' || c == '\'') {
+                ++m_p;
+            } else if (c == '\t' || c == '\n' || c == '\r') {
+                ++m_p;
+                decoded = true;
+            } else if (c == '&') {
+                if (!reference(nullptr))
+                    return false;
+                decoded = true;
+            } else if (!character()) {
+                return false;
+            }
+        }
+        char *valueEnd = m_p++;
+        if (m_attributeCount == PlainXmlLimits::kMaxAttributes)
+            return false;
+        if constexpr (!kReport) { // the first pass found none
+            for (std::size_t i = 0; i < m_attributeCount; ++i)
+                if (m_attributes[i].name == key)
+                    return false; // expat names the fault
+        }
+        m_attributes[m_attributeCount++] = {key, value, valueEnd, decoded};
+        return true;
+    }
+
+    // Steps over an ASCII character that may stand anywhere (no control character).
+    bool ordinary()
+    {
+        const auto c = static_cast<unsigned char>(*m_p);
+        if (!((c >= 0x20 && c < 0x80) || c == '\t' || c == '\n' || c == '\r'))
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    // A character of more than one byte, or a control character (refused).
+    bool character()
+    {
+        if (static_cast<unsigned char>(*m_p) < 0x80)
+            return false;
+        const std::size_t length = utf8Length(m_p, m_end);
+        m_p += length;
+        return length != 0;
+    }
+
+    // At '&': an entity or character reference; its character goes to out when not null.
+    // Returns false when it is not one of those expat knows without a DOCTYPE.
+    bool reference(char **out)
+    {
+        ++m_p;
+        std::uint32_t c = 0;
+        if (skip("lt;")) {
+            c = '<';
+        } else if (skip("gt;")) {
+            c = '>';
+        } else if (skip("amp;")) {
+            c = '&';
+        } else if (skip("quot;")) {
+            c = '"';
+        } else if (skip("apos;")) {
+            c = '\'';
+        } else if (skip("#")) {
+            const bool hex = skip("x");
+            const char *digits = m_p;
+            for (; m_p < m_end && *m_p != ';'; ++m_p) {
+                const char d = *m_p;
+                int v = -1;
+                if (d >= '0' && d <= '9')
+                    v = d - '0';
+                else if (hex && d >= 'a' && d <= 'f')
+                    v = d - 'a' + 10;
+                else if (hex && d >= 'A' && d <= 'F')
+                    v = d - 'A' + 10;
+                if (v < 0)
+                    return false;
+                c = c * (hex ? 16 : 10) + std::uint32_t(v);
+                if (c > 0x10FFFF)
+                    return false;
+            }
+            if (m_p == digits || !skip(";") || !isXmlCharacter(c))
+                return false;
+        } else {
+            return false;
+        }
+        if (out)
+            *out += writeUtf8(c, *out);
+        return true;
+    }
+
+    // Text up to the next markup, decoded in place while reporting: the decoded text is never
+    // longer than what it was read from.
+    bool text()
+    {
+        char *from = m_p;
+        char *out = m_p;
+        for (;;) {
+            char *run = m_p;
+            while (m_p < m_end && is(*m_p, kPlainText))
+                ++m_p;
+            if constexpr (kReport) {
+                if (out != run)
+                    std::memmove(out, run, std::size_t(m_p - run));
+                out += m_p - run;
+            }
+            if (m_p == m_end)
+                return false;
+            const char c = *m_p;
+            if (c == '<')
+                break;
+            if (c == '&') {
+                if (!reference(kReport ? &out : nullptr))
+                    return false;
+            } else if (c == '\r') {
+                skip("\r");
+                skip("\n");
+                if constexpr (kReport)
+                    *out++ = '\n';
+            } else {
+                if (c == ']' && startsWith("]]>"))
+                    return false;
+                const char *at = m_p;
+                if (c == ']')
+                    ++m_p;
+                else if (!character())
+                    return false;
+                if constexpr (kReport) {
+                    std::memmove(out, at, std::size_t(m_p - at));
+                    out += m_p - at;
+                }
+            }
+        }
+        if constexpr (kReport)
+            reportText(from, out);
+        return true;
+    }
+
+    bool comment()
+    {
+        const char *from = m_p;
+        m_p += 4;
+        for (;;) {
+            if (std::size_t(m_p - from) > PlainXmlLimits::kMaxMarkupBytes || m_p == m_end)
+                return false;
+            const char c = *m_p;
+            if (c == '-' && startsWith("--"))
+                return skip("-->") && std::size_t(m_p - from) <= PlainXmlLimits::kMaxMarkupBytes;
+            if (!ordinary() && !character())
+                return false;
+        }
+    }
+
+    bool cdata()
+    {
+        const char *start = m_p;
+        if (m_open.empty() || !skip("<![CDATA["))
+            return false;
+        char *from = m_p;
+        char *out = m_p;
+        for (;;) {
+            if (std::size_t(m_p - from) > PlainXmlLimits::kMaxMarkupBytes || m_p == m_end)
+                return false;
+            const char c = *m_p;
+            if (c == ']' && startsWith("]]>"))
+                break;
+            const char *at = m_p;
+            if (c == '\r') {
+                skip("\r");
+                skip("\n");
+                if constexpr (kReport)
+                    *out++ = '\n';
+                continue;
+            }
+            if (!ordinary() && !character())
+                return false;
+            if constexpr (kReport) {
+                std::memmove(out, at, std::size_t(m_p - at));
+                out += m_p - at;
+            }
+        }
+        m_p += 3;
+        if (std::size_t(m_p - start) > PlainXmlLimits::kMaxMarkupBytes)
+            return false;
+        if constexpr (kReport)
+            reportText(from, out);
+        return true;
+    }
+
+    bool endTag()
+    {
+        m_p += 2;
+        const std::string_view element = name();
+        if (element.empty())
+            return false;
+        if constexpr (!kReport) { // the first pass matched every end tag
+            if (element != m_open.back())
+                return false;
+        }
+        spaces();
+        return skip(">") && endOf(element);
+    }
+
+    bool endOf(std::string_view element)
+    {
+        m_open.pop_back();
+        if constexpr (kReport)
+            if (!failed())
+                m_handler->endElement(localName(element));
+        return true;
+    }
+
+    void reportStart(std::string_view element)
+    {
+        if (failed())
+            return;
+        // The name's end and each value's end become NUL, as expat hands them over.
+        const_cast<char *>(element.data())[element.size()] = '\0';
+        std::size_t pointers = 0;
+        char *const after = m_p;
+        for (std::size_t i = 0; i < m_attributeCount; ++i) {
+            const Attribute &a = m_attributes[i];
+            char *out = a.decoded ? a.value : a.valueEnd;
+            m_p = a.value;
+            while (a.decoded && m_p < a.valueEnd) {
+                const char c = *m_p;
+                if (c == '&') {
+                    reference(&out);
+                    continue;
+                }
+                ++m_p;
+                if (c == '\r' && m_p < a.valueEnd && *m_p == '\n')
+                    ++m_p;
+                *out++ = is(c, kSpace) ? ' ' : c;
+            }
+            *out = '\0';
+            const_cast<char *>(a.name.data())[a.name.size()] = '\0';
+            m_pointers[pointers++] = a.name.data();
+            m_pointers[pointers++] = a.value;
+        }
+        m_pointers[pointers] = nullptr;
+        m_p = after;
+        m_handler->startElement(localName(element), m_pointers.data());
+    }
+
+    void reportText(const char *from, const char *to)
+    {
+        if (to != from && !failed())
+            m_handler->characters({from, std::size_t(to - from)});
+    }
+
+    char *m_p;
+    char *m_end;
+    XmlHandler *m_handler;
+    int m_maxDepth;
+    std::vector<std::string_view> m_open; // the elements open, innermost last
+    std::array<Attribute, PlainXmlLimits::kMaxAttributes> m_attributes {};
+    std::size_t m_attributeCount = 0;
+    std::array<const char *, 2 * PlainXmlLimits::kMaxAttributes + 1> m_pointers {};
+};
+
+} // namespace
+
+bool readPlainXml(std::string &document, XmlHandler &handler, int maxDepth)
+{
+    if (document.size() > PlainXmlLimits::kMaxDocumentBytes
+        || !Scanner<false>(document, nullptr, maxDepth).document())
+        return false;
+    Scanner<true>(document, &handler, maxDepth).document();
+    return true;
+}
+
+} // namespace torvel
