@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t failAt = data[0] % 16;
     const std::string_view document = fuzz::bytesOf(data + 1, size - 1);
     using torvel::XmlStream;
-    const auto plain = torvel::test::readXmlEvents(document, XmlStream::Readers::PlainFirst, failAt);
+    const auto plain
+        = torvel::test::readXmlEvents(document, XmlStream::Readers::PlainFirst, failAt);
     const auto expat = torvel::test::readXmlEvents(document, XmlStream::Readers::ExpatOnly, failAt);
     if (!(plain == expat)) {
         std::fprintf(stderr, "plain:\n%s%s\nexpat:\n%s%s\n", plain.events.c_str(),

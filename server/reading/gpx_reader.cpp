@@ -66,11 +66,14 @@ class GpxHandler final : public XmlHandler
 {
 public:
     explicit GpxHandler(const ReadContext &context)
-        : m_maxPoints(context.limits.maxPoints),
+        : m_context(&context),
+          m_maxPoints(context.limits.maxPoints),
           m_tracks(context.limits, std::size_t(context.fileBytes / kReservedBytesPerPoint)),
           m_routes(context.limits),
           m_waypoints(context.limits)
     { }
+
+    void restart() override { *this = GpxHandler(*m_context); }
 
     void startElement(std::string_view name, const char **attributes) override
     {
@@ -174,6 +177,7 @@ public:
     }
 
 private:
+    const ReadContext *m_context;
     static bool fitsIn(Element e, Element parent)
     {
         switch (e) {

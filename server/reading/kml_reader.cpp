@@ -111,10 +111,13 @@ class KmlHandler final : public XmlHandler
 {
 public:
     explicit KmlHandler(const ReadContext &context)
-        : m_maxPoints(context.limits.maxPoints),
+        : m_context(&context),
+          m_maxPoints(context.limits.maxPoints),
           m_builder(context.limits, std::size_t(context.fileBytes / kReservedBytesPerPoint)),
           m_waypoints(context.limits)
     { }
+
+    void restart() override { *this = KmlHandler(*m_context); }
 
     void startElement(std::string_view name, const char **) override
     {
@@ -247,6 +250,7 @@ public:
     }
 
 private:
+    const ReadContext *m_context;
     void setAltitudeMode(std::string_view mode, Element parent)
     {
         const bool clamped = mode == "clampToGround" || mode == "clampToSeaFloor";

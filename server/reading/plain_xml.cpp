@@ -3,10 +3,12 @@
 
 #include "xml_stream.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace torvel {
@@ -55,9 +57,8 @@ bool is(char c, ByteClass bit)
 // cut short or not an XML character (a surrogate, U+FFFE, U+FFFF). expat refuses the same.
 std::size_t utf8Length(const char *p, const char *end)
 {
-    const auto byte = [&](std::size_t i) {
-        return p + i < end ? static_cast<unsigned char>(p[i]) : 0U;
-    };
+    const auto byte
+        = [&](std::size_t i) { return p + i < end ? static_cast<unsigned char>(p[i]) : 0U; };
     const auto tail = [&](std::size_t i) { return (byte(i) & 0xC0U) == 0x80U; };
     const unsigned lead = byte(0);
     const unsigned second = byte(1);
@@ -110,26 +111,28 @@ std::size_t writeUtf8(std::uint32_t c, char *out)
     return 4;
 }
 
-struct Attribute
+// Pointers and sizes, not string_views: filled field by field, they cost no copy through the
+// stack in the scanner's tightest loop.
+// Where one attribute's name and value lie in the reader's copy of them (each ends in NUL).
+struct AttributeAt
 {
-    std::string_view name;
-    char *value; // after the opening quote
-    char *valueEnd; // at the closing quote
-    bool decoded; // holds a reference or whitespace that expat turns into a space
+    std::size_t name;
+    std::size_t nameSize;
+    std::size_t value;
 };
 
-// One pass over the document: with kReport false it only checks, with kReport true (on a
-// document that passed) it decodes in place and reports to the handler. Every check stays in
-// both passes, so that they cannot disagree on where things are.
-template <bool kReport>
+// One pass over the document, reporting as it checks. The document is never written: when it
+// meets what it does not take, expat reads the same bytes from their start.
 class Scanner
 {
 public:
-    Scanner(std::string &document, XmlHandler *handler, int maxDepth)
+    Scanner(std::string_view document, XmlHandler &handler, int maxDepth)
         : m_p(document.data()),
           m_end(document.data() + document.size()),
           m_handler(handler),
-          m_maxDepth(maxDepth)
+          m_maxDepth(maxDepth),
+          m_open(std::size_t(maxDepth > 0 ? maxDepth : 0)),
+          m_values(1024)
     { }
 
     bool document()
@@ -138,20 +141,19 @@ public:
             m_p += 3;
         if (startsWith("<?xml") && m_end - m_p > 5 && is(m_p[5], kSpace) && !declaration())
             return false;
-        if (!outsideRoot() || m_p == m_end || !is(m_p[1], kNameStart) || !content())
+        if (!outsideRoot() || m_p == m_end || m_end - m_p < 2 || !is(m_p[1], kNameStart)
+            || !content())
             return false;
-        return outsideRoot() && m_p == m_end;
+        return failed() || (outsideRoot() && m_p == m_end);
     }
 
 private:
     // Literals only: their length is known where this is inlined, and so is the comparison.
-    template <std::size_t N>
-    bool startsWith(const char (&s)[N]) const
+    template<std::size_t N> bool startsWith(const char (&s)[N]) const
     {
         return std::size_t(m_end - m_p) >= N - 1 && std::memcmp(m_p, s, N - 1) == 0;
     }
-    template <std::size_t N>
-    bool skip(const char (&s)[N])
+    template<std::size_t N> bool skip(const char (&s)[N])
     {
         if (!startsWith(s))
             return false;
@@ -175,7 +177,7 @@ private:
             ++m_p;
         return {from, std::size_t(m_p - from)};
     }
-    bool failed() const { return kReport && m_handler->failure().has_value(); }
+    bool failed() const { return m_handler.failure().has_value(); }
 
     // version, then encoding and standalone if there, in that order, as expat wants them.
     bool declaration()
@@ -219,8 +221,8 @@ private:
             return value == "1.0" || value == "1.1";
         if (pseudo == "standalone")
             return value == "yes" || value == "no";
-        if (value.empty() || !((value[0] >= 'A' && value[0] <= 'Z')
-                               || (value[0] >= 'a' && value[0] <= 'z')))
+        if (value.empty()
+            || !((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z')))
             return false;
         for (char c : value)
             if (!(is(c, kNameChar) && c != ':'))
@@ -248,21 +250,18 @@ private:
         }
     }
 
-    // From the root's start tag to its end tag.
+    // From the root's start tag to its end tag, or to where the handler failed.
     bool content()
     {
         for (;;) {
             if (m_p == m_end)
                 return false;
-            if (*m_p != '<') {
-                if (!text())
-                    return false;
-                continue;
-            }
             bool ok = false;
-            if (m_end - m_p < 2)
+            if (*m_p != '<')
+                ok = text();
+            else if (m_end - m_p < 2)
                 return false;
-            if (m_p[1] == '/')
+            else if (m_p[1] == '/')
                 ok = endTag();
             else if (m_p[1] == '!')
                 ok = startsWith("<!--") ? comment() : cdata();
@@ -270,7 +269,7 @@ private:
                 ok = startTag();
             if (!ok)
                 return false;
-            if (failed() || m_open.empty())
+            if (failed() || m_depth == 0)
                 return true;
         }
     }
@@ -282,6 +281,7 @@ private:
         if (element.empty())
             return false;
         m_attributeCount = 0;
+        m_valuesSize = 0;
         bool empty = false;
         for (;;) {
             const bool spaced = spaces();
@@ -300,17 +300,15 @@ private:
             if (!spaced || !attribute())
                 return false;
         }
-        if (std::size_t(m_p - tag) > PlainXmlLimits::kMaxMarkupBytes
-            || int(m_open.size()) >= m_maxDepth)
+        if (std::size_t(m_p - tag) > PlainXmlLimits::kMaxMarkupBytes || m_depth >= m_maxDepth)
             return false;
-        m_open.push_back(element);
-        if constexpr (kReport)
-            reportStart(element);
-        if (empty)
-            return endOf(element);
-        return true;
+        m_open[std::size_t(m_depth++)] = element;
+        reportStart(element);
+        return !empty || endOf(element);
     }
 
+    // An attribute, its name and its value (decoded as expat does: references replaced,
+    // whitespace made a space) copied to m_values.
     bool attribute()
     {
         const std::string_view key = name();
@@ -323,39 +321,73 @@ private:
         if (m_p == m_end || (*m_p != '"' && *m_p != '\''))
             return false;
         const char quote = *m_p++;
-        char *value = m_p;
-        bool decoded = false;
+        if (m_attributeCount == PlainXmlLimits::kMaxAttributes)
+            return false;
+        for (std::size_t i = 0; i < m_attributeCount; ++i) {
+            const AttributeAt &a = m_attributes[i];
+            if (std::string_view(m_values.data() + a.name, a.nameSize) == key)
+                return false; // expat names the fault
+        }
+        if (!roomForValues(key.size() + 1))
+            return false;
+        AttributeAt &at = m_attributes[m_attributeCount++];
+        at.name = m_valuesSize;
+        at.nameSize = key.size();
+        putValue(key.data(), key.size());
+        putValue("", 1);
+        at.value = m_valuesSize;
         for (;;) {
+            const char *run = m_p;
             while (m_p < m_end && is(*m_p, kPlainValue))
                 ++m_p;
+            // The run, then a reference, a character or the closing NUL.
+            if (!roomForValues(std::size_t(m_p - run) + 5))
+                return false;
+            putValue(run, std::size_t(m_p - run));
             if (m_p == m_end)
                 return false;
             const char c = *m_p;
             if (c == quote)
                 break;
             if (c == '"' || c == '\'') {
-                ++m_p;
+                putValue(m_p++, 1);
             } else if (c == '\t' || c == '\n' || c == '\r') {
-                ++m_p;
-                decoded = true;
+                if (!skip("\r\n"))
+                    ++m_p;
+                putValue(" ", 1);
             } else if (c == '&') {
-                if (!reference(nullptr))
+                const std::size_t length = reference(m_values.data() + m_valuesSize);
+                if (length == 0)
                     return false;
-                decoded = true;
-            } else if (!character()) {
-                return false;
+                m_valuesSize += length;
+            } else {
+                const char *from = m_p;
+                if (!character())
+                    return false;
+                putValue(from, std::size_t(m_p - from));
             }
         }
-        char *valueEnd = m_p++;
-        if (m_attributeCount == PlainXmlLimits::kMaxAttributes)
-            return false;
-        if constexpr (!kReport) { // the first pass found none
-            for (std::size_t i = 0; i < m_attributeCount; ++i)
-                if (m_attributes[i].name == key)
-                    return false; // expat names the fault
-        }
-        m_attributes[m_attributeCount++] = {key, value, valueEnd, decoded};
+        ++m_p;
+        putValue("", 1);
         return true;
+    }
+
+    // Makes room for size more bytes of values, up to kValuesBytes.
+    bool roomForValues(std::size_t size)
+    {
+        const std::size_t needed = m_valuesSize + size;
+        if (needed <= m_values.size())
+            return true;
+        if (needed > kValuesBytes)
+            return false;
+        m_values.resize(std::min(kValuesBytes, std::max(needed, 2 * m_values.size())));
+        return true;
+    }
+
+    void putValue(const char *from, std::size_t size)
+    {
+        std::memcpy(m_values.data() + m_valuesSize, from, size);
+        m_valuesSize += size;
     }
 
     // Steps over an ASCII character that may stand anywhere (no control character).
@@ -378,9 +410,9 @@ private:
         return length != 0;
     }
 
-    // At '&': an entity or character reference; its character goes to out when not null.
-    // Returns false when it is not one of those expat knows without a DOCTYPE.
-    bool reference(char **out)
+    // At '&': an entity or character reference, its character written to out as UTF-8.
+    // Returns the bytes written; 0 when it is not one that expat knows without a DOCTYPE.
+    std::size_t reference(char *out)
     {
         ++m_p;
         std::uint32_t c = 0;
@@ -407,66 +439,68 @@ private:
                 else if (hex && d >= 'A' && d <= 'F')
                     v = d - 'A' + 10;
                 if (v < 0)
-                    return false;
+                    return 0;
                 c = c * (hex ? 16 : 10) + std::uint32_t(v);
                 if (c > 0x10FFFF)
-                    return false;
+                    return 0;
             }
             if (m_p == digits || !skip(";") || !isXmlCharacter(c))
-                return false;
+                return 0;
         } else {
-            return false;
+            return 0;
         }
-        if (out)
-            *out += writeUtf8(c, *out);
-        return true;
+        return writeUtf8(c, out);
     }
 
-    // Text up to the next markup, decoded in place while reporting: the decoded text is never
-    // longer than what it was read from.
+    // Text up to the next markup, reported in pieces: each run as it lies in the document,
+    // each reference and line end on its own (expat cuts its text there too).
     bool text()
     {
-        char *from = m_p;
-        char *out = m_p;
         for (;;) {
-            char *run = m_p;
-            while (m_p < m_end && is(*m_p, kPlainText))
-                ++m_p;
-            if constexpr (kReport) {
-                if (out != run)
-                    std::memmove(out, run, std::size_t(m_p - run));
-                out += m_p - run;
-            }
-            if (m_p == m_end)
-                return false;
-            const char c = *m_p;
-            if (c == '<')
-                break;
-            if (c == '&') {
-                if (!reference(kReport ? &out : nullptr))
-                    return false;
-            } else if (c == '\r') {
-                skip("\r");
-                skip("\n");
-                if constexpr (kReport)
-                    *out++ = '\n';
-            } else {
-                if (c == ']' && startsWith("]]>"))
-                    return false;
-                const char *at = m_p;
-                if (c == ']')
+            const char *run = m_p;
+            for (;;) {
+                while (m_p < m_end && is(*m_p, kPlainText))
                     ++m_p;
-                else if (!character())
+                if (m_p == m_end)
                     return false;
-                if constexpr (kReport) {
-                    std::memmove(out, at, std::size_t(m_p - at));
-                    out += m_p - at;
+                if (*m_p == ']') {
+                    if (startsWith("]]>"))
+                        return false;
+                    ++m_p;
+                } else if (static_cast<unsigned char>(*m_p) >= 0x80) {
+                    if (!character())
+                        return false;
+                } else {
+                    break;
                 }
             }
+            reportText(run, m_p);
+            const char c = *m_p;
+            if (c == '<')
+                return true;
+            if (c == '&') {
+                char decoded[4];
+                const std::size_t length = reference(decoded);
+                if (length == 0)
+                    return false;
+                reportText(decoded, decoded + length);
+            } else if (c == '\r') {
+                lineEnd();
+            } else {
+                return false; // a control character
+            }
+            if (failed())
+                return true;
         }
-        if constexpr (kReport)
-            reportText(from, out);
-        return true;
+    }
+
+    // At '\r': CR LF or a lone CR, reported as the LF expat makes of both.
+    void lineEnd()
+    {
+        if (!skip("\r\n"))
+            ++m_p;
+        static constexpr char kLineFeed[] = "\n";
+        reportText(kLineFeed, kLineFeed + 1);
     }
 
     bool comment()
@@ -476,8 +510,7 @@ private:
         for (;;) {
             if (std::size_t(m_p - from) > PlainXmlLimits::kMaxMarkupBytes || m_p == m_end)
                 return false;
-            const char c = *m_p;
-            if (c == '-' && startsWith("--"))
+            if (*m_p == '-' && startsWith("--"))
                 return skip("-->") && std::size_t(m_p - from) <= PlainXmlLimits::kMaxMarkupBytes;
             if (!ordinary() && !character())
                 return false;
@@ -487,59 +520,42 @@ private:
     bool cdata()
     {
         const char *start = m_p;
-        if (m_open.empty() || !skip("<![CDATA["))
+        if (m_depth == 0 || !skip("<![CDATA["))
             return false;
-        char *from = m_p;
-        char *out = m_p;
         for (;;) {
-            if (std::size_t(m_p - from) > PlainXmlLimits::kMaxMarkupBytes || m_p == m_end)
-                return false;
-            const char c = *m_p;
-            if (c == ']' && startsWith("]]>"))
+            const char *run = m_p;
+            for (;;) {
+                if (std::size_t(m_p - start) > PlainXmlLimits::kMaxMarkupBytes || m_p == m_end)
+                    return false;
+                if (*m_p == '\r' || (*m_p == ']' && startsWith("]]>")))
+                    break;
+                if (!ordinary() && !character())
+                    return false;
+            }
+            reportText(run, m_p);
+            if (*m_p == ']')
                 break;
-            const char *at = m_p;
-            if (c == '\r') {
-                skip("\r");
-                skip("\n");
-                if constexpr (kReport)
-                    *out++ = '\n';
-                continue;
-            }
-            if (!ordinary() && !character())
-                return false;
-            if constexpr (kReport) {
-                std::memmove(out, at, std::size_t(m_p - at));
-                out += m_p - at;
-            }
+            lineEnd();
         }
         m_p += 3;
-        if (std::size_t(m_p - start) > PlainXmlLimits::kMaxMarkupBytes)
-            return false;
-        if constexpr (kReport)
-            reportText(from, out);
-        return true;
+        return std::size_t(m_p - start) <= PlainXmlLimits::kMaxMarkupBytes;
     }
 
     bool endTag()
     {
         m_p += 2;
         const std::string_view element = name();
-        if (element.empty())
+        if (element.empty() || element != m_open[std::size_t(m_depth - 1)])
             return false;
-        if constexpr (!kReport) { // the first pass matched every end tag
-            if (element != m_open.back())
-                return false;
-        }
         spaces();
         return skip(">") && endOf(element);
     }
 
     bool endOf(std::string_view element)
     {
-        m_open.pop_back();
-        if constexpr (kReport)
-            if (!failed())
-                m_handler->endElement(localName(element));
+        --m_depth;
+        if (!failed())
+            m_handler.endElement(localName(element));
         return true;
     }
 
@@ -547,60 +563,44 @@ private:
     {
         if (failed())
             return;
-        // The name's end and each value's end become NUL, as expat hands them over.
-        const_cast<char *>(element.data())[element.size()] = '\0';
         std::size_t pointers = 0;
-        char *const after = m_p;
         for (std::size_t i = 0; i < m_attributeCount; ++i) {
-            const Attribute &a = m_attributes[i];
-            char *out = a.decoded ? a.value : a.valueEnd;
-            m_p = a.value;
-            while (a.decoded && m_p < a.valueEnd) {
-                const char c = *m_p;
-                if (c == '&') {
-                    reference(&out);
-                    continue;
-                }
-                ++m_p;
-                if (c == '\r' && m_p < a.valueEnd && *m_p == '\n')
-                    ++m_p;
-                *out++ = is(c, kSpace) ? ' ' : c;
-            }
-            *out = '\0';
-            const_cast<char *>(a.name.data())[a.name.size()] = '\0';
-            m_pointers[pointers++] = a.name.data();
-            m_pointers[pointers++] = a.value;
+            m_pointers[pointers++] = m_values.data() + m_attributes[i].name;
+            m_pointers[pointers++] = m_values.data() + m_attributes[i].value;
         }
         m_pointers[pointers] = nullptr;
-        m_p = after;
-        m_handler->startElement(localName(element), m_pointers.data());
+        m_handler.startElement(localName(element), m_pointers.data());
     }
 
     void reportText(const char *from, const char *to)
     {
         if (to != from && !failed())
-            m_handler->characters({from, std::size_t(to - from)});
+            m_handler.characters({from, std::size_t(to - from)});
     }
 
-    char *m_p;
-    char *m_end;
-    XmlHandler *m_handler;
+    const char *m_p;
+    const char *m_end;
+    XmlHandler &m_handler;
     int m_maxDepth;
     std::vector<std::string_view> m_open; // the elements open, innermost last
-    std::array<Attribute, PlainXmlLimits::kMaxAttributes> m_attributes {};
+    int m_depth = 0;
+    std::array<AttributeAt, PlainXmlLimits::kMaxAttributes> m_attributes {};
     std::size_t m_attributeCount = 0;
+    // The start tag's attributes, decoded: the names, the values and a NUL after each. Each
+    // is no longer than in the tag: those of a tag of kMaxMarkupBytes fit.
+    static constexpr std::size_t kValuesBytes
+        = PlainXmlLimits::kMaxMarkupBytes + 2 * PlainXmlLimits::kMaxAttributes;
+    std::vector<char> m_values;
+    std::size_t m_valuesSize = 0;
     std::array<const char *, 2 * PlainXmlLimits::kMaxAttributes + 1> m_pointers {};
 };
 
 } // namespace
 
-bool readPlainXml(std::string &document, XmlHandler &handler, int maxDepth)
+bool readPlainXml(std::string_view document, XmlHandler &handler, int maxDepth)
 {
-    if (document.size() > PlainXmlLimits::kMaxDocumentBytes
-        || !Scanner<false>(document, nullptr, maxDepth).document())
-        return false;
-    Scanner<true>(document, &handler, maxDepth).document();
-    return true;
+    return document.size() <= PlainXmlLimits::kMaxDocumentBytes
+        && Scanner(document, handler, maxDepth).document();
 }
 
 } // namespace torvel

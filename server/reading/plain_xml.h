@@ -2,13 +2,13 @@
 #pragma once
 
 // A fast reader of the plain XML that devices and apps write, beside expat (xml_stream.h).
-// expat reads some 100 MB/s and was half the CPU an upload of a track cost; this reader takes
-// a document it holds whole, checks all of it first and only then reports its elements, so
-// that a document it does not take reaches expat as if it had never been looked at, and every
-// fault a user sees is expat's.
+// expat reads some 100 MB/s and was half the CPU an upload of a track cost. This reader takes a
+// document held whole and reports as it checks; where it meets what it does not take (a fault
+// among them) it gives up, and expat reads the document again from its start for a handler
+// that starts over: every fault a user sees is expat's.
 
 #include <cstddef>
-#include <string>
+#include <string_view>
 
 namespace torvel {
 
@@ -28,10 +28,9 @@ struct PlainXmlLimits
 };
 
 // Reports document's elements and text to handler (the same events expat reports, text in
-// pieces of its own), stopping once the handler fails; document's bytes are changed in place
-// (names and values end in NUL, references decoded). Returns false, with the handler not
-// called and document unchanged, for a document outside PlainXmlLimits, malformed or deeper
-// than maxDepth elements.
-bool readPlainXml(std::string &document, XmlHandler &handler, int maxDepth);
+// pieces of its own) up to its end or until the handler fails: true. False for a document
+// outside PlainXmlLimits, malformed or deeper than maxDepth elements; the handler may have
+// seen its beginning.
+bool readPlainXml(std::string_view document, XmlHandler &handler, int maxDepth);
 
 } // namespace torvel

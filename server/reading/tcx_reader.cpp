@@ -103,8 +103,11 @@ class TcxHandler final : public XmlHandler
 {
 public:
     explicit TcxHandler(const ReadContext &context)
-        : m_builder(context.limits, std::size_t(context.fileBytes / kReservedBytesPerPoint))
+        : m_context(&context),
+          m_builder(context.limits, std::size_t(context.fileBytes / kReservedBytesPerPoint))
     { }
+
+    void restart() override { *this = TcxHandler(*m_context); }
 
     void startElement(std::string_view name, const char **) override
     {
@@ -216,6 +219,7 @@ public:
     }
 
 private:
+    const ReadContext *m_context;
     // TCX and CRS share one schema: the file's extension names the format when the content
     // fits it (a .tcx holds activities, courses or both; a .crs holds courses), the content
     // otherwise (courses alone make a CRS).

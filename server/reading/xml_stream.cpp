@@ -238,6 +238,7 @@ ReadError XmlStream::parse(std::istream &in)
             return ioError("error de lectura");
         if (readPlainXml(document, m_handler, kMaxDepth))
             return m_handler.failure() ? *m_handler.failure() : ReadError {};
+        m_handler.restart();
     }
     Source source(std::move(document), in);
     return parseWithExpat(source);

@@ -21,12 +21,22 @@ namespace torvel {
 class XmlHandler
 {
 public:
+    XmlHandler() = default;
     virtual ~XmlHandler() = default;
+    // A handler restarts by assigning itself a new one (restart()).
+    XmlHandler(const XmlHandler &) = default;
+    XmlHandler &operator=(const XmlHandler &) = default;
+    XmlHandler(XmlHandler &&) = default;
+    XmlHandler &operator=(XmlHandler &&) = default;
+
     // attributes: expat's null-terminated name, value, name, value... list.
     virtual void startElement(std::string_view name, const char **attributes) = 0;
     virtual void endElement(std::string_view name) = 0;
     // Text of the current element, possibly in several pieces.
     virtual void characters(std::string_view text) = 0;
+    // Forgets all that was reported, its failure too: the document is read again from its
+    // start (by expat, where the plain reader gave up).
+    virtual void restart() = 0;
 
     // Ends the parse with error (the first one wins).
     void fail(ReadError error)

@@ -2,11 +2,14 @@
 // The plain XML reader beside expat: on every document, whether the plain reader takes it or
 // leaves it to expat, an XmlStream reports the same elements, text and faults as expat alone.
 #include "plain_xml.h"
+#include "read_track.h"
 #include "xml_events.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using torvel::PlainXmlLimits;
@@ -21,17 +24,13 @@ public:
     void startElement(std::string_view, const char **) override { }
     void endElement(std::string_view) override { }
     void characters(std::string_view) override { }
+    void restart() override { }
 };
 
 bool plainTakes(const std::string &document, int maxDepth = XmlStream::kMaxDepth)
 {
-    std::string bytes = document;
     NoHandler handler;
-    const bool taken = torvel::readPlainXml(bytes, handler, maxDepth);
-    if (!taken) {
-        EXPECT_EQ(bytes, document) << "a document left to expat is changed";
-    }
-    return taken;
+    return torvel::readPlainXml(document, handler, maxDepth);
 }
 
 void expectSameAsExpat(const std::string &document, std::size_t failAt = 0)
@@ -48,8 +47,14 @@ struct Case
     bool plain; // the plain reader takes it
 };
 
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
 class PlainXml : public testing::TestWithParam<Case>
-{ };
+{
+};
 
 TEST_P(PlainXml, ReportsWhatExpatReports)
 {
@@ -72,13 +77,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case {"namespaces", "<gpx:gpx xmlns:gpx=\"http://x\"><gpx:trkpt gpx:lat=\"1\"/></gpx:gpx>",
               true},
         Case {"line ends", "<a b=\"x\r\ny\tz\nw\">p\rq\r\nr\n</a >", true},
-        Case {"references", "<a b=\"&lt;&amp;&#233;&#x10FFFF;&#9;&#13;&quot;\">&gt;&apos;&#x41;"
-                            "&#65;</a>",
+        Case {"references",
+              "<a b=\"&lt;&amp;&#233;&#x10FFFF;&#9;&#13;&quot;\">&gt;&apos;&#x41;"
+              "&#65;</a>",
               true},
-        Case {"multibyte", "<a n=\"Montaña\">Pic d\xE2\x80\x99" "Aneto \xF0\x9F\x8F\x94 \xC2\x85</a>",
+        Case {"multibyte",
+              "<a n=\"Montaña\">Pic d\xE2\x80\x99"
+              "Aneto \xF0\x9F\x8F\x94 \xC2\x85</a>",
               true},
-        Case {"comments and cdata", "<!-- a -->\n<a><!----> x <![CDATA[<b>&c;\r\n]]]]> y</a>"
-                                    "<!-- - -->\n",
+        Case {"comments and cdata",
+              "<!-- a -->\n<a><!----> x <![CDATA[<b>&c;\r\n]]]]> y</a>"
+              "<!-- - -->\n",
               true},
         Case {"brackets", "<a>x]y]]z]</a>", true},
         Case {"spaces round equals", "<a b = \"1\"\n c\t=\t'2' />", true},
@@ -97,12 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case {"nul", std::string("<a>x\0y</a>", 10), false},
         Case {"double hyphen in comment", "<a><!-- x -- y --></a>", false},
         Case {"comment ending in hyphen", "<a><!-- x ---></a>", false},
-        Case {"unclosed", "<gpx>" + kPoint, false},
-        Case {"junk after root", "<a/>x", false},
-        Case {"second root", "<a/><b/>", false},
-        Case {"text before root", "x<a/>", false},
-        Case {"empty", "", false},
-        Case {"only spaces", " \n", false},
+        Case {"unclosed", "<gpx>" + kPoint, false}, Case {"junk after root", "<a/>x", false},
+        Case {"second root", "<a/><b/>", false}, Case {"text before root", "x<a/>", false},
+        Case {"empty", "", false}, Case {"only spaces", " \n", false},
         Case {"declaration after space", " <?xml version=\"1.0\"?><a/>", false},
         Case {"bom after declaration", "<?xml version=\"1.0\"?>\xEF\xBB\xBF<a/>", false},
         Case {"less-than in value", "<a b=\"<\"/>", false},
@@ -138,9 +144,8 @@ TEST(PlainXmlLimits, TakesEachBoundAndLeavesOnePastToExpat)
     const auto cdataOf = [](std::size_t bytes) { // "<![CDATA[xxx]]>"
         return "<![CDATA[" + std::string(bytes - 12, 'x') + "]]>";
     };
-    const auto documentOf = [](std::size_t bytes) {
-        return "<a>" + std::string(bytes - 7, 'x') + "</a>";
-    };
+    const auto documentOf
+        = [](std::size_t bytes) { return "<a>" + std::string(bytes - 7, 'x') + "</a>"; };
     const std::size_t markup = PlainXmlLimits::kMaxMarkupBytes;
     const std::size_t whole = PlainXmlLimits::kMaxDocumentBytes;
 
@@ -176,10 +181,55 @@ TEST(PlainXmlLimits, LeavesADocumentDeeperThanAskedToExpat)
 
 TEST(PlainXml, StopsWhereTheHandlerFailsAsExpatDoes)
 {
-    const std::string document = "<gpx>" + kPoint + "<wpt lat=\"1\" lon=\"2\"/>" + kPoint + "</gpx>";
+    const std::string document
+        = "<gpx>" + kPoint + "<wpt lat=\"1\" lon=\"2\"/>" + kPoint + "</gpx>";
     ASSERT_TRUE(plainTakes(document));
     for (std::size_t failAt = 1; failAt <= 14; ++failAt)
         expectSameAsExpat(document, failAt);
 }
+
+} // namespace
+
+namespace {
+
+// What a read kept: enough to tell a track read once from one read twice over.
+std::string summaryOf(const torvel::ReadResult &result)
+{
+    if (!result.track)
+        return result.error.message;
+    std::string summary = result.track->name;
+    for (const torvel::TrackSegment &segment : result.track->segments) {
+        summary += " " + std::to_string(segment.points.size());
+        if (segment.points.size() > 0)
+            summary += "@" + std::to_string(segment.points.back().latitude);
+    }
+    return summary + " waypoints " + std::to_string(result.track->waypoints.size());
+}
+
+std::string fixture(const std::string &name)
+{
+    std::ifstream in(std::string(TORVEL_READING_FIXTURES) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class GivingUpLate : public testing::TestWithParam<const char *>
+{
+};
+
+// A processing instruction just before the root's end tag: the plain reader has reported the
+// whole track when it gives up, and the reader's handler must start over for expat.
+TEST_P(GivingUpLate, ReadsTheTrackOnce)
+{
+    const std::string document = fixture(GetParam());
+    std::string late = document;
+    late.insert(late.rfind("</"), "<?torvel later?>");
+    const torvel::ReadResult once = torvel::readTrackBytes(document, GetParam());
+    ASSERT_TRUE(once.track) << once.error.message;
+    EXPECT_EQ(summaryOf(torvel::readTrackBytes(late, GetParam())), summaryOf(once));
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, GivingUpLate,
+                         testing::Values("gpx_track_and_route.gpx", "activity.tcx",
+                                         "kml_two_linestrings.kml", "kml_places.kml"));
 
 } // namespace

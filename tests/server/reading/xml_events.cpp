@@ -30,6 +30,7 @@ public:
         counted();
     }
     void characters(std::string_view text) override { m_text += text; }
+    void restart() override { *this = Recorder(m_failAt); }
 
     std::string events()
     {
@@ -59,8 +60,7 @@ private:
 
 } // namespace
 
-XmlEvents readXmlEvents(std::string_view document, XmlStream::Readers readers,
-                        std::size_t failAt)
+XmlEvents readXmlEvents(std::string_view document, XmlStream::Readers readers, std::size_t failAt)
 {
     Recorder recorder(failAt);
     XmlStream stream(recorder, readers);
