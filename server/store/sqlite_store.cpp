@@ -421,29 +421,55 @@ void SqliteStore::insert(const std::string &id, const std::string &session, cons
 std::string SqliteStore::insertInSession(const std::string &id, const SessionChoice &session,
                                          const ReadError &error, const Analysis *a)
 {
+    Upload upload(id, session, error, a);
+    m_uploads.submit(upload);
+    return upload.token;
+}
+
+void SqliteStore::commitUploads(const std::vector<Upload *> &uploads)
+{
     std::lock_guard lock(m_mutex);
     Transaction transaction(m_db, prepared("BEGIN IMMEDIATE"), prepared("COMMIT"));
+    for (Upload *upload : uploads) {
+        // Each upload in a savepoint of its own: one that cannot be kept takes nothing of its
+        // own along (its new session) and nothing of the others away.
+        Statement(m_db, prepared("SAVEPOINT upload")).step();
+        try {
+            upload->token = keepUpload(*upload);
+            Statement(m_db, prepared("RELEASE upload")).step();
+        } catch (...) {
+            if (sqlite3_get_autocommit(m_db))
+                throw; // SQLite rolled the whole transaction back: none of the batch is kept
+            upload->failure = std::current_exception();
+            Statement(m_db, prepared("ROLLBACK TO upload")).step();
+            Statement(m_db, prepared("RELEASE upload")).step();
+        }
+    }
+    transaction.commit();
+}
+
+std::string SqliteStore::keepUpload(const Upload &upload)
+{
     const long long now = nowUnix();
     std::string token;
-    if (!session.sent.empty()) {
+    if (!upload.session.sent.empty()) {
         Statement touch(m_db,
                         prepared("UPDATE sessions SET last_used_unix = :now "
                                  "WHERE token = :token"));
         touch.bind("now", now);
-        touch.bind("token", session.sent);
+        touch.bind("token", upload.session.sent);
         touch.step();
         if (sqlite3_changes(m_db) > 0)
-            token = session.sent;
+            token = upload.session.sent;
     }
     if (token.empty()) {
         Statement made(m_db, prepared(kInsertSession));
-        made.bind("token", session.fresh);
+        made.bind("token", upload.session.fresh);
         made.bind("created_unix", now);
         made.step();
-        token = session.fresh;
+        token = upload.session.fresh;
     }
-    insertRow(id, token, error, a, now);
-    transaction.commit();
+    insertRow(upload.id, token, upload.error, upload.analysis, now);
     return token;
 }
 

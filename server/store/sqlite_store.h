@@ -2,6 +2,7 @@
 #pragma once
 
 #include "analysis_store.h"
+#include "write_batcher.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -19,13 +21,13 @@ namespace torvel {
 
 // The store in one SQLite database file, the default of one machine: one connection behind
 // a mutex for the requests, its statements prepared once, the file in WAL mode. An upload's
-// session and row go in one transaction. The WAL is checkpointed by a thread of its own on a
-// connection of its own once a thousand pages are written (or a second after the last
-// write), never by a request (which waits at most for the frames written during the
-// checkpoint, so that the WAL starts over); the health check reads on a third. Besides the layouts
-// from 2 on it upgrades a file of the first layout (error kinds as integers, no version table). The
-// file and its -wal and -shm files are readable by the service's user only (0600), also one
-// that was wider before.
+// session and row go in one transaction, with those of the uploads that came meanwhile
+// (write_batcher.h), each in a savepoint of its own. The WAL is checkpointed by a thread of its own
+// on a connection of its own once a thousand pages are written (or a second after the last write),
+// never by a request (which waits at most for the frames written during the checkpoint, so that the
+// WAL starts over); the health check reads on a third. Besides the layouts from 2 on it upgrades a
+// file of the first layout (error kinds as integers, no version table). The file and its -wal and
+// -shm files are readable by the service's user only (0600), also one that was wider before.
 class SqliteStore final : public AnalysisStore
 {
 public:
@@ -48,6 +50,22 @@ private:
                 const Analysis *analysis) override;
     std::string insertInSession(const std::string &id, const SessionChoice &session,
                                 const ReadError &error, const Analysis *analysis) override;
+    // An upload waiting to be committed with its session.
+    struct Upload : BatchedWrite
+    {
+        Upload(const std::string &id, const SessionChoice &session, const ReadError &error,
+               const Analysis *analysis)
+            : id(id), session(session), error(error), analysis(analysis)
+        { }
+        const std::string &id;
+        const SessionChoice &session;
+        const ReadError &error;
+        const Analysis *analysis;
+        std::string token; // the session it was kept with
+    };
+    void commitUploads(const std::vector<Upload *> &uploads);
+    // Under m_mutex, in a transaction: the upload's session, made or marked used, and its row.
+    std::string keepUpload(const Upload &upload);
     // Under m_mutex: the row's insert itself, made at `now` (seconds since 1970).
     void insertRow(const std::string &id, const std::string &session, const ReadError &error,
                    const Analysis *analysis, long long now);
@@ -65,6 +83,8 @@ private:
 
     sqlite3 *m_db = nullptr;
     mutable std::timed_mutex m_mutex;
+    WriteBatcher<Upload> m_uploads {
+        [this](const std::vector<Upload *> &uploads) { commitUploads(uploads); }};
     mutable std::unordered_map<std::string, sqlite3_stmt *> m_prepared;
     // The health check's own read-only connection: it never waits behind the writes.
     sqlite3 *m_healthDb = nullptr;

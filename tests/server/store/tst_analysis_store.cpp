@@ -327,6 +327,48 @@ TEST_P(StoreTest, TakesWritesAndReadsFromManyThreads)
         EXPECT_TRUE(store->find(std::to_string(t) + "-24"));
 }
 
+// Uploads committed together from many threads: each kept with its own session, and one that
+// cannot be kept (its id taken) fails alone, its new session not kept either.
+TEST_P(StoreTest, KeepsEachOfManyUploadsInSessionsOnItsOwn)
+{
+    const auto store = db().open();
+    store->putAnalysis("taken", "s0", sample("first"));
+    constexpr int kThreads = 8, kEach = 12;
+    std::vector<std::string> tokens(kThreads * kEach);
+    for (std::string &token : tokens)
+        token = freshToken();
+    std::vector<std::thread> threads;
+    threads.reserve(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const int n = t * kEach + i;
+                const bool collides = n % 5 == 0;
+                const std::string id = collides ? "taken" : "u" + std::to_string(n);
+                try {
+                    const std::string kept
+                        = store->putAnalysis(id, SessionChoice {"", tokens[n]}, sample(id));
+                    if (collides || kept != tokens[n])
+                        ADD_FAILURE() << n << " kept as " << kept;
+                } catch (const std::runtime_error &) {
+                    if (!collides)
+                        ADD_FAILURE() << n << " not kept";
+                }
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    for (int n = 0; n < kThreads * kEach; ++n) {
+        const bool collides = n % 5 == 0;
+        EXPECT_EQ(store->hasSession(tokens[n]), !collides) << n;
+        if (!collides) {
+            EXPECT_EQ(store->find("u" + std::to_string(n))->session, tokens[n]) << n;
+        }
+    }
+    EXPECT_EQ(store->find("taken")->analysis->name, "first");
+}
+
 TEST_P(StoreTest, KeepsKindsByNameAndSaysItsVersion)
 {
     {
