@@ -4,6 +4,9 @@
 #include "fit_reader.h"
 #include "gzip_stream.h"
 #include "kmz_reader.h"
+#include "plain_xml.h"
+#include "read_errors.h"
+#include "xml_stream.h"
 
 #include <expat.h>
 
@@ -36,8 +39,8 @@ void onEntity( // NOLINT(readability-function-size): expat's handler type has ni
     XML_StopParser(static_cast<RootName *>(data)->parser, XML_FALSE);
 }
 
-// The root element's local name as far as head shows it; empty when it does not.
-std::string xmlRoot(std::string_view head)
+// The root element's local name as expat finds it in head; empty when it does not.
+std::string expatRoot(std::string_view head)
 {
     std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate("UTF-8"),
                                                                    XML_ParserFree);
@@ -50,6 +53,34 @@ std::string xmlRoot(std::string_view head)
     XML_SetEntityDeclHandler(parser.get(), onEntity);
     XML_Parse(parser.get(), head.data(), int(head.size()), XML_FALSE);
     return root.name;
+}
+
+// Keeps the root element's local name and stops there.
+class RootHandler final : public XmlHandler
+{
+public:
+    void startElement(std::string_view name, const char **) override
+    {
+        m_name = name;
+        fail(unknownFormatError()); // only to stop: the read has found what it looked for
+    }
+    void endElement(std::string_view) override { }
+    void characters(std::string_view) override { }
+    void restart() override { *this = RootHandler(); }
+    const std::string &name() const { return m_name; }
+
+private:
+    std::string m_name;
+};
+
+// The root element's local name as far as head shows it; empty when it does not. The plain
+// reader finds it in most files; expat in the others.
+std::string xmlRoot(std::string_view head)
+{
+    RootHandler root;
+    if (readPlainXml(head, root, XmlStream::kMaxDepth) && root.failure())
+        return root.name();
+    return expatRoot(head);
 }
 
 bool startsWith(std::string_view text, std::string_view prefix)

@@ -65,12 +65,6 @@ std::string_view localName(const char *name)
     return std::string_view(start, std::size_t(p - start));
 }
 
-std::string_view localName(std::string_view name)
-{
-    const std::size_t colon = name.rfind(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 const char *findAttribute(const char **attributes, std::string_view name)
 {
     for (const char **a = attributes; a && *a; a += 2)

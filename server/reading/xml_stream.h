@@ -55,7 +55,11 @@ const char *findAttribute(const char **attributes, std::string_view name);
 
 // An element's or attribute's name without its namespace prefix ("gpx:trkpt": "trkpt").
 std::string_view localName(const char *name);
-std::string_view localName(std::string_view name);
+inline std::string_view localName(std::string_view name)
+{
+    const std::size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
 
 class XmlStream
 {

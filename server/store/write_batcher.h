@@ -24,8 +24,7 @@ struct BatchedWrite
 };
 
 // Write derives from BatchedWrite.
-template <typename Write>
-class WriteBatcher
+template<typename Write> class WriteBatcher
 {
 public:
     // A transaction's worth: a batch holds its writers back no longer than it takes.
@@ -48,8 +47,8 @@ public:
                 continue;
             }
             m_committing = true;
-            const auto end = m_waiting.begin()
-                + std::ptrdiff_t(std::min(kMaxBatch, m_waiting.size()));
+            const auto end
+                = m_waiting.begin() + std::ptrdiff_t(std::min(kMaxBatch, m_waiting.size()));
             const std::vector<Write *> batch(m_waiting.begin(), end);
             m_waiting.erase(m_waiting.begin(), end);
             lock.unlock();

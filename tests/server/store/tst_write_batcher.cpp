@@ -54,7 +54,7 @@ struct Recorded
 
 // Runs writes 0..count-1 from a thread each; the first commit waits at the gate until all the
 // others wait behind it.
-template <typename Commit>
+template<typename Commit>
 std::vector<std::exception_ptr> submitAll(int count, Gate &gate, Commit commit)
 {
     WriteBatcher<Write> batcher(commit);
