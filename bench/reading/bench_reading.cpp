@@ -2,8 +2,9 @@
 // Time and peak memory of readTrack on one generated route of N points written as GPX, FIT,
 // KML, GeoJSON and gzip-compressed GPX: the streaming readers' memory grows with the points
 // kept, not with the file (KML and GeoJSON hold a line's points until it ends, as its altitude
-// mode or its Feature's times may come after them: twice the points at most). Each read runs in its
-// own child process so that its peak resident size (ru_maxrss) is its own. Usage: bench_reading
+// mode or its Feature's times may come after them: twice the points at most), except that an XML
+// file of up to 8 MiB is held whole while it is read (plain_xml.h). Each read runs in its own
+// child process so that its peak resident size (ru_maxrss) is its own. Usage: bench_reading
 // [points] [runs]
 
 #include "child_run.h"
