@@ -333,16 +333,16 @@ TEST_P(StoreTest, KeepsEachOfManyUploadsInSessionsOnItsOwn)
 {
     const auto store = db().open();
     store->putAnalysis("taken", "s0", sample("first"));
-    constexpr int kThreads = 8, kEach = 12;
+    constexpr std::size_t kThreads = 8, kEach = 12;
     std::vector<std::string> tokens(kThreads * kEach);
     for (std::string &token : tokens)
         token = freshToken();
     std::vector<std::thread> threads;
     threads.reserve(kThreads);
-    for (int t = 0; t < kThreads; ++t) {
+    for (std::size_t t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < kEach; ++i) {
-                const int n = t * kEach + i;
+            for (std::size_t i = 0; i < kEach; ++i) {
+                const std::size_t n = t * kEach + i;
                 const bool collides = n % 5 == 0;
                 const std::string id = collides ? "taken" : "u" + std::to_string(n);
                 try {
@@ -359,7 +359,7 @@ TEST_P(StoreTest, KeepsEachOfManyUploadsInSessionsOnItsOwn)
     }
     for (auto &thread : threads)
         thread.join();
-    for (int n = 0; n < kThreads * kEach; ++n) {
+    for (std::size_t n = 0; n < kThreads * kEach; ++n) {
         const bool collides = n % 5 == 0;
         EXPECT_EQ(store->hasSession(tokens[n]), !collides) << n;
         if (!collides) {

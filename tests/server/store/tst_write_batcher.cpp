@@ -90,6 +90,7 @@ TEST(WriteBatcher, CommitsTheWritesThatWaitedTogetherEachOnce)
         if (std::exchange(first, false))
             gate.waitOpen();
         std::vector<int> values;
+        values.reserve(batch.size());
         for (const Write *w : batch)
             values.push_back(w->value);
         std::lock_guard lock(recorded.mutex);
