@@ -179,6 +179,20 @@ private:
     }
     bool failed() const { return m_handler.failure().has_value(); }
 
+    // After a name: the equals sign, whitespace around it, and the value's opening quote,
+    // stepped over; quote is set to the quote.
+    bool valueOpens(char &quote)
+    {
+        spaces();
+        if (!skip("="))
+            return false;
+        spaces();
+        if (m_p == m_end || (*m_p != '"' && *m_p != '\''))
+            return false;
+        quote = *m_p++;
+        return true;
+    }
+
     // version, then encoding and standalone if there, in that order, as expat wants them.
     bool declaration()
     {
@@ -194,13 +208,9 @@ private:
                 continue;
             }
             m_p += pseudo.size();
-            spaces();
-            if (!skip("="))
+            char quote = 0;
+            if (!valueOpens(quote))
                 return false;
-            spaces();
-            if (m_p == m_end || (*m_p != '"' && *m_p != '\''))
-                return false;
-            const char quote = *m_p++;
             const char *from = m_p;
             while (m_p < m_end && *m_p != quote && m_p - from < 40)
                 ++m_p;
@@ -312,15 +322,9 @@ private:
     bool attribute()
     {
         const std::string_view key = name();
-        if (key.empty())
+        char quote = 0;
+        if (key.empty() || !valueOpens(quote))
             return false;
-        spaces();
-        if (!skip("="))
-            return false;
-        spaces();
-        if (m_p == m_end || (*m_p != '"' && *m_p != '\''))
-            return false;
-        const char quote = *m_p++;
         if (m_attributeCount == PlainXmlLimits::kMaxAttributes)
             return false;
         for (std::size_t i = 0; i < m_attributeCount; ++i) {

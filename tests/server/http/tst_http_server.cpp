@@ -4,6 +4,7 @@
 // connection's last request, the deadlines, a handler that throws, the bounds on connections
 // and uploads.
 #include "eventually.h"
+#include "gate.h"
 #include "http_server.h"
 #include "metrics.h"
 #include "scratch_dir.h"
@@ -14,14 +15,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 #include <thread>
 
 namespace torvel {
 namespace {
 
+using test::Gate;
 using test::HttpAnswer;
 using namespace std::chrono_literals;
 
@@ -57,36 +57,6 @@ Response text(const std::string &body)
     res.setContent(body, "text/plain");
     return res;
 }
-
-// A gate the handlers wait at until the test opens it; counts who arrived.
-class Gate
-{
-public:
-    void pass()
-    {
-        std::unique_lock lock(m_mutex);
-        ++m_arrived;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-    bool waitForArrivals(int n)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 60s, [&] { return m_arrived >= n; });
-    }
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_arrived = 0;
-    bool m_open = false;
-};
 
 // A route "/slow" whose handler waits at the gate.
 void gatedRoute(HttpServer &s, Gate &gate)

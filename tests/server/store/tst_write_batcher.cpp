@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Group commit: the writes that wait while a commit runs go in the next one together, each
 // with its own outcome.
+#include "gate.h"
 #include "write_batcher.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -16,34 +16,11 @@ namespace {
 
 using torvel::BatchedWrite;
 using torvel::WriteBatcher;
+using torvel::test::Gate;
 
 struct Write : BatchedWrite
 {
     int value = 0;
-};
-
-// Holds the first commit until the test lets it go, so that the others pile up behind it.
-class Gate
-{
-public:
-    void waitOpen()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-    void open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
 };
 
 struct Recorded
@@ -52,8 +29,8 @@ struct Recorded
     std::vector<std::vector<int>> batches;
 };
 
-// Runs writes 0..count-1 from a thread each; the first commit waits at the gate until all the
-// others wait behind it.
+// Runs writes 0..count-1 from a thread each; the first commit waits at the gate (commit passes
+// it) until all the others wait behind it.
 template<typename Commit>
 std::vector<std::exception_ptr> submitAll(int count, Gate &gate, Commit commit)
 {
@@ -88,7 +65,7 @@ TEST(WriteBatcher, CommitsTheWritesThatWaitedTogetherEachOnce)
     bool first = true;
     const auto failures = submitAll(count, gate, [&](const std::vector<Write *> &batch) {
         if (std::exchange(first, false))
-            gate.waitOpen();
+            gate.pass();
         std::vector<int> values;
         values.reserve(batch.size());
         for (const Write *w : batch)
@@ -118,7 +95,7 @@ TEST(WriteBatcher, FailsAWriteAloneOrAWholeBatch)
     const auto failures = submitAll(9, gate, [&](const std::vector<Write *> &batch) {
         if (std::exchange(first, false)) {
             firstValue = batch.front()->value;
-            gate.waitOpen();
+            gate.pass();
             throw std::runtime_error("the transaction failed");
         }
         for (Write *w : batch)
