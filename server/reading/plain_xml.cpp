@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "plain_xml.h"
 
+#include "text_fields.h"
 #include "xml_stream.h"
 
 #include <algorithm>
@@ -53,66 +54,12 @@ bool is(char c, ByteClass bit)
     return (kClasses[static_cast<unsigned char>(c)] & bit) != 0;
 }
 
-// The length of the UTF-8 character of more than one byte at p, or 0 when it is malformed,
-// cut short or not an XML character (a surrogate, U+FFFE, U+FFFF). expat refuses the same.
-std::size_t utf8Length(const char *p, const char *end)
-{
-    const auto byte
-        = [&](std::size_t i) { return p + i < end ? static_cast<unsigned char>(p[i]) : 0U; };
-    const auto tail = [&](std::size_t i) { return (byte(i) & 0xC0U) == 0x80U; };
-    const unsigned lead = byte(0);
-    const unsigned second = byte(1);
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return tail(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (!tail(1) || !tail(2) || (lead == 0xE0 && second < 0xA0)
-            || (lead == 0xED && second > 0x9F))
-            return 0;
-        const bool nonCharacter = lead == 0xEF && second == 0xBF && byte(2) >= 0xBE;
-        return nonCharacter ? 0 : 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (!tail(1) || !tail(2) || !tail(3) || (lead == 0xF0 && second < 0x90)
-            || (lead == 0xF4 && second > 0x8F))
-            return 0;
-        return 4;
-    }
-    return 0;
-}
-
 bool isXmlCharacter(std::uint32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
         || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Writes c as UTF-8 at out; returns the bytes written.
-std::size_t writeUtf8(std::uint32_t c, char *out)
-{
-    if (c < 0x80) {
-        out[0] = char(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = char(0xC0 | (c >> 6));
-        out[1] = char(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = char(0xE0 | (c >> 12));
-        out[1] = char(0x80 | ((c >> 6) & 0x3F));
-        out[2] = char(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = char(0xF0 | (c >> 18));
-    out[1] = char(0x80 | ((c >> 12) & 0x3F));
-    out[2] = char(0x80 | ((c >> 6) & 0x3F));
-    out[3] = char(0x80 | (c & 0x3F));
-    return 4;
-}
-
-// Pointers and sizes, not string_views: filled field by field, they cost no copy through the
-// stack in the scanner's tightest loop.
 // Where one attribute's name and value lie in the reader's copy of them (each ends in NUL).
 struct AttributeAt
 {
@@ -141,8 +88,7 @@ public:
             m_p += 3;
         if (startsWith("<?xml") && m_end - m_p > 5 && is(m_p[5], kSpace) && !declaration())
             return false;
-        if (!outsideRoot() || m_p == m_end || m_end - m_p < 2 || !is(m_p[1], kNameStart)
-            || !content())
+        if (!outsideRoot() || m_end - m_p < 2 || !is(m_p[1], kNameStart) || !content())
             return false;
         return failed() || (outsideRoot() && m_p == m_end);
     }
@@ -404,14 +350,20 @@ private:
         return true;
     }
 
-    // A character of more than one byte, or a control character (refused).
+    // Steps over a character of more than one byte. False for a control character, malformed
+    // UTF-8 and what is not an XML character (U+FFFE, U+FFFF): expat refuses the same.
     bool character()
     {
-        if (static_cast<unsigned char>(*m_p) < 0x80)
+        const std::string_view rest(m_p, std::size_t(m_end - m_p));
+        if (static_cast<unsigned char>(rest[0]) < 0x80)
             return false;
-        const std::size_t length = utf8Length(m_p, m_end);
+        const std::size_t length = utf8SequenceLength(rest, 0);
+        const bool nonCharacter = length == 3 && rest.compare(0, 2, "\xEF\xBF") == 0
+            && static_cast<unsigned char>(rest[2]) >= 0xBE;
+        if (length == 0 || nonCharacter)
+            return false;
         m_p += length;
-        return length != 0;
+        return true;
     }
 
     // At '&': an entity or character reference, its character written to out as UTF-8.
@@ -453,7 +405,7 @@ private:
         } else {
             return 0;
         }
-        return writeUtf8(c, out);
+        return encodeUtf8(c, out);
     }
 
     // Text up to the next markup, reported in pieces: each run as it lies in the document,

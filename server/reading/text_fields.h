@@ -35,6 +35,13 @@ std::string windows1252ToUtf8(std::string_view text);
 
 bool isValidUtf8(std::string_view text);
 
+// The length of the well-formed UTF-8 sequence at text[at] (1 for ASCII), or 0 when the bytes
+// there are not one: overlong, a surrogate, past U+10FFFF or cut short.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t at);
+
+// Writes cp (at most U+10FFFF) as UTF-8 at out; returns the bytes written, 1 to 4.
+std::size_t encodeUtf8(char32_t cp, char *out);
+
 // text when it is valid UTF-8, else text read as Windows-1252.
 std::string utf8OrWindows1252(std::string_view text);
 

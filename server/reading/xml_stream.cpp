@@ -198,13 +198,13 @@ std::size_t bytesLeft(std::istream &in)
 }
 
 // Reads in up to limit bytes; a document of more is not read whole (its first limit bytes
-// are). Grows by doubling where the stream does not tell its size.
-bool readUpTo(std::istream &in, std::size_t limit, std::string &out)
+// are). expected: bytesLeft(in); grows by doubling where the stream does not tell its size.
+bool readUpTo(std::istream &in, std::size_t limit, std::size_t expected, std::string &out)
 {
     std::size_t size = 0;
     // One byte more than the size: the read that finds the end must not need a second buffer.
     std::size_t capacity
-        = std::min<std::size_t>(limit, std::max<std::size_t>(bytesLeft(in) + 1, 64 << 10));
+        = std::min<std::size_t>(limit, std::max<std::size_t>(expected + 1, 64 << 10));
     while (in) {
         out.resize(capacity);
         in.read(out.data() + size, std::streamsize(capacity - size));
@@ -226,9 +226,10 @@ ReadError XmlStream::parse(std::istream &in)
     std::string document;
     // A file that says it is larger than the plain reader takes goes to expat at once, without
     // holding its first bytes in memory.
-    if (m_readers == Readers::PlainFirst && bytesLeft(in) <= PlainXmlLimits::kMaxDocumentBytes) {
+    const std::size_t expected = m_readers == Readers::PlainFirst ? bytesLeft(in) : 0;
+    if (m_readers == Readers::PlainFirst && expected <= PlainXmlLimits::kMaxDocumentBytes) {
         // One byte past the limit tells a document at the limit from a larger one.
-        if (!readUpTo(in, PlainXmlLimits::kMaxDocumentBytes + 1, document))
+        if (!readUpTo(in, PlainXmlLimits::kMaxDocumentBytes + 1, expected, document))
             return ioError("error de lectura");
         if (readPlainXml(document, m_handler, kMaxDepth))
             return m_handler.failure() ? *m_handler.failure() : ReadError {};

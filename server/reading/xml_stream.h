@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// A streaming XML reader (expat) for the XML track formats. It never expands a declared
-// entity nor loads an external one: a document that declares entities is refused, and no
-// external entity handler is ever installed, so nothing outside the file is read.
+// The reader of the XML track formats: the plain reader (plain_xml.h) for the documents it
+// takes, expat, streaming, for all others. It never expands a declared entity nor loads an
+// external one: a document that declares entities is refused, and no external entity handler
+// is ever installed, so nothing outside the file is read.
 
 #include "track.h"
 
@@ -78,7 +79,8 @@ public:
     XmlStream(const XmlStream &) = delete;
     XmlStream &operator=(const XmlStream &) = delete;
 
-    // Feeds the whole of in to the parser in chunks. Guarantees: the handler's failure, a
+    // Reads the whole of in (held whole for the plain reader, else fed to expat in chunks).
+    // Guarantees: the handler's failure, a
     // malformed-XML error with its line, a too-deep error, or an I/O error; kind None when
     // the document is well formed and the handler did not fail. The handler never sees an
     // element deeper than kMaxDepth.
