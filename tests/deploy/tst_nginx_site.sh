@@ -121,8 +121,14 @@ curl -s -o /dev/null --max-time 60 --limit-rate 64k -H 'Expect:' \
   -H 'Content-Type: multipart/form-data; boundary=x' --data-binary "@$work/1MiB" \
   "http://127.0.0.1:$port/prebabel_e.asp" &
 slow=$!
-await 30 bash -c '[ "$(curl -s -o /dev/null -w "%{http_code}" "$1")" = 429 ]' _ \
-  "http://127.0.0.1:$port/" || fail "a second connection beside an upload in progress was served"
+# Probed only once the upload is in progress: a probe that came first would be the one
+# connection taken, and the upload the one refused.
+uploading() {
+  curl -s "http://$instance/metrics" | grep -q '^torvel_http_uploads_in_progress [1-9]'
+}
+await 30 uploading || fail "the slow upload did not reach the instance"
+code=$(curl -s -o /dev/null -w '%{http_code}' --max-time 60 "http://127.0.0.1:$port/")
+[ "$code" = 429 ] || fail "a second connection beside an upload in progress was answered $code"
 kill "$slow" 2>/dev/null || true
 wait "$slow" 2>/dev/null || true
 
