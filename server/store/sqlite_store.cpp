@@ -4,6 +4,7 @@
 #include "store_row.h"
 
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -213,6 +214,11 @@ private:
 constexpr int kCheckpointPages = 1000;
 constexpr long long kWalSizeLimit = 64LL << 20;
 constexpr std::chrono::seconds kCheckpointAfter {1};
+// A checkpoint copies in rounds beside the writes, at most this many, until a round finds no
+// more frames new to it than the writes may wait for, or the WAL holds this many pages.
+constexpr int kCheckpointRounds = 6;
+constexpr int kFramesLeftForTheHold = 200;
+constexpr int kWalPagesForTheHold = 2 * kCheckpointPages;
 
 constexpr const char *kInsertSession = "INSERT INTO sessions (token, created_unix, last_used_unix) "
                                        "VALUES (:token, :created_unix, :created_unix)";
@@ -290,6 +296,7 @@ int SqliteStore::onCommit(void *store, sqlite3 *, const char *, int walPages)
     {
         std::lock_guard lock(self->m_checkpointMutex);
         self->m_written = true;
+        self->m_walPages = walPages;
         if (walPages >= kCheckpointPages && !self->m_checkpointDue)
             wake = self->m_checkpointDue = true;
     }
@@ -308,19 +315,62 @@ void SqliteStore::checkpointWhenDue()
             continue;
         m_checkpointDue = m_written = false;
         lock.unlock();
-        // PASSIVE: as much as readers and the writer allow, never waiting for them. Then the
-        // few frames written meanwhile, with the requests' writes held back for that moment:
-        // a checkpoint that never catches up with the writes never lets the WAL start over,
-        // and the file would grow without end.
-        sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                  nullptr);
+        copyWhileWritesGoOn();
+        // Then the few frames written meanwhile, with the requests held back for that moment: a
+        // checkpoint that never catches up with the writes never lets the WAL start over, and
+        // the file would grow without end. The requests that come meanwhile wait for it
+        // (connection()): behind a queue of commits it would find many frames more to copy.
+        lock.lock();
+        m_checkpointWaiting = true;
+        lock.unlock();
         {
             std::lock_guard writes(m_mutex);
             sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
                                       nullptr);
         }
         lock.lock();
+        m_checkpointWaiting = false;
+        m_checkpointLetGo.notify_all();
     }
+}
+
+// PASSIVE rounds, as much as readers and the writer allow and never waiting for them, each
+// copying what the writes added during the one before: until a round finds few frames new to
+// it, or no fewer than the round before (the writes keep up, as they may on a busy CPU), or
+// the WAL holds enough pages that more rounds would only let it grow.
+void SqliteStore::copyWhileWritesGoOn()
+{
+    int seen = 0;
+    int addedBefore = std::numeric_limits<int>::max();
+    for (int round = 0; round < kCheckpointRounds; ++round) {
+        int frames = 0;
+        int copied = 0;
+        if (sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames,
+                                      &copied)
+            != SQLITE_OK)
+            return;
+        const int added = frames - seen;
+        if (added <= kFramesLeftForTheHold || added >= addedBefore
+            || walPages() >= kWalPagesForTheHold)
+            return;
+        addedBefore = added;
+        seen = copied;
+    }
+}
+
+int SqliteStore::walPages()
+{
+    std::lock_guard lock(m_checkpointMutex);
+    return m_walPages;
+}
+
+std::unique_lock<std::timed_mutex> SqliteStore::connection() const
+{
+    {
+        std::unique_lock lock(m_checkpointMutex);
+        m_checkpointLetGo.wait(lock, [this] { return !m_checkpointWaiting; });
+    }
+    return std::unique_lock(m_mutex);
 }
 
 sqlite3_stmt *SqliteStore::prepared(const std::string &sql) const
@@ -414,7 +464,7 @@ void SqliteStore::insertRow(const std::string &id, const std::string &session,
 void SqliteStore::insert(const std::string &id, const std::string &session, const ReadError &error,
                          const Analysis *a)
 {
-    std::lock_guard lock(m_mutex);
+    const auto lock = connection();
     insertRow(id, session, error, a, nowUnix());
 }
 
@@ -428,7 +478,7 @@ std::string SqliteStore::insertInSession(const std::string &id, const SessionCho
 
 void SqliteStore::commitUploads(const std::vector<Upload *> &uploads)
 {
-    std::lock_guard lock(m_mutex);
+    const auto lock = connection();
     Transaction transaction(m_db, prepared("BEGIN IMMEDIATE"), prepared("COMMIT"));
     for (Upload *upload : uploads) {
         // Each upload in a savepoint of its own: one that cannot be kept takes nothing of its
@@ -475,7 +525,7 @@ std::string SqliteStore::keepUpload(const Upload &upload)
 
 void SqliteStore::putSession(const std::string &token)
 {
-    std::lock_guard lock(m_mutex);
+    const auto lock = connection();
     Statement row(m_db, prepared(kInsertSession));
     row.bind("token", token);
     row.bind("created_unix", nowUnix());
@@ -484,7 +534,7 @@ void SqliteStore::putSession(const std::string &token)
 
 bool SqliteStore::hasSession(const std::string &token) const
 {
-    std::lock_guard lock(m_mutex);
+    const auto lock = connection();
     Statement row(m_db, prepared("SELECT 1 FROM sessions WHERE token = :token"));
     row.bind("token", token);
     return row.step() == SQLITE_ROW;
@@ -494,7 +544,7 @@ std::size_t SqliteStore::deleteInBatches(const std::string &sql, long long befor
 {
     std::size_t deleted = 0;
     while (true) {
-        std::lock_guard lock(m_mutex); // taken again for each batch: uploads go on between
+        const auto lock = connection(); // taken again for each batch: uploads go on between
         Statement batch(m_db, prepared(sql));
         batch.bind("before", before);
         batch.step();
@@ -524,7 +574,7 @@ Expired SqliteStore::removeExpired(long long sessionsUsedBefore,
 
 std::optional<StoredAnalysis> SqliteStore::find(const std::string &id) const
 {
-    std::lock_guard lock(m_mutex);
+    const auto lock = connection();
     Statement row(m_db, prepared(selectSql()));
     row.bind("id", id);
     if (row.step() == SQLITE_DONE)

@@ -22,12 +22,13 @@ namespace torvel {
 // The store in one SQLite database file, the default of one machine: one connection behind
 // a mutex for the requests, its statements prepared once, the file in WAL mode. An upload's
 // session and row go in one transaction, with those of the uploads that came meanwhile
-// (write_batcher.h), each in a savepoint of its own. The WAL is checkpointed by a thread of its own
-// on a connection of its own once a thousand pages are written (or a second after the last write),
-// never by a request (which waits at most for the frames written during the checkpoint, so that the
-// WAL starts over); the health check reads on a third. Besides the layouts from 2 on it upgrades a
-// file of the first layout (error kinds as integers, no version table). The file and its -wal and
-// -shm files are readable by the service's user only (0600), also one that was wider before.
+// (write_batcher.h), each in a savepoint of its own. The WAL is checkpointed by a thread and
+// a connection of its own once a thousand pages are written (or a second after the last
+// write), never by a request, which waits at most while the frames written during the
+// checkpoint's last round are copied, so that the WAL starts over. The health check reads on
+// a third connection. Besides the layouts from 2 on it upgrades a file of the first layout
+// (error kinds as integers, no version table). The file and its -wal and -shm files are
+// readable by the service's user only (0600), also one that was wider before.
 class SqliteStore final : public AnalysisStore
 {
 public:
@@ -79,6 +80,10 @@ private:
     void upgradeSchema();
     void startCheckpointer(const std::filesystem::path &file);
     void checkpointWhenDue();
+    void copyWhileWritesGoOn();
+    int walPages(); // as the last commit left the WAL
+    // m_mutex, taken after a checkpoint that waits for it.
+    std::unique_lock<std::timed_mutex> connection() const;
     static int onCommit(void *store, sqlite3 *db, const char *name, int walPages);
 
     sqlite3 *m_db = nullptr;
@@ -92,10 +97,13 @@ private:
 
     // The checkpointer and what wakes it.
     sqlite3 *m_checkpointDb = nullptr;
-    std::mutex m_checkpointMutex;
+    mutable std::mutex m_checkpointMutex;
     std::condition_variable m_checkpointWake;
+    mutable std::condition_variable m_checkpointLetGo;
+    bool m_checkpointWaiting = false; // for m_mutex, to copy the last frames
     bool m_checkpointDue = false; // a thousand pages in the WAL
     bool m_written = false; // a commit since the last checkpoint
+    int m_walPages = 0;
     bool m_stopping = false;
     std::thread m_checkpointer;
 };

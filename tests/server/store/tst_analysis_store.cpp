@@ -695,7 +695,6 @@ TEST(SqliteStore, UpgradesAFileOfTheFirstLayout)
     EXPECT_EQ(peek.rows("SELECT count(*) FROM sessions"), Rows {"0"});
 }
 
-// The kinds are kept as their names' text, not as numbers that SQLite would take as well.
 // Writes that never stop still let the WAL start over: the checkpoints catch up with them,
 // and the file stays a few MB where without them it would hold every write since the start.
 TEST(SqliteStore, KeepsItsWalBoundedUnderWritesThatNeverStop)
@@ -719,6 +718,7 @@ TEST(SqliteStore, KeepsItsWalBoundedUnderWritesThatNeverStop)
     EXPECT_LT(wal, std::uintmax_t {24} << 20) << wal;
 }
 
+// The kinds are kept as their names' text, not as numbers that SQLite would take as well.
 TEST(SqliteStore, KeepsKindsAsText)
 {
     test::ScratchDir dir;
