@@ -3,6 +3,9 @@
 
 #include "grade_bands.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace torvel {
 
 namespace {
@@ -33,6 +36,79 @@ GradeBand::Direction directionOf(double code)
         : code == 2  ? GradeBand::Direction::Down
                      : GradeBand::Direction::Flat;
 }
+
+using Bytes = std::vector<unsigned char>;
+
+std::uint64_t bitsOf(double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double doubleOf(std::uint64_t bits)
+{
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The high bytes of `bits` that are zero, 0 to 8.
+int zeroHighBytes(std::uint64_t bits)
+{
+    int zero = 8;
+    for (; bits != 0; bits >>= 8)
+        --zero;
+    return zero;
+}
+
+void appendLowBytes(Bytes &out, std::uint64_t bits, int zeroHigh)
+{
+    for (int i = 0; i < 8 - zeroHigh; ++i, bits >>= 8)
+        out.push_back(static_cast<unsigned char>(bits & 0xFF));
+}
+
+void appendCount(Bytes &out, std::uint64_t count)
+{
+    for (; count >= 0x80; count >>= 7)
+        out.push_back(static_cast<unsigned char>((count & 0x7F) | 0x80));
+    out.push_back(static_cast<unsigned char>(count));
+}
+
+// Reads a packed blob from its start: each read takes the bytes it needs, which the caller has
+// made sure are left; count() says false where they run out first.
+class BlobReader
+{
+public:
+    explicit BlobReader(const Bytes &bytes) : m_bytes(bytes) { }
+    bool atEnd() const { return m_at == m_bytes.size(); }
+    std::size_t left() const { return m_bytes.size() - m_at; }
+    unsigned char byte() { return m_bytes[m_at++]; }
+
+    bool count(std::uint64_t &value)
+    {
+        value = 0;
+        for (int shift = 0; shift < 64 && !atEnd(); shift += 7) {
+            const unsigned char b = byte();
+            value |= std::uint64_t(b & 0x7F) << shift;
+            if ((b & 0x80) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    std::uint64_t lowBytes(int zeroHigh)
+    {
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 8 - zeroHigh; ++i)
+            bits |= std::uint64_t(byte()) << (8 * i);
+        return bits;
+    }
+
+private:
+    const Bytes &m_bytes;
+    std::size_t m_at = 0;
+};
 
 } // namespace
 
@@ -198,16 +274,6 @@ std::vector<RoutePlace> unpackPlaces(const std::vector<double> &packed, const st
     return places;
 }
 
-std::vector<double> packMapSegments(const std::vector<std::vector<MapVertex>> &segments)
-{
-    std::vector<double> packed;
-    for (std::size_t s = 0; s < segments.size(); ++s)
-        for (const MapVertex &v : segments[s])
-            packed.insert(packed.end(),
-                          {double(s), v.latitude, v.longitude, v.routeM, double(v.band)});
-    return packed;
-}
-
 std::vector<std::vector<MapVertex>> unpackMapSegments(const std::vector<double> &packed)
 {
     std::vector<std::vector<MapVertex>> segments;
@@ -219,6 +285,66 @@ std::vector<std::vector<MapVertex>> unpackMapSegments(const std::vector<double> 
         }
         segments.back().push_back(
             {packed[i + 1], packed[i + 2], packed[i + 3], bandOf(packed[i + 4])});
+    }
+    return segments;
+}
+
+Bytes packMapVertices(const std::vector<std::vector<MapVertex>> &segments)
+{
+    Bytes packed;
+    std::uint64_t before[3] = {0, 0, 0};
+    for (const std::vector<MapVertex> &segment : segments) {
+        if (segment.empty())
+            continue;
+        appendCount(packed, segment.size());
+        for (const MapVertex &v : segment) {
+            const double figures[3] = {v.latitude, v.longitude, v.routeM};
+            std::uint64_t change[3];
+            int zero[3];
+            for (int i = 0; i < 3; ++i) {
+                change[i] = bitsOf(figures[i]) ^ before[i];
+                zero[i] = zeroHighBytes(change[i]);
+                before[i] = bitsOf(figures[i]);
+            }
+            const int band = v.band >= 0 && v.band < kGradeBandCount ? v.band + 1 : 0;
+            packed.push_back(static_cast<unsigned char>(zero[0] << 4 | zero[1]));
+            packed.push_back(static_cast<unsigned char>(zero[2] << 4 | band));
+            for (int i = 0; i < 3; ++i)
+                appendLowBytes(packed, change[i], zero[i]);
+        }
+    }
+    return packed;
+}
+
+std::vector<std::vector<MapVertex>> unpackMapVertices(const Bytes &packed)
+{
+    std::vector<std::vector<MapVertex>> segments;
+    BlobReader in(packed);
+    std::uint64_t before[3] = {0, 0, 0};
+    std::uint64_t count = 0;
+    while (in.count(count)) {
+        std::vector<MapVertex> segment;
+        for (std::uint64_t n = 0; n < count && in.left() >= 2; ++n) {
+            const unsigned char first = in.byte();
+            const unsigned char second = in.byte();
+            const int zero[3] = {first >> 4, first & 0x0F, second >> 4};
+            std::size_t needed = 0;
+            for (const int z : zero)
+                needed += z <= 8 ? std::size_t(8 - z) : in.left() + 1; // past 8: damaged
+            if (needed > in.left())
+                break;
+            double figures[3];
+            for (int i = 0; i < 3; ++i) {
+                before[i] ^= in.lowBytes(zero[i]);
+                figures[i] = doubleOf(before[i]);
+            }
+            segment.push_back({figures[0], figures[1], figures[2], bandOf((second & 0x0F) - 1)});
+        }
+        const bool cutOff = segment.size() < count;
+        if (!segment.empty())
+            segments.push_back(std::move(segment));
+        if (cutOff)
+            break;
     }
     return segments;
 }

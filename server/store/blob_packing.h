@@ -42,8 +42,18 @@ std::vector<double> packPlaces(const std::vector<RoutePlace> &places);
 std::string placeNames(const std::vector<RoutePlace> &places);
 std::vector<RoutePlace> unpackPlaces(const std::vector<double> &packed, const std::string &names);
 
-// Five doubles a vertex: segment number, latitude, longitude, route distance, grade band.
-std::vector<double> packMapSegments(const std::vector<std::vector<MapVertex>> &segments);
+// The map's vertices as layouts 4 to 7 kept them, five doubles a vertex: segment number,
+// latitude, longitude, route distance, grade band.
 std::vector<std::vector<MapVertex>> unpackMapSegments(const std::vector<double> &packed);
+
+// The map's vertices in less than half of that, every figure still bit for bit: for each
+// segment its count of vertices (LEB128), then for each vertex two bytes of two nibbles each,
+// and after them the bytes left of its latitude, longitude and route distance. A figure is
+// XORed with the same one of the vertex before (the first with 0), and of the 8 bytes of the
+// result, lowest first, the high ones that are zero are left out; the nibbles say how many,
+// for latitude and longitude in the first byte, for the distance in the second, whose low
+// nibble is the grade band plus one. A segment without vertices is left out.
+std::vector<unsigned char> packMapVertices(const std::vector<std::vector<MapVertex>> &segments);
+std::vector<std::vector<MapVertex>> unpackMapVertices(const std::vector<unsigned char> &packed);
 
 } // namespace torvel

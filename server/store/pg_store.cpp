@@ -136,9 +136,8 @@ PgParam paramOf(const Cell &cell, ColumnType type)
         return PgParam::int8(*integer);
     if (const auto *real = std::get_if<double>(&cell))
         return PgParam::float8(*real);
-    if (const auto *values = std::get_if<std::vector<double>>(&cell))
-        return PgParam::bytes(std::string(reinterpret_cast<const char *>(values->data()),
-                                          values->size() * sizeof(double)));
+    if (const auto *blob = std::get_if<Blob>(&cell))
+        return PgParam::bytes(std::string(blob->begin(), blob->end()));
     return PgParam::null(pgTypeOf(type));
 }
 
@@ -155,10 +154,7 @@ Cell cellOf(const PgRow &row, const Column &c)
         return row.float8(c.name);
     case ColumnType::Blob: {
         const std::string bytes = row.bytes(c.name);
-        std::vector<double> values(bytes.size() / sizeof(double));
-        if (!values.empty())
-            std::memcpy(values.data(), bytes.data(), values.size() * sizeof(double));
-        return values;
+        return Blob(bytes.begin(), bytes.end());
     }
     }
     return {};

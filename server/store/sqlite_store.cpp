@@ -109,8 +109,8 @@ public:
     }
     void bind(const char *name, long long value) { sqlite3_bind_int64(m_stmt, index(name), value); }
     void bind(const char *name, const Cell &cell) { bindAt(index(name), cell); }
-    // A NULL cell stays unbound, which is NULL. An empty list of doubles still binds a
-    // zero-length blob, never NULL. i: the parameter's place, from 1.
+    // A NULL cell stays unbound, which is NULL. An empty blob still binds a zero-length blob,
+    // never NULL. i: the parameter's place, from 1.
     void bindAt(int i, const Cell &cell)
     {
         if (const auto *text = std::get_if<std::string>(&cell))
@@ -120,11 +120,10 @@ public:
             sqlite3_bind_int64(m_stmt, i, *integer);
         else if (const auto *real = std::get_if<double>(&cell))
             sqlite3_bind_double(m_stmt, i, *real);
-        else if (const auto *values = std::get_if<std::vector<double>>(&cell)) {
+        else if (const auto *blob = std::get_if<Blob>(&cell)) {
             static const char none = 0;
-            const void *data = values->empty() ? static_cast<const void *>(&none) : values->data();
-            sqlite3_bind_blob(m_stmt, i, data, static_cast<int>(values->size() * sizeof(double)),
-                              SQLITE_TRANSIENT);
+            const void *data = blob->empty() ? static_cast<const void *>(&none) : blob->data();
+            sqlite3_bind_blob(m_stmt, i, data, static_cast<int>(blob->size()), SQLITE_TRANSIENT);
         }
     }
 
@@ -155,12 +154,9 @@ public:
         case ColumnType::Real:
             return sqlite3_column_double(m_stmt, i);
         case ColumnType::Blob: {
-            const void *data = sqlite3_column_blob(m_stmt, i);
+            const auto *data = static_cast<const unsigned char *>(sqlite3_column_blob(m_stmt, i));
             const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i));
-            std::vector<double> values(bytes / sizeof(double));
-            if (data && !values.empty())
-                std::memcpy(values.data(), data, values.size() * sizeof(double));
-            return values;
+            return data ? Blob(data, data + bytes) : Blob();
         }
         }
         return {};

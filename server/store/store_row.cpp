@@ -6,6 +6,7 @@
 #include "read_errors.h"
 
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 namespace torvel {
@@ -30,7 +31,7 @@ void setDetails(AnalysisRow &row, const RouteDetails &d)
     row.set(C::MaxLatitude, d.bbox.maxLatitude);
     row.set(C::MaxLongitude, d.bbox.maxLongitude);
     row.set(C::MapMeanLatitude, d.map.meanLatitude);
-    row.set(C::MapPath, packMapSegments(d.map.segments));
+    row.set(C::MapVertices, packMapVertices(d.map.segments));
     row.set(C::ReverseIndex, d.reverse.index);
     row.set(C::ReverseAscentM, optional(d.reverse.ascentM));
     row.set(C::ReverseDescentM, optional(d.reverse.descentM));
@@ -54,7 +55,9 @@ RouteDetails detailsOf(const AnalysisRow &row)
     d.bbox = {row.real(C::MinLatitude), row.real(C::MinLongitude), row.real(C::MaxLatitude),
               row.real(C::MaxLongitude)};
     d.map.meanLatitude = row.real(C::MapMeanLatitude);
-    d.map.segments = unpackMapSegments(row.doubles(C::MapPath));
+    // A row kept before layout 8 has its map in the older form only.
+    d.map.segments = row.isNull(C::MapVertices) ? unpackMapSegments(row.doubles(C::MapPath))
+                                                : unpackMapVertices(row.bytes(C::MapVertices));
     d.reverse.index = row.real(C::ReverseIndex);
     d.reverse.ascentM = row.optionalReal(C::ReverseAscentM);
     d.reverse.descentM = row.optionalReal(C::ReverseDescentM);
@@ -108,10 +111,27 @@ std::optional<double> AnalysisRow::optionalReal(AnalysisColumn column) const
     return value ? std::optional<double>(*value) : std::nullopt;
 }
 
+void AnalysisRow::set(AnalysisColumn column, const std::vector<double> &values)
+{
+    Blob blob(values.size() * sizeof(double));
+    if (!values.empty())
+        std::memcpy(blob.data(), values.data(), blob.size());
+    set(column, std::move(blob));
+}
+
+Blob AnalysisRow::bytes(AnalysisColumn column) const
+{
+    const auto *value = std::get_if<Blob>(&cell(column));
+    return value ? *value : Blob();
+}
+
 std::vector<double> AnalysisRow::doubles(AnalysisColumn column) const
 {
-    const auto *value = std::get_if<std::vector<double>>(&cell(column));
-    return value ? *value : std::vector<double>();
+    const auto *value = std::get_if<Blob>(&cell(column));
+    std::vector<double> values(value ? value->size() / sizeof(double) : 0);
+    if (!values.empty())
+        std::memcpy(values.data(), value->data(), values.size() * sizeof(double));
+    return values;
 }
 
 AnalysisRow rowOf(const std::string &id, const std::string &session, long long createdUnix,

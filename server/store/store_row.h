@@ -15,11 +15,14 @@
 
 namespace torvel {
 
-// One value of a row: NULL, text, integer, real or a blob of doubles.
-using Cell = std::variant<std::monostate, std::string, long long, double, std::vector<double>>;
+// The bytes of a blob cell.
+using Blob = std::vector<unsigned char>;
+
+// One value of a row: NULL, text, integer, real or a blob.
+using Cell = std::variant<std::monostate, std::string, long long, double, Blob>;
 
 // A row of the analyses table, its cells in analysisColumns()'s order, all NULL at first.
-// A getter given a NULL cell answers the type's empty value (0, "", no doubles).
+// A getter given a NULL cell answers the type's empty value (0, "", no bytes).
 class AnalysisRow
 {
 public:
@@ -29,11 +32,15 @@ public:
     std::size_t size() const { return m_cells.size(); }
 
     void set(AnalysisColumn column, Cell value);
+    // A blob of the doubles in native byte order.
+    void set(AnalysisColumn column, const std::vector<double> &values);
     bool isNull(AnalysisColumn column) const;
     std::string text(AnalysisColumn column) const;
     long long integer(AnalysisColumn column) const;
     double real(AnalysisColumn column) const;
     std::optional<double> optionalReal(AnalysisColumn column) const;
+    Blob bytes(AnalysisColumn column) const;
+    // The doubles of a blob set from doubles; a cut-off tail is left out.
     std::vector<double> doubles(AnalysisColumn column) const;
 
 private:

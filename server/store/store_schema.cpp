@@ -58,6 +58,7 @@ constexpr KeyedColumn kAnalysisTable[] = {
     {C::PlaceNames, {"place_names", T::Text, "", 6}},
     {C::ElevationSource, {"elevation_source", T::Text, "", 7}},
     {C::TerrainArcSeconds, {"terrain_arc_seconds", T::Integer, "", 7}},
+    {C::MapVertices, {"map_vertices", T::Blob, "", 8}},
 };
 
 // Every column once, in the enum's order, so that an AnalysisColumn is its column's place.

@@ -25,9 +25,11 @@ namespace torvel {
 // the running total), and the places along the way with their names.
 // Version 7 adds where the heights came from (the track, the terrain model, both or none) and
 // the model's spacing: a row kept before has them NULL, and its heights were the track's.
-constexpr int kSchemaVersion = 7;
+// Version 8 keeps the map's vertices packed smaller (map_vertices, blob_packing.h); a row kept
+// before has them NULL and its map in map_path, which a new row leaves NULL.
+constexpr int kSchemaVersion = 8;
 
-enum class ColumnType { Text, Integer, Real, Blob }; // a blob: doubles, native byte order
+enum class ColumnType { Text, Integer, Real, Blob };
 
 struct Column
 {
@@ -83,6 +85,7 @@ enum class AnalysisColumn : std::size_t {
     PlaceNames,
     ElevationSource,
     TerrainArcSeconds,
+    MapVertices,
     Count
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "analysis.h"
 #include "analysis_store.h"
+#include "blob_packing.h"
 #include "pg_connection.h"
 #include "pg_store.h"
 #include "read_track.h"
@@ -159,6 +160,9 @@ public:
     virtual void run(const std::string &sql) const = 0;
     // The analyses table's number of columns, as rows() gives it.
     virtual Rows columnCount() const = 0;
+    // SQL of a blob column's bytes as hex digits, and of a blob literal of hex digits.
+    virtual std::string hexOf(const std::string &column) const = 0;
+    virtual std::string blobOf(const std::string &hex) const = 0;
 };
 
 class SqliteDatabase final : public Database
@@ -174,6 +178,8 @@ public:
     {
         return rows("SELECT count(*) AS v FROM pragma_table_info('analyses')");
     }
+    std::string hexOf(const std::string &column) const override { return "hex(" + column + ")"; }
+    std::string blobOf(const std::string &hex) const override { return "X'" + hex + "'"; }
     const std::filesystem::path &file() const { return m_file; }
 
 private:
@@ -207,6 +213,11 @@ public:
     {
         return std::make_unique<PgStore>(settings(), 4);
     }
+    std::string hexOf(const std::string &column) const override
+    {
+        return "encode(" + column + ", 'hex')";
+    }
+    std::string blobOf(const std::string &hex) const override { return "'\\x" + hex + "'::bytea"; }
     Rows rows(const std::string &sql) const override
     {
         PgConnection connection(settings());
@@ -384,10 +395,45 @@ TEST_P(StoreTest, KeepsKindsByNameAndSaysItsVersion)
     EXPECT_EQ(db().columnCount(), Rows {columnsOf(kSchemaVersion)});
 }
 
-// A database that this store made, cut back to an older layout: without where the heights
-// came from below version 7, without the splits' list and the places below version 6, without
-// the sessions' last use and the indexes below version 5, without the route's details below
-// version 4, without the sessions table below version 3.
+// The bytes as hex digits, two a byte.
+std::string hexDigits(const void *data, std::size_t size)
+{
+    std::string hex;
+    for (std::size_t i = 0; i < size; ++i) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", static_cast<const unsigned char *>(data)[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+// Each row's map moved from map_vertices to map_path, in the five doubles a vertex that the
+// layouts before 8 kept there.
+void keepMapsAsBeforeLayout8(const Database &db)
+{
+    for (const std::string &row : db.rows("SELECT id || ' ' || " + db.hexOf("map_vertices")
+                                          + " AS v FROM analyses WHERE map_vertices IS NOT NULL")) {
+        const std::string id = row.substr(0, row.find(' '));
+        const std::string hex = row.substr(row.find(' ') + 1);
+        std::vector<unsigned char> bytes;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        std::vector<double> packed;
+        const auto segments = unpackMapVertices(bytes);
+        for (std::size_t s = 0; s < segments.size(); ++s)
+            for (const MapVertex &v : segments[s])
+                packed.insert(packed.end(),
+                              {double(s), v.latitude, v.longitude, v.routeM, double(v.band)});
+        db.run("UPDATE analyses SET map_vertices = NULL, map_path = "
+               + db.blobOf(hexDigits(packed.data(), packed.size() * sizeof(double)))
+               + " WHERE id = '" + id + "'");
+    }
+}
+
+// A database that this store made, cut back to an older layout: its maps as they were kept
+// below version 8, without where the heights came from below version 7, without the splits' list
+// and the places below version 6, without the sessions' last use and the indexes below version 5,
+// without the route's details below version 4, without the sessions table below version 3.
 void cutBackToLayout(const Database &db, int version)
 {
     const char *details[] = {"estimated_time_s",
@@ -407,6 +453,11 @@ void cutBackToLayout(const Database &db, int version)
                              "reverse_estimated_time_s",
                              "reverse_effort_level",
                              "pace_vs_estimate"};
+    if (version < 8) {
+        if (version >= 4)
+            keepMapsAsBeforeLayout8(db);
+        db.run("ALTER TABLE analyses DROP COLUMN map_vertices");
+    }
     if (version < 7)
         for (const char *column : {"elevation_source", "terrain_arc_seconds"})
             db.run(std::string("ALTER TABLE analyses DROP COLUMN ") + column);
@@ -429,24 +480,16 @@ void cutBackToLayout(const Database &db, int version)
 
 // The splits as the fourth layout packed them (their elapsed time the running total), as an
 // SQL literal of the engine.
-std::string layout4Splits(const std::vector<Split> &splits, bool sqlite)
+std::string layout4Splits(const Database &db, const std::vector<Split> &splits)
 {
     std::string hex;
     for (const Split &s : splits) {
         const double values[]
             = {s.endM,       s.gainM.value_or(0),         s.lossM.value_or(0),
                s.estimatedS, s.elapsedAtEndS ? 1.0 : 0.0, s.elapsedAtEndS.value_or(0)};
-        for (const double v : values) {
-            unsigned char bytes[sizeof v];
-            std::memcpy(bytes, &v, sizeof v);
-            for (const unsigned char b : bytes) {
-                char two[3];
-                std::snprintf(two, sizeof two, "%02x", b);
-                hex += two;
-            }
-        }
+        hex += hexDigits(values, sizeof values);
     }
-    return sqlite ? "X'" + hex + "'" : "'\\x" + hex + "'::bytea";
+    return db.blobOf(hex);
 }
 
 // A row of the fourth layout keeps its figures: its splits' running totals as they were,
@@ -462,7 +505,7 @@ TEST_P(StoreTest, UpgradesTheFourthLayout)
     ASSERT_GE(kept.size(), 3u);
     db().open()->putAnalysis("a1", "s1", full);
     cutBackToLayout(db(), 4);
-    db().run("UPDATE analyses SET splits = " + layout4Splits(kept, GetParam() == Engine::Sqlite));
+    db().run("UPDATE analyses SET splits = " + layout4Splits(db(), kept));
     const auto store = db().open();
     const auto got = store->find("a1");
     ASSERT_TRUE(got && got->analysis && got->analysis->details);
@@ -480,6 +523,22 @@ TEST_P(StoreTest, UpgradesTheFourthLayout)
     store->putAnalysis("d1", "s2", full);
     expectSame(*store->find("d1")->analysis, full);
     EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {kVersion});
+}
+
+// A row of the seventh layout reads its map, every figure, from where that layout kept it.
+TEST_P(StoreTest, UpgradesTheSeventhLayout)
+{
+    const Analysis full = detailed(m_dir);
+    ASSERT_GE(full.details->map.segments.size(), 2u);
+    db().open()->putAnalysis("a1", "s1", full);
+    cutBackToLayout(db(), 7);
+    const auto store = db().open();
+    expectSame(*store->find("a1")->analysis, full);
+    EXPECT_EQ(db().rows("SELECT count(*) AS v FROM analyses WHERE map_path IS NOT NULL"),
+              Rows {"1"});
+    store->putAnalysis("a2", "s1", full);
+    expectSame(*store->find("a2")->analysis, full);
+    EXPECT_EQ(db().rows("SELECT count(*) AS v FROM analyses WHERE map_path IS NULL"), Rows {"1"});
 }
 
 // A database of the third layout, as the service kept it before it computed the route's
