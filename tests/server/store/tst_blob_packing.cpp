@@ -63,7 +63,8 @@ TEST(MapVertices, ReadBackBitForBit)
         {"none", {}},
         {"one vertex", {{{42.5, 0.5, 0, 3}}}},
         {"the same vertex twice", {{{42.5, 0.5, 0, 0}, {42.5, 0.5, 0, 0}}}},
-        {"specials", {{{nan, -inf, -0.0, kNoGradeBand}, {inf, tiny, huge, 8}, {-nan, 0, -huge, 0}}}},
+        {"specials",
+         {{{nan, -inf, -0.0, kNoGradeBand}, {inf, tiny, huge, 8}, {-nan, 0, -huge, 0}}}},
         {"segments apart", {{{1, 2, 3, 1}, {1.5, 2.5, 3.5, 2}}, {{-1, -2, 40, kNoGradeBand}}}},
         {"a walk", walk(300)},
     };
@@ -77,8 +78,8 @@ TEST(MapVertices, ReadBackBitForBit)
 // segment without vertices is not kept, as it never was.
 TEST(MapVertices, KeepsOnlyWhatTheMapCanShow)
 {
-    const Segments packed = unpackMapVertices(
-        packMapVertices({{}, {{1, 2, 3, 9}, {1, 2, 4, -5}, {1, 2, 5, 8}}, {}}));
+    const Segments packed
+        = unpackMapVertices(packMapVertices({{}, {{1, 2, 3, 9}, {1, 2, 4, -5}, {1, 2, 5, 8}}, {}}));
     ASSERT_EQ(packed.size(), 1u);
     ASSERT_EQ(packed[0].size(), 3u);
     EXPECT_EQ(packed[0][0].band, kNoGradeBand);
