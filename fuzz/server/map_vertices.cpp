@@ -3,6 +3,7 @@
 // what was read packs and reads back the same, bit for bit.
 #include "blob_packing.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -11,7 +12,11 @@ namespace {
 
 bool sameBits(double a, double b)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    std::uint64_t bitsA = 0;
+    std::uint64_t bitsB = 0;
+    std::memcpy(&bitsA, &a, sizeof a);
+    std::memcpy(&bitsB, &b, sizeof b);
+    return bitsA == bitsB;
 }
 
 bool sameBits(const std::vector<std::vector<torvel::MapVertex>> &a,
