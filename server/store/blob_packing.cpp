@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace torvel {
 
@@ -62,18 +63,33 @@ int zeroHighBytes(std::uint64_t bits)
     return zero;
 }
 
-void appendLowBytes(Bytes &out, std::uint64_t bits, int zeroHigh)
+// Writes into a blob made large enough beforehand.
+class BlobWriter
 {
-    for (int i = 0; i < 8 - zeroHigh; ++i, bits >>= 8)
-        out.push_back(static_cast<unsigned char>(bits & 0xFF));
-}
+public:
+    explicit BlobWriter(std::size_t most) : m_bytes(most) { }
+    void byte(unsigned char b) { m_bytes[m_at++] = b; }
+    void lowBytes(std::uint64_t bits, int zeroHigh)
+    {
+        for (int i = 0; i < 8 - zeroHigh; ++i, bits >>= 8)
+            byte(static_cast<unsigned char>(bits & 0xFF));
+    }
+    void count(std::uint64_t value)
+    {
+        for (; value >= 0x80; value >>= 7)
+            byte(static_cast<unsigned char>((value & 0x7F) | 0x80));
+        byte(static_cast<unsigned char>(value));
+    }
+    Bytes written() &&
+    {
+        m_bytes.resize(m_at);
+        return std::move(m_bytes);
+    }
 
-void appendCount(Bytes &out, std::uint64_t count)
-{
-    for (; count >= 0x80; count >>= 7)
-        out.push_back(static_cast<unsigned char>((count & 0x7F) | 0x80));
-    out.push_back(static_cast<unsigned char>(count));
-}
+private:
+    Bytes m_bytes;
+    std::size_t m_at = 0;
+};
 
 // Reads a packed blob from its start: each read takes the bytes it needs, which the caller has
 // made sure are left; count() says false where they run out first.
@@ -291,12 +307,16 @@ std::vector<std::vector<MapVertex>> unpackMapSegments(const std::vector<double> 
 
 Bytes packMapVertices(const std::vector<std::vector<MapVertex>> &segments)
 {
-    Bytes packed;
+    // At most: a count of 10 bytes a segment, 2 + 3 * 8 bytes a vertex.
+    std::size_t most = 0;
+    for (const std::vector<MapVertex> &segment : segments)
+        most += 10 + segment.size() * 26;
+    BlobWriter packed(most);
     std::uint64_t before[3] = {0, 0, 0};
     for (const std::vector<MapVertex> &segment : segments) {
         if (segment.empty())
             continue;
-        appendCount(packed, segment.size());
+        packed.count(segment.size());
         for (const MapVertex &v : segment) {
             const double figures[3] = {v.latitude, v.longitude, v.routeM};
             std::uint64_t change[3];
@@ -307,13 +327,13 @@ Bytes packMapVertices(const std::vector<std::vector<MapVertex>> &segments)
                 before[i] = bitsOf(figures[i]);
             }
             const int band = v.band >= 0 && v.band < kGradeBandCount ? v.band + 1 : 0;
-            packed.push_back(static_cast<unsigned char>(zero[0] << 4 | zero[1]));
-            packed.push_back(static_cast<unsigned char>(zero[2] << 4 | band));
+            packed.byte(static_cast<unsigned char>(zero[0] << 4 | zero[1]));
+            packed.byte(static_cast<unsigned char>(zero[2] << 4 | band));
             for (int i = 0; i < 3; ++i)
-                appendLowBytes(packed, change[i], zero[i]);
+                packed.lowBytes(change[i], zero[i]);
         }
     }
-    return packed;
+    return std::move(packed).written();
 }
 
 std::vector<std::vector<MapVertex>> unpackMapVertices(const Bytes &packed)

@@ -446,10 +446,8 @@ void SqliteStore::upgradeSchema()
     }
 }
 
-void SqliteStore::insertRow(const std::string &id, const std::string &session,
-                            const ReadError &error, const Analysis *a, long long now)
+void SqliteStore::insertRow(const AnalysisRow &cells)
 {
-    const AnalysisRow cells = rowOf(id, session, now, error, a);
     // insertSql() names the parameters in the columns' order: each column's place is its own.
     Statement row(m_db, prepared(insertSql()));
     for (std::size_t i = 0; i < cells.size(); ++i)
@@ -460,14 +458,15 @@ void SqliteStore::insertRow(const std::string &id, const std::string &session,
 void SqliteStore::insert(const std::string &id, const std::string &session, const ReadError &error,
                          const Analysis *a)
 {
+    const AnalysisRow cells = rowOf(id, session, nowUnix(), error, a);
     const auto lock = connection();
-    insertRow(id, session, error, a, nowUnix());
+    insertRow(cells);
 }
 
 std::string SqliteStore::insertInSession(const std::string &id, const SessionChoice &session,
                                          const ReadError &error, const Analysis *a)
 {
-    Upload upload(id, session, error, a);
+    Upload upload(session, rowOf(id, session.fresh, 0, error, a));
     m_uploads.submit(upload);
     return upload.token;
 }
@@ -494,7 +493,7 @@ void SqliteStore::commitUploads(const std::vector<Upload *> &uploads)
     transaction.commit();
 }
 
-std::string SqliteStore::keepUpload(const Upload &upload)
+std::string SqliteStore::keepUpload(Upload &upload)
 {
     const long long now = nowUnix();
     std::string token;
@@ -515,7 +514,9 @@ std::string SqliteStore::keepUpload(const Upload &upload)
         made.step();
         token = upload.session.fresh;
     }
-    insertRow(upload.id, token, upload.error, upload.analysis, now);
+    upload.row.set(AnalysisColumn::Session, token);
+    upload.row.set(AnalysisColumn::CreatedUnix, now);
+    insertRow(upload.row);
     return token;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "analysis_store.h"
+#include "store_row.h"
 #include "write_batcher.h"
 
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -51,25 +53,22 @@ private:
                 const Analysis *analysis) override;
     std::string insertInSession(const std::string &id, const SessionChoice &session,
                                 const ReadError &error, const Analysis *analysis) override;
-    // An upload waiting to be committed with its session.
+    // An upload waiting to be committed with its session: its row made before, outside the
+    // mutex, its session and time set in the transaction.
     struct Upload : BatchedWrite
     {
-        Upload(const std::string &id, const SessionChoice &session, const ReadError &error,
-               const Analysis *analysis)
-            : id(id), session(session), error(error), analysis(analysis)
+        Upload(const SessionChoice &session, AnalysisRow row)
+            : session(session), row(std::move(row))
         { }
-        const std::string &id;
         const SessionChoice &session;
-        const ReadError &error;
-        const Analysis *analysis;
+        AnalysisRow row;
         std::string token; // the session it was kept with
     };
     void commitUploads(const std::vector<Upload *> &uploads);
     // Under m_mutex, in a transaction: the upload's session, made or marked used, and its row.
-    std::string keepUpload(const Upload &upload);
-    // Under m_mutex: the row's insert itself, made at `now` (seconds since 1970).
-    void insertRow(const std::string &id, const std::string &session, const ReadError &error,
-                   const Analysis *analysis, long long now);
+    std::string keepUpload(Upload &upload);
+    // Under m_mutex: the row's insert itself.
+    void insertRow(const AnalysisRow &cells);
     void execute(const std::string &sql) const;
     // Under m_mutex: the statement of `sql` on the requests' connection, prepared once.
     sqlite3_stmt *prepared(const std::string &sql) const;
