@@ -38,8 +38,6 @@ GradeBand::Direction directionOf(double code)
                      : GradeBand::Direction::Flat;
 }
 
-using Bytes = std::vector<unsigned char>;
-
 std::uint64_t bitsOf(double value)
 {
     std::uint64_t bits = 0;
@@ -80,14 +78,14 @@ public:
             byte(static_cast<unsigned char>((value & 0x7F) | 0x80));
         byte(static_cast<unsigned char>(value));
     }
-    Bytes written() &&
+    Blob written() &&
     {
         m_bytes.resize(m_at);
         return std::move(m_bytes);
     }
 
 private:
-    Bytes m_bytes;
+    Blob m_bytes;
     std::size_t m_at = 0;
 };
 
@@ -96,7 +94,7 @@ private:
 class BlobReader
 {
 public:
-    explicit BlobReader(const Bytes &bytes) : m_bytes(bytes) { }
+    explicit BlobReader(const Blob &bytes) : m_bytes(bytes) { }
     bool atEnd() const { return m_at == m_bytes.size(); }
     std::size_t left() const { return m_bytes.size() - m_at; }
     unsigned char byte() { return m_bytes[m_at++]; }
@@ -122,7 +120,7 @@ public:
     }
 
 private:
-    const Bytes &m_bytes;
+    const Blob &m_bytes;
     std::size_t m_at = 0;
 };
 
@@ -305,7 +303,7 @@ std::vector<std::vector<MapVertex>> unpackMapSegments(const std::vector<double> 
     return segments;
 }
 
-Bytes packMapVertices(const std::vector<std::vector<MapVertex>> &segments)
+Blob packMapVertices(const std::vector<std::vector<MapVertex>> &segments)
 {
     // At most: a count of 10 bytes a segment, 2 + 3 * 8 bytes a vertex.
     std::size_t most = 0;
@@ -336,7 +334,7 @@ Bytes packMapVertices(const std::vector<std::vector<MapVertex>> &segments)
     return std::move(packed).written();
 }
 
-std::vector<std::vector<MapVertex>> unpackMapVertices(const Bytes &packed)
+std::vector<std::vector<MapVertex>> unpackMapVertices(const Blob &packed)
 {
     std::vector<std::vector<MapVertex>> segments;
     BlobReader in(packed);

@@ -6,6 +6,7 @@
 // ignores a cut-off tail.
 
 #include "analysis.h"
+#include "store_row.h"
 
 #include <utility>
 #include <vector>
@@ -53,7 +54,7 @@ std::vector<std::vector<MapVertex>> unpackMapSegments(const std::vector<double> 
 // result, lowest first, the high ones that are zero are left out; the nibbles say how many,
 // for latitude and longitude in the first byte, for the distance in the second, whose low
 // nibble is the grade band plus one. A segment without vertices is left out.
-std::vector<unsigned char> packMapVertices(const std::vector<std::vector<MapVertex>> &segments);
-std::vector<std::vector<MapVertex>> unpackMapVertices(const std::vector<unsigned char> &packed);
+Blob packMapVertices(const std::vector<std::vector<MapVertex>> &segments);
+std::vector<std::vector<MapVertex>> unpackMapVertices(const Blob &packed);
 
 } // namespace torvel

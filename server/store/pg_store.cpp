@@ -5,7 +5,6 @@
 #include "pg_transaction.h"
 #include "store_row.h"
 
-#include <cstring>
 #include <stdexcept>
 
 namespace torvel {

@@ -3,7 +3,6 @@
 
 #include "store_row.h"
 
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string_view>

@@ -19,7 +19,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -415,7 +414,7 @@ void keepMapsAsBeforeLayout8(const Database &db)
                                           + " AS v FROM analyses WHERE map_vertices IS NOT NULL")) {
         const std::string id = row.substr(0, row.find(' '));
         const std::string hex = row.substr(row.find(' ') + 1);
-        std::vector<unsigned char> bytes;
+        Blob bytes;
         for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
             bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
         std::vector<double> packed;

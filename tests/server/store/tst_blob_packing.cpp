@@ -92,7 +92,7 @@ TEST(MapVertices, KeepsOnlyWhatTheMapCanShow)
 TEST(MapVertices, ReadsACutOffOrDamagedBlobAsFarAsItGoes)
 {
     const Segments whole = {{{1, 2, 3, 1}, {1.25, 2.5, 13, 2}}, {{5, 6, 7, 0}, {5, 6, 8, 0}}};
-    const std::vector<unsigned char> packed = packMapVertices(whole);
+    const Blob packed = packMapVertices(whole);
     std::size_t before = 0;
     for (std::size_t size = 0; size <= packed.size(); ++size) {
         const Segments got = unpackMapVertices({packed.begin(), packed.begin() + long(size)});
