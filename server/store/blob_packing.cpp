@@ -3,6 +3,8 @@
 
 #include "grade_bands.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -303,60 +305,148 @@ std::vector<std::vector<MapVertex>> unpackMapSegments(const std::vector<double> 
     return segments;
 }
 
-Blob packMapVertices(const std::vector<std::vector<MapVertex>> &segments)
+namespace {
+
+// A position as a device wrote it, with at most kMostDecimals decimals, reads back bit for
+// bit as its digits over a power of ten: the division is correctly rounded, as the reading of
+// the text was. Those digits change by little from one vertex to the next.
+constexpr int kMostDecimals = 9;
+constexpr double kPowersOfTen[kMostDecimals + 1] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+// Beyond this the digits would not all fit a double's mantissa at the most decimals.
+constexpr double kLargestDecimal = 1e6;
+// A figure's digits change by at most this many bytes (nibbles 9 to 15 say 0 to 6).
+constexpr int kMostDigitBytes = 6;
+constexpr int kFirstDigitsNibble = 9;
+// The first byte of the digits' layout: that of the layout before, a segment's count, is
+// never zero.
+constexpr unsigned char kDigitsLayout = 0;
+
+// The digits of value over 10^decimals when they read back as value bit for bit.
+bool digitsOf(double value, int decimals, long long &digits)
 {
-    // At most: a count of 10 bytes a segment, 2 + 3 * 8 bytes a vertex.
-    std::size_t most = 0;
-    for (const std::vector<MapVertex> &segment : segments)
-        most += 10 + segment.size() * 26;
-    BlobWriter packed(most);
-    std::uint64_t before[3] = {0, 0, 0};
-    for (const std::vector<MapVertex> &segment : segments) {
-        if (segment.empty())
-            continue;
-        packed.count(segment.size());
-        for (const MapVertex &v : segment) {
-            const double figures[3] = {v.latitude, v.longitude, v.routeM};
-            std::uint64_t change[3];
-            int zero[3];
-            for (int i = 0; i < 3; ++i) {
-                change[i] = bitsOf(figures[i]) ^ before[i];
-                zero[i] = zeroHighBytes(change[i]);
-                before[i] = bitsOf(figures[i]);
-            }
-            const int band = v.band >= 0 && v.band < kGradeBandCount ? v.band + 1 : 0;
-            packed.byte(static_cast<unsigned char>(zero[0] << 4 | zero[1]));
-            packed.byte(static_cast<unsigned char>(zero[2] << 4 | band));
-            for (int i = 0; i < 3; ++i)
-                packed.lowBytes(change[i], zero[i]);
-        }
-    }
-    return std::move(packed).written();
+    if (!(std::fabs(value) <= kLargestDecimal))
+        return false;
+    const double scaled = value * kPowersOfTen[decimals];
+    digits = static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+    return bitsOf(double(digits) / kPowersOfTen[decimals]) == bitsOf(value);
 }
 
-std::vector<std::vector<MapVertex>> unpackMapVertices(const Blob &packed)
+// The fewest decimals that write value, or -1 for more than kMostDecimals.
+int decimalsOf(double value)
+{
+    long long digits = 0;
+    for (int decimals = 0; decimals <= kMostDecimals; ++decimals)
+        if (digitsOf(value, decimals, digits))
+            return decimals;
+    return -1;
+}
+
+// The decimals of the track's positions, from a few vertices along it: those the device or
+// the program wrote. Vertices the analysis added between two points have none.
+int decimalsOf(const std::vector<std::vector<MapVertex>> &segments, std::size_t vertices)
+{
+    constexpr std::size_t kSamples = 16;
+    const std::size_t step = std::max<std::size_t>(1, vertices / kSamples);
+    int decimals = 0;
+    std::size_t at = 0;
+    for (const std::vector<MapVertex> &segment : segments) {
+        for (; at < segment.size(); at += step)
+            for (const double figure : {segment[at].latitude, segment[at].longitude})
+                decimals = std::max(decimals, decimalsOf(figure));
+        at -= segment.size();
+    }
+    return decimals;
+}
+
+std::uint64_t zigzag(long long change)
+{
+    return change < 0 ? ~(std::uint64_t(change) << 1) : std::uint64_t(change) << 1;
+}
+
+long long unzigzag(std::uint64_t bits)
+{
+    return static_cast<long long>((bits >> 1) ^ (~(bits & 1) + 1));
+}
+
+// One figure's state along the blob: the bits and, for a position, the digits before.
+struct FigureBefore
+{
+    std::uint64_t bits = 0;
+    long long digits = 0;
+};
+
+// A position's nibble and bytes: its digits' change where it has them and it is small, else
+// its bits XORed with those before.
+int packPosition(double figure, int decimals, FigureBefore &before, std::uint64_t &bytes)
+{
+    long long digits = 0;
+    int nibble = -1;
+    if (digitsOf(figure, decimals, digits)) {
+        // Both within kLargestDecimal * 10^kMostDecimals: the change cannot overflow.
+        const std::uint64_t change = zigzag(digits - before.digits);
+        const int used = 8 - zeroHighBytes(change);
+        if (used <= kMostDigitBytes) {
+            before.digits = digits;
+            bytes = change;
+            nibble = kFirstDigitsNibble + used;
+        }
+    }
+    if (nibble < 0) {
+        bytes = bitsOf(figure) ^ before.bits;
+        nibble = zeroHighBytes(bytes);
+    }
+    before.bits = bitsOf(figure);
+    return nibble;
+}
+
+// The bytes a position's nibble says follow it; more than left for a damaged one. Without
+// decimals (the layout before the digits) nibbles past 8 are damaged.
+std::size_t bytesAfter(int nibble, int decimals, std::size_t left)
+{
+    if (nibble <= 8)
+        return std::size_t(8 - nibble);
+    return decimals >= 0 ? std::size_t(nibble - kFirstDigitsNibble) : left + 1;
+}
+
+double unpackPosition(int nibble, int decimals, BlobReader &in, FigureBefore &before)
+{
+    if (nibble <= 8) {
+        before.bits ^= in.lowBytes(nibble);
+    } else {
+        const long long change = unzigzag(in.lowBytes(8 - (nibble - kFirstDigitsNibble)));
+        // Unsigned: a damaged blob's sum wraps rather than overflows.
+        const std::uint64_t sum = std::uint64_t(before.digits) + std::uint64_t(change);
+        before.digits = static_cast<long long>(sum);
+        before.bits = bitsOf(double(before.digits) / kPowersOfTen[decimals]);
+    }
+    return doubleOf(before.bits);
+}
+
+// The segments after the layout's first bytes, decimals -1 for the layout before the digits.
+std::vector<std::vector<MapVertex>> unpackSegments(BlobReader &in, int decimals)
 {
     std::vector<std::vector<MapVertex>> segments;
-    BlobReader in(packed);
-    std::uint64_t before[3] = {0, 0, 0};
+    FigureBefore latitude, longitude;
+    std::uint64_t distanceBefore = 0;
     std::uint64_t count = 0;
     while (in.count(count)) {
         std::vector<MapVertex> segment;
         for (std::uint64_t n = 0; n < count && in.left() >= 2; ++n) {
             const unsigned char first = in.byte();
             const unsigned char second = in.byte();
-            const int zero[3] = {first >> 4, first & 0x0F, second >> 4};
-            std::size_t needed = 0;
-            for (const int z : zero)
-                needed += z <= 8 ? std::size_t(8 - z) : in.left() + 1; // past 8: damaged
+            const int nibbles[3] = {first >> 4, first & 0x0F, second >> 4};
+            const std::size_t needed = bytesAfter(nibbles[0], decimals, in.left())
+                + bytesAfter(nibbles[1], decimals, in.left())
+                + bytesAfter(nibbles[2], -1, in.left());
             if (needed > in.left())
                 break;
-            double figures[3];
-            for (int i = 0; i < 3; ++i) {
-                before[i] ^= in.lowBytes(zero[i]);
-                figures[i] = doubleOf(before[i]);
-            }
-            segment.push_back({figures[0], figures[1], figures[2], bandOf((second & 0x0F) - 1)});
+            MapVertex v;
+            v.latitude = unpackPosition(nibbles[0], decimals, in, latitude);
+            v.longitude = unpackPosition(nibbles[1], decimals, in, longitude);
+            distanceBefore ^= in.lowBytes(nibbles[2]);
+            v.routeM = doubleOf(distanceBefore);
+            v.band = bandOf((second & 0x0F) - 1);
+            segment.push_back(v);
         }
         const bool cutOff = segment.size() < count;
         if (!segment.empty())
@@ -365,6 +455,57 @@ std::vector<std::vector<MapVertex>> unpackMapVertices(const Blob &packed)
             break;
     }
     return segments;
+}
+
+} // namespace
+
+Blob packMapVertices(const std::vector<std::vector<MapVertex>> &segments)
+{
+    std::size_t vertices = 0;
+    for (const std::vector<MapVertex> &segment : segments)
+        vertices += segment.size();
+    if (vertices == 0)
+        return {};
+    // At most: the layout and the decimals, a count of 10 bytes a segment, 2 + 3 * 8 bytes a
+    // vertex.
+    BlobWriter packed(2 + segments.size() * 10 + vertices * 26);
+    const int decimals = decimalsOf(segments, vertices);
+    packed.byte(kDigitsLayout);
+    packed.byte(static_cast<unsigned char>(decimals));
+    FigureBefore latitude, longitude;
+    std::uint64_t distanceBefore = 0;
+    for (const std::vector<MapVertex> &segment : segments) {
+        if (segment.empty())
+            continue;
+        packed.count(segment.size());
+        for (const MapVertex &v : segment) {
+            std::uint64_t bytes[3];
+            int nibbles[3];
+            nibbles[0] = packPosition(v.latitude, decimals, latitude, bytes[0]);
+            nibbles[1] = packPosition(v.longitude, decimals, longitude, bytes[1]);
+            bytes[2] = bitsOf(v.routeM) ^ distanceBefore;
+            nibbles[2] = zeroHighBytes(bytes[2]);
+            distanceBefore = bitsOf(v.routeM);
+            const int band = v.band >= 0 && v.band < kGradeBandCount ? v.band + 1 : 0;
+            packed.byte(static_cast<unsigned char>(nibbles[0] << 4 | nibbles[1]));
+            packed.byte(static_cast<unsigned char>(nibbles[2] << 4 | band));
+            for (int i = 0; i < 3; ++i)
+                packed.lowBytes(
+                    bytes[i], nibbles[i] <= 8 ? nibbles[i] : 8 - (nibbles[i] - kFirstDigitsNibble));
+        }
+    }
+    return std::move(packed).written();
+}
+
+std::vector<std::vector<MapVertex>> unpackMapVertices(const Blob &packed)
+{
+    BlobReader in(packed);
+    if (packed.empty() || packed[0] != kDigitsLayout)
+        return unpackSegments(in, -1);
+    in.byte();
+    const int decimals = in.atEnd() ? kMostDecimals + 1 : in.byte();
+    return decimals <= kMostDecimals ? unpackSegments(in, decimals)
+                                     : std::vector<std::vector<MapVertex>> {};
 }
 
 } // namespace torvel

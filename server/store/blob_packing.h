@@ -47,13 +47,20 @@ std::vector<RoutePlace> unpackPlaces(const std::vector<double> &packed, const st
 // latitude, longitude, route distance, grade band.
 std::vector<std::vector<MapVertex>> unpackMapSegments(const std::vector<double> &packed);
 
-// The map's vertices in less than half of that, every figure still bit for bit: for each
-// segment its count of vertices (LEB128), then for each vertex two bytes of two nibbles each,
-// and after them the bytes left of its latitude, longitude and route distance. A figure is
-// XORed with the same one of the vertex before (the first with 0), and of the 8 bytes of the
-// result, lowest first, the high ones that are zero are left out; the nibbles say how many,
-// for latitude and longitude in the first byte, for the distance in the second, whose low
-// nibble is the grade band plus one. A segment without vertices is left out.
+// The map's vertices in about a quarter of that, every figure still bit for bit. The blob
+// starts with a zero byte and the decimals d (0 to 9) that the track's positions were written
+// with; then for each segment its count of vertices (LEB128), and for each vertex two bytes of
+// two nibbles each, followed by the bytes their nibbles say, lowest first: latitude and
+// longitude in the first byte, the route distance in the second, whose low nibble is the
+// grade band plus one. A position with at most d decimals, whose digits over 10^d read back
+// as it bit for bit, is kept as the change of those digits from the last position so kept
+// (zigzag: 0, -1, 1, -2, ...), in the nibble's value less 9 bytes (nibbles 9 to 15). Any
+// other figure is XORed with the same one of the vertex before (the first with 0) and the
+// high bytes of the result that are zero are left out: the nibble (0 to 8) says how many. A
+// segment without vertices is left out.
+//
+// Layout 8 kept the same without the first two bytes and the digits (its first byte, a
+// count, is never zero); unpackMapVertices reads both.
 Blob packMapVertices(const std::vector<std::vector<MapVertex>> &segments);
 std::vector<std::vector<MapVertex>> unpackMapVertices(const Blob &packed);
 

@@ -27,7 +27,9 @@ namespace torvel {
 // the model's spacing: a row kept before has them NULL, and its heights were the track's.
 // Version 8 keeps the map's vertices packed smaller (map_vertices, blob_packing.h); a row kept
 // before has them NULL and its map in map_path, which a new row leaves NULL.
-constexpr int kSchemaVersion = 8;
+// Version 9 keeps the positions of map_vertices as their decimal digits where they have few;
+// a row kept before reads as it was written (blob_packing.h tells the two apart).
+constexpr int kSchemaVersion = 9;
 
 enum class ColumnType { Text, Integer, Real, Blob };
 

@@ -540,6 +540,39 @@ TEST_P(StoreTest, UpgradesTheSeventhLayout)
     EXPECT_EQ(db().rows("SELECT count(*) AS v FROM analyses WHERE map_path IS NULL"), Rows {"1"});
 }
 
+// A row of the eighth layout reads its map as that layout packed it, without the digits:
+// {{1, 2, 3, band 1}, {1, 2, 4, band 2}}, {{-1, -2, 40, no band}}.
+TEST_P(StoreTest, UpgradesTheEighthLayout)
+{
+    const Analysis full = detailed(m_dir);
+    db().open()->putAnalysis("a1", "s1", full);
+    cutBackToLayout(db(), 8);
+    db().run("UPDATE analyses SET map_vertices = "
+             + db().blobOf("0200020000000000"
+                           "00F03F0000000000"
+                           "0000400000000000"
+                           "0008408813000000"
+                           "0000001801001000"
+                           "0000000000008000"
+                           "0000000000008000"
+                           "000000000054"));
+    const auto store = db().open();
+    const auto got = store->find("a1");
+    ASSERT_TRUE(got && got->analysis && got->analysis->details);
+    const auto &segments = got->analysis->details->map.segments;
+    ASSERT_EQ(segments.size(), 2u);
+    ASSERT_EQ(segments[0].size(), 2u);
+    ASSERT_EQ(segments[1].size(), 1u);
+    EXPECT_EQ(segments[0][1].routeM, 4);
+    EXPECT_EQ(segments[0][1].band, 2);
+    EXPECT_EQ(segments[1][0].latitude, -1);
+    EXPECT_EQ(segments[1][0].routeM, 40);
+    EXPECT_EQ(segments[1][0].band, kNoGradeBand);
+    EXPECT_EQ(db().rows("SELECT version AS v FROM schema_version"), Rows {kVersion});
+    store->putAnalysis("a2", "s1", full);
+    expectSame(*store->find("a2")->analysis, full);
+}
+
 // A database of the third layout, as the service kept it before it computed the route's
 // details. Its analyses read back whole, without details (shown as absent, never as zeros),
 // and new ones get them.

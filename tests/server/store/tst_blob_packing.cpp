@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -38,6 +40,12 @@ void expectSameBits(const Segments &got, const Segments &want)
     }
 }
 
+// A position read from its text, as a reader of a track makes it.
+double read(const char *text)
+{
+    return std::strtod(text, nullptr);
+}
+
 // A walk: steps of about ten metres, the bands changing now and then.
 Segments walk(std::size_t vertices)
 {
@@ -46,6 +54,24 @@ Segments walk(std::size_t vertices)
         segments[0].push_back({42.6101234 + 0.0000731 * double(i) + 0.0000003 * double(i % 7),
                                0.5502311 - 0.0000912 * double(i), 10.37 * double(i) + 0.001,
                                int(i / 40 % 9)});
+    return segments;
+}
+
+// The same walk with its positions written with `decimals` decimals and read back, as a
+// device writes them; every tenth vertex one the analysis put between two of them.
+Segments walkAsWritten(std::size_t vertices, int decimals)
+{
+    Segments segments = walk(vertices);
+    char text[64];
+    for (std::size_t i = 0; i < vertices; ++i) {
+        if (i % 10 == 5)
+            continue;
+        MapVertex &v = segments[0][i];
+        std::snprintf(text, sizeof text, "%.*f", decimals, v.latitude);
+        v.latitude = read(text);
+        std::snprintf(text, sizeof text, "%.*f", decimals, v.longitude);
+        v.longitude = read(text);
+    }
     return segments;
 }
 
@@ -67,6 +93,17 @@ TEST(MapVertices, ReadBackBitForBit)
          {{{nan, -inf, -0.0, kNoGradeBand}, {inf, tiny, huge, 8}, {-nan, 0, -huge, 0}}}},
         {"segments apart", {{{1, 2, 3, 1}, {1.5, 2.5, 3.5, 2}}, {{-1, -2, 40, kNoGradeBand}}}},
         {"a walk", walk(300)},
+        {"a walk as written, 6 decimals", walkAsWritten(300, 6)},
+        {"a walk as written, 9 decimals", walkAsWritten(300, 9)},
+        {"a walk as written, no decimals", walkAsWritten(30, 0)},
+        {"positions whose digits change by more than six bytes",
+         {{{read("-999999.999999999"), read("0.000000001"), 1, 1},
+           {read("999999.999999999"), read("-0.000000001"), 2, 1},
+           {read("0.1"), read("1000000.5"), 3, 1}}}},
+        {"positions beyond the digits' range",
+         {{{read("1000000.1"), -1e300, 1, 1}, {1e300, read("-1000000.1"), 2, 1}}}},
+        {"minus zero among written positions",
+         {{{read("42.5"), read("-0.0"), 1, 1}, {read("-0.0"), read("0.25"), 2, 1}}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,11 +144,31 @@ TEST(MapVertices, ReadsACutOffOrDamagedBlobAsFarAsItGoes)
     }
     EXPECT_EQ(before, 4u);
 
-    std::vector<unsigned char> damaged = packed;
-    damaged[1 + 2 + 24] = 0x9F; // the second vertex's first nibbles: 9 zero bytes of 8
+    // The zero byte, 2 decimals, the count; the first vertex's nibbles and its bytes: latitude
+    // 100 (1), longitude 250 (2), the distance 8.
+    const std::size_t second = 3 + 2 + 1 + 2 + 8;
+    Blob damaged = packed;
+    damaged[second + 1] = 0x92; // the second vertex's distance: 9 zero bytes of 8
     const Segments got = unpackMapVertices(damaged);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].size(), 1u);
+
+    damaged = packed;
+    damaged[1] = 10; // more decimals than a position is kept with
+    EXPECT_TRUE(unpackMapVertices(damaged).empty());
+}
+
+// A map kept by layout 8, before the digits, reads back as it was written.
+TEST(MapVertices, ReadTheLayoutBeforeTheDigits)
+{
+    const Blob layout8
+        = {0x02, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F, 0x00, 0x00,
+           0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08,
+           0x40, 0x88, 0x13, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x01, 0x00, 0x10,
+           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00,
+           0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x54};
+    expectSameBits(unpackMapVertices(layout8),
+                   {{{1, 2, 3, 1}, {1, 2, 4, 2}}, {{-1, -2, 40, kNoGradeBand}}});
 }
 
 // What the new layout is for: the map of a walk in less than half the bytes of five doubles
@@ -121,6 +178,18 @@ TEST(MapVertices, TakeLessThanHalfOfFiveDoublesAVertex)
     const std::size_t vertices = 1000;
     const std::size_t packed = packMapVertices(walk(vertices)).size();
     EXPECT_LT(packed, vertices * 5 * sizeof(double) / 2) << packed;
+}
+
+// Positions as a device wrote them are kept as the change of their digits: a walk of ten
+// metres a step in 11 to 12 bytes a vertex, where their bits took 14.
+TEST(MapVertices, KeepWrittenPositionsAsTheirDigits)
+{
+    const std::size_t vertices = 1000;
+    for (const int decimals : {6, 7}) {
+        SCOPED_TRACE(decimals);
+        const std::size_t packed = packMapVertices(walkAsWritten(vertices, decimals)).size();
+        EXPECT_LT(packed, vertices * 13) << packed;
+    }
 }
 
 } // namespace
