@@ -16,17 +16,18 @@ nginx_binary() {
 }
 
 # Writes PREFIX/nginx.conf: an nginx that keeps its pid, logs and temporary files in PREFIX,
-# stays in the foreground with one worker, and serves the site file SITE. Run as root, its
-# worker runs as nobody, so PREFIX and the folders above it must be searchable by others.
+# stays in the foreground with WORKERS worker processes (default 1), and serves the site file
+# SITE. Run as root, its workers run as nobody, so PREFIX and the folders above it must be
+# searchable by others.
 write_nginx_private_conf() {
-  local prefix=$1 site=$2 user=
+  local prefix=$1 site=$2 workers=${3:-1} user=
   if [ "$(id -u)" -eq 0 ]; then
     user="user nobody $(id -gn nobody);"
   fi
   mkdir -p "$prefix/logs" "$prefix/temp"
   cat >"$prefix/nginx.conf" <<CONF
 daemon off;
-worker_processes 1;
+worker_processes $workers;
 pid $prefix/nginx.pid;
 error_log $prefix/logs/error.log info;
 $user
