@@ -214,6 +214,9 @@ constexpr std::chrono::seconds kCheckpointAfter {1};
 constexpr int kCheckpointRounds = 6;
 constexpr int kFramesLeftForTheHold = 200;
 constexpr int kWalPagesForTheHold = 2 * kCheckpointPages;
+// While the files are flushed before the held step the writes go on, until the WAL holds
+// this many pages: then they wait, as they would for the held step.
+constexpr int kWalPagesWhileFlushing = 3 * kCheckpointPages;
 
 constexpr const char *kInsertSession = "INSERT INTO sessions (token, created_unix, last_used_unix) "
                                        "VALUES (:token, :created_unix, :created_unix)";
@@ -294,6 +297,8 @@ int SqliteStore::onCommit(void *store, sqlite3 *, const char *, int walPages)
         self->m_walPages = walPages;
         if (walPages >= kCheckpointPages && !self->m_checkpointDue)
             wake = self->m_checkpointDue = true;
+        if (self->m_flushing && walPages >= kWalPagesWhileFlushing)
+            self->m_checkpointWaiting = true; // the writes that come next wait (connection())
     }
     if (wake)
         self->m_checkpointWake.notify_one();
@@ -311,11 +316,13 @@ void SqliteStore::checkpointWhenDue()
         m_checkpointDue = m_written = false;
         lock.unlock();
         copyWhileWritesGoOn();
+        flushBeforeTheHold();
         // Then the few frames written meanwhile, with the requests held back for that moment: a
         // checkpoint that never catches up with the writes never lets the WAL start over, and
         // the file would grow without end. The requests that come meanwhile wait for it
         // (connection()): behind a queue of commits it would find many frames more to copy.
         lock.lock();
+        m_flushing = false;
         m_checkpointWaiting = true;
         lock.unlock();
         {
@@ -350,6 +357,26 @@ void SqliteStore::copyWhileWritesGoOn()
             return;
         addedBefore = added;
         seen = copied;
+    }
+}
+
+// SQLite flushes the database file only at the end of a checkpoint that copied every frame:
+// left to the held step, that flush would take all the pages the rounds copied (some 10 ms on
+// a virtual disk with a thousand of them) with the writes held. Flushed here, beside the
+// writes, the file and then the WAL leave the held step the frames written since; a WAL that
+// grows to kWalPagesWhileFlushing meanwhile holds the writes back early. Both through the
+// checkpointer's own handles of the files, as SQLite would flush them.
+void SqliteStore::flushBeforeTheHold()
+{
+    {
+        std::lock_guard lock(m_checkpointMutex);
+        m_flushing = true;
+    }
+    for (const int file : {SQLITE_FCNTL_FILE_POINTER, SQLITE_FCNTL_JOURNAL_POINTER}) {
+        sqlite3_file *handle = nullptr;
+        if (sqlite3_file_control(m_checkpointDb, "main", file, &handle) == SQLITE_OK && handle
+            && handle->pMethods)
+            handle->pMethods->xSync(handle, SQLITE_SYNC_NORMAL);
     }
 }
 

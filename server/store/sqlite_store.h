@@ -26,8 +26,10 @@ namespace torvel {
 // session and row go in one transaction, with those of the uploads that came meanwhile
 // (write_batcher.h), each in a savepoint of its own. The WAL is checkpointed by a thread and
 // a connection of its own once a thousand pages are written (or a second after the last
-// write), never by a request, which waits at most while the frames written during the
-// checkpoint's last round are copied, so that the WAL starts over. The health check reads on
+// write), never by a request, which waits at most while the frames written since the
+// checkpoint's last round and its flush of both files are copied and flushed, so that the WAL
+// starts over (or, when the WAL grows to three thousand pages during that flush, for the rest
+// of it). The health check reads on
 // a third connection. Besides the layouts from 2 on it upgrades a file of the first layout
 // (error kinds as integers, no version table). The file and its -wal and -shm files are
 // readable by the service's user only (0600), also one that was wider before.
@@ -80,6 +82,7 @@ private:
     void startCheckpointer(const std::filesystem::path &file);
     void checkpointWhenDue();
     void copyWhileWritesGoOn();
+    void flushBeforeTheHold(); // the database file, then the WAL
     int walPages(); // as the last commit left the WAL
     // m_mutex, taken after a checkpoint that waits for it.
     std::unique_lock<std::timed_mutex> connection() const;
@@ -100,6 +103,7 @@ private:
     std::condition_variable m_checkpointWake;
     mutable std::condition_variable m_checkpointLetGo;
     bool m_checkpointWaiting = false; // for m_mutex, to copy the last frames
+    bool m_flushing = false; // the files, before the held step
     bool m_checkpointDue = false; // a thousand pages in the WAL
     bool m_written = false; // a commit since the last checkpoint
     int m_walPages = 0;
