@@ -399,13 +399,20 @@ int packPosition(double figure, int decimals, FigureBefore &before, std::uint64_
     return nibble;
 }
 
+// Of the 8 bytes a nibble stands for, the high ones left out: the nibble itself for XORed
+// bits (0 to 8), 8 less the digits' bytes for a change of digits (9 to 15).
+int zeroHighBytesOf(int nibble)
+{
+    return nibble <= 8 ? nibble : 8 - (nibble - kFirstDigitsNibble);
+}
+
 // The bytes a position's nibble says follow it; more than left for a damaged one. Without
 // decimals (the layout before the digits) nibbles past 8 are damaged.
 std::size_t bytesAfter(int nibble, int decimals, std::size_t left)
 {
-    if (nibble <= 8)
-        return std::size_t(8 - nibble);
-    return decimals >= 0 ? std::size_t(nibble - kFirstDigitsNibble) : left + 1;
+    if (nibble > 8 && decimals < 0)
+        return left + 1;
+    return std::size_t(8 - zeroHighBytesOf(nibble));
 }
 
 double unpackPosition(int nibble, int decimals, BlobReader &in, FigureBefore &before)
@@ -413,7 +420,7 @@ double unpackPosition(int nibble, int decimals, BlobReader &in, FigureBefore &be
     if (nibble <= 8) {
         before.bits ^= in.lowBytes(nibble);
     } else {
-        const long long change = unzigzag(in.lowBytes(8 - (nibble - kFirstDigitsNibble)));
+        const long long change = unzigzag(in.lowBytes(zeroHighBytesOf(nibble)));
         // Unsigned: a damaged blob's sum wraps rather than overflows.
         const std::uint64_t sum = std::uint64_t(before.digits) + std::uint64_t(change);
         before.digits = static_cast<long long>(sum);
@@ -490,8 +497,7 @@ Blob packMapVertices(const std::vector<std::vector<MapVertex>> &segments)
             packed.byte(static_cast<unsigned char>(nibbles[0] << 4 | nibbles[1]));
             packed.byte(static_cast<unsigned char>(nibbles[2] << 4 | band));
             for (int i = 0; i < 3; ++i)
-                packed.lowBytes(
-                    bytes[i], nibbles[i] <= 8 ? nibbles[i] : 8 - (nibbles[i] - kFirstDigitsNibble));
+                packed.lowBytes(bytes[i], zeroHighBytesOf(nibbles[i]));
         }
     }
     return std::move(packed).written();

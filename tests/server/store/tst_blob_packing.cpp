@@ -145,7 +145,7 @@ TEST(MapVertices, ReadsACutOffOrDamagedBlobAsFarAsItGoes)
     EXPECT_EQ(before, 4u);
 
     // The zero byte, 2 decimals, the count; the first vertex's nibbles and its bytes: latitude
-    // 100 (1), longitude 250 (2), the distance 8.
+    // 100 (1), longitude 200 (2), the distance 8.
     const std::size_t second = 3 + 2 + 1 + 2 + 8;
     Blob damaged = packed;
     damaged[second + 1] = 0x92; // the second vertex's distance: 9 zero bytes of 8
