@@ -204,9 +204,10 @@ private:
     bool m_committed = false;
 };
 
-// The WAL is checkpointed once it holds this many pages (SQLite's own default), or a second
-// after the last commit.
-constexpr int kCheckpointPages = 1000;
+// The WAL is checkpointed once it holds this many pages, or a second after the last commit.
+// Twice SQLite's own default: each checkpoint ends with the writes held for two flushes, whose
+// time hardly grows with the pages, and a page that several commits rewrite is copied once.
+constexpr int kCheckpointPages = 2000;
 constexpr long long kWalSizeLimit = 64LL << 20;
 constexpr std::chrono::seconds kCheckpointAfter {1};
 // A checkpoint copies in rounds beside the writes, at most this many, until a round finds no

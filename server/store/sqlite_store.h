@@ -25,10 +25,10 @@ namespace torvel {
 // a mutex for the requests, its statements prepared once, the file in WAL mode. An upload's
 // session and row go in one transaction, with those of the uploads that came meanwhile
 // (write_batcher.h), each in a savepoint of its own. The WAL is checkpointed by a thread and
-// a connection of its own once a thousand pages are written (or a second after the last
+// a connection of its own once two thousand pages are written (or a second after the last
 // write), never by a request, which waits at most while the frames written since the
 // checkpoint's last round and its flush of both files are copied and flushed, so that the WAL
-// starts over (or, when the WAL grows to three thousand pages during that flush, for the rest
+// starts over (or, when the WAL grows to six thousand pages during that flush, for the rest
 // of it). The health check reads on a third connection. Besides the layouts from 2 on it
 // upgrades a file of the first layout (error kinds as integers, no version table). The file
 // and its -wal and -shm files are readable by the service's user only (0600), also one that
@@ -104,7 +104,7 @@ private:
     mutable std::condition_variable m_checkpointLetGo;
     bool m_checkpointWaiting = false; // for m_mutex, to copy the last frames
     bool m_flushing = false; // the files, before the held step
-    bool m_checkpointDue = false; // a thousand pages in the WAL
+    bool m_checkpointDue = false; // two thousand pages in the WAL
     bool m_written = false; // a commit since the last checkpoint
     int m_walPages = 0;
     bool m_stopping = false;
