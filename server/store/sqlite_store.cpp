@@ -2,6 +2,7 @@
 #include "sqlite_store.h"
 
 #include "store_row.h"
+#include "wal_gathering_vfs.h"
 
 #include <limits>
 #include <stdexcept>
@@ -228,7 +229,7 @@ SqliteStore::SqliteStore(const std::filesystem::path &file)
 {
     makePrivate(file);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &m_db, flags, walGatheringVfs()) != SQLITE_OK) {
         const std::string why = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         sqlite3_close(m_db);
         throw std::runtime_error("cannot open the analyses database " + file.string() + ": " + why);
