@@ -19,6 +19,7 @@ struct alignas(8) GatheringFile
     sqlite3_file *real;
     std::string *gathered; // the writes not made yet, from `start` on
     sqlite3_int64 start;
+    sqlite3_int64 frontier; // the end of the log as written through this file since its header
     bool commitFrame; // the last write was the header of a commit's last frame
 };
 
@@ -50,20 +51,30 @@ bool isCommitHeader(const void *data, int bytes, sqlite3_int64 offset)
 int gatherWrite(sqlite3_file *file, const void *data, int bytes, sqlite3_int64 offset)
 {
     GatheringFile &f = of(file);
+    if (offset == 0)
+        f.frontier = 0; // the log's header: the log starts over
+    const std::size_t size = f.gathered->size();
+    const bool follows = offset >= f.frontier
+        && (size == 0 || offset == f.start + static_cast<sqlite3_int64>(size))
+        && size + static_cast<std::size_t>(bytes) <= kMaxGatheredBytes;
+    if (!follows) {
+        if (const int rc = writeGathered(f); rc != SQLITE_OK)
+            return rc;
+    }
+    if (offset < f.frontier) {
+        // Over frames written before (a page written again in its transaction, or the
+        // headers whose checksums SQLite mends then, the commit's last among them): at once.
+        f.commitFrame = false;
+        return f.real->pMethods->xWrite(f.real, data, bytes, offset);
+    }
     // The page after the header of a commit's last frame ends the commit: it is written, and
     // all before it, before SQLite lets other connections see the commit.
     const bool endsCommit = f.commitFrame && bytes != kFrameHeaderBytes;
     f.commitFrame = isCommitHeader(data, bytes, offset);
-    const std::size_t size = f.gathered->size();
-    if (size > 0
-        && (offset != f.start + static_cast<sqlite3_int64>(size)
-            || size + static_cast<std::size_t>(bytes) > kMaxGatheredBytes)) {
-        if (const int rc = writeGathered(f); rc != SQLITE_OK)
-            return rc;
-    }
     if (f.gathered->empty())
         f.start = offset;
     f.gathered->append(static_cast<const char *>(data), static_cast<std::size_t>(bytes));
+    f.frontier = offset + bytes;
     return endsCommit ? writeGathered(f) : SQLITE_OK;
 }
 
@@ -194,6 +205,7 @@ int gatherOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, i
         return SQLITE_NOMEM;
     }
     f->start = 0;
+    f->frontier = 0;
     f->commitFrame = false;
     f->file.pMethods = &kMethods;
     return SQLITE_OK;

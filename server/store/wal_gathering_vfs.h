@@ -7,7 +7,8 @@
 // default one, gathers the WAL's writes that follow one another and writes them with one
 // call once the commit's last frame is whole, or once kMaxGatheredBytes are gathered. Whatever
 // could see the file before (a read, a flush, its size, a truncation, a write elsewhere in
-// it, its close) first writes what was gathered, and fails as that write fails. Other
+// it, its close) first writes what was gathered, and fails as that write fails; a write over
+// frames written before (SQLite mending their checksums) goes at once. Other
 // connections read a frame only after the commit that wrote it, so they never miss one. Every
 // other file goes to the default VFS untouched.
 

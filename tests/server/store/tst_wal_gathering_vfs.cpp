@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -100,8 +101,10 @@ TEST_F(WalGathering, OtherConnectionsReadEveryCommit)
     EXPECT_EQ(reopened.value("PRAGMA integrity_check"), "ok");
 }
 
-// A cache of a few pages makes SQLite write pages into the WAL before their commit and read
-// them back from there within the same transaction; one such transaction rolls back.
+// A cache of a few pages makes SQLite write pages into the WAL before their commit, read them
+// back from there within the same transaction and write some again, mending the frames'
+// checksums at the commit; one such transaction rolls back. What is committed survives a
+// crash right after.
 TEST_F(WalGathering, PagesWrittenBeforeTheCommitReadBack)
 {
     Database writer(file(), walGatheringVfs());
@@ -117,11 +120,19 @@ TEST_F(WalGathering, PagesWrittenBeforeTheCommitReadBack)
         writer.run("INSERT INTO t (body) VALUES (zeroblob(2000))");
     writer.run("UPDATE t SET body = randomblob(2500) WHERE id % 3 = 0");
     writer.run("COMMIT");
+    // The files as a crash would leave them now: opened alone, SQLite rebuilds the WAL's index
+    // from its frames and keeps only those whose checksums hold.
+    const std::string crashed = file() + "-crashed";
+    std::filesystem::copy_file(file(), crashed);
+    std::filesystem::copy_file(file() + "-wal", crashed + "-wal");
     Database reader(file(), nullptr);
     const std::string seen = reader.value(kRows);
     const std::string expected = writer.value(kRows);
     EXPECT_EQ(expected.substr(0, expected.rfind(' ')), "100 216500");
     EXPECT_EQ(seen, expected);
+    Database recovered(crashed, nullptr);
+    EXPECT_EQ(recovered.value(kRows), expected);
+    EXPECT_EQ(recovered.value("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(reader.value("PRAGMA integrity_check"), "ok");
 }
 
