@@ -30,10 +30,10 @@ namespace torvel {
 // checkpoint's last round and its flush of both files are copied and flushed, so that the WAL
 // starts over (or, when the WAL grows to six thousand pages during that flush, for the rest
 // of it). The requests' connection writes each commit's frames with one call
-// (wal_gathering_vfs.h). The health check reads on a third connection. Besides the layouts from 2
-// on it upgrades a file of the first layout (error kinds as integers, no version table). The file
-// and its -wal and -shm files are readable by the service's user only (0600), also one that
-// was wider before.
+// (wal_gathering_vfs.h). The health check reads on a third connection. Besides the layouts
+// from 2 on it upgrades a file of the first layout (error kinds as integers, no version
+// table). The file and its -wal and -shm files are readable by the service's user only
+// (0600), also one that was wider before.
 class SqliteStore final : public AnalysisStore
 {
 public:

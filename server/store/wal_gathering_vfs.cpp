@@ -244,6 +244,7 @@ int gatherCurrentTimeInt64(sqlite3_vfs *, sqlite3_int64 *now)
     return defaultVfs()->xCurrentTimeInt64(defaultVfs(), now);
 }
 
+// The calls for loadable extensions are left out: the service never enables them.
 const char *registerVfs()
 {
     sqlite3_vfs *fallback = sqlite3_vfs_find(nullptr);
