@@ -88,91 +88,37 @@ int gatherClose(sqlite3_file *file)
     return written != SQLITE_OK ? written : closed;
 }
 
-int gatherRead(sqlite3_file *file, void *data, int bytes, sqlite3_int64 offset)
+// A call of the file passed on to the default VFS's file, after writing what was gathered.
+template<auto Method, typename... Args> int afterGathered(sqlite3_file *file, Args... args)
 {
     GatheringFile &f = of(file);
     if (const int rc = writeGathered(f); rc != SQLITE_OK)
         return rc;
-    return f.real->pMethods->xRead(f.real, data, bytes, offset);
+    return (f.real->pMethods->*Method)(f.real, args...);
 }
 
-int gatherTruncate(sqlite3_file *file, sqlite3_int64 size)
-{
-    GatheringFile &f = of(file);
-    if (const int rc = writeGathered(f); rc != SQLITE_OK)
-        return rc;
-    return f.real->pMethods->xTruncate(f.real, size);
-}
-
-int gatherSync(sqlite3_file *file, int flags)
-{
-    GatheringFile &f = of(file);
-    if (const int rc = writeGathered(f); rc != SQLITE_OK)
-        return rc;
-    return f.real->pMethods->xSync(f.real, flags);
-}
-
-int gatherFileSize(sqlite3_file *file, sqlite3_int64 *size)
-{
-    GatheringFile &f = of(file);
-    if (const int rc = writeGathered(f); rc != SQLITE_OK)
-        return rc;
-    return f.real->pMethods->xFileSize(f.real, size);
-}
-
-int gatherLock(sqlite3_file *file, int lock)
+// A call that cannot see the file's bytes, passed on as it is.
+template<auto Method, typename... Args> int passedOn(sqlite3_file *file, Args... args)
 {
     sqlite3_file *real = of(file).real;
-    return real->pMethods->xLock(real, lock);
-}
-
-int gatherUnlock(sqlite3_file *file, int lock)
-{
-    sqlite3_file *real = of(file).real;
-    return real->pMethods->xUnlock(real, lock);
-}
-
-int gatherCheckReservedLock(sqlite3_file *file, int *out)
-{
-    sqlite3_file *real = of(file).real;
-    return real->pMethods->xCheckReservedLock(real, out);
-}
-
-int gatherFileControl(sqlite3_file *file, int op, void *arg)
-{
-    GatheringFile &f = of(file);
-    if (const int rc = writeGathered(f); rc != SQLITE_OK)
-        return rc;
-    return f.real->pMethods->xFileControl(f.real, op, arg);
-}
-
-int gatherSectorSize(sqlite3_file *file)
-{
-    sqlite3_file *real = of(file).real;
-    return real->pMethods->xSectorSize(real);
-}
-
-int gatherDeviceCharacteristics(sqlite3_file *file)
-{
-    sqlite3_file *real = of(file).real;
-    return real->pMethods->xDeviceCharacteristics(real);
+    return (real->pMethods->*Method)(real, args...);
 }
 
 // The WAL file itself is never mapped nor shared memory: SQLite asks the database's file.
 const sqlite3_io_methods kMethods = {
     1, // iVersion
     gatherClose,
-    gatherRead,
+    afterGathered<&sqlite3_io_methods::xRead>,
     gatherWrite,
-    gatherTruncate,
-    gatherSync,
-    gatherFileSize,
-    gatherLock,
-    gatherUnlock,
-    gatherCheckReservedLock,
-    gatherFileControl,
-    gatherSectorSize,
-    gatherDeviceCharacteristics,
+    afterGathered<&sqlite3_io_methods::xTruncate>,
+    afterGathered<&sqlite3_io_methods::xSync>,
+    afterGathered<&sqlite3_io_methods::xFileSize>,
+    passedOn<&sqlite3_io_methods::xLock>,
+    passedOn<&sqlite3_io_methods::xUnlock>,
+    passedOn<&sqlite3_io_methods::xCheckReservedLock>,
+    afterGathered<&sqlite3_io_methods::xFileControl>,
+    passedOn<&sqlite3_io_methods::xSectorSize>,
+    passedOn<&sqlite3_io_methods::xDeviceCharacteristics>,
     nullptr,
     nullptr,
     nullptr,
@@ -211,37 +157,10 @@ int gatherOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, i
     return SQLITE_OK;
 }
 
-int gatherDelete(sqlite3_vfs *, const char *name, int syncDir)
+// A call of the VFS itself, passed on to the default one.
+template<auto Method, typename... Args> int toDefault(sqlite3_vfs *, Args... args)
 {
-    return defaultVfs()->xDelete(defaultVfs(), name, syncDir);
-}
-int gatherAccess(sqlite3_vfs *, const char *name, int flags, int *out)
-{
-    return defaultVfs()->xAccess(defaultVfs(), name, flags, out);
-}
-int gatherFullPathname(sqlite3_vfs *, const char *name, int size, char *out)
-{
-    return defaultVfs()->xFullPathname(defaultVfs(), name, size, out);
-}
-int gatherRandomness(sqlite3_vfs *, int bytes, char *out)
-{
-    return defaultVfs()->xRandomness(defaultVfs(), bytes, out);
-}
-int gatherSleep(sqlite3_vfs *, int microseconds)
-{
-    return defaultVfs()->xSleep(defaultVfs(), microseconds);
-}
-int gatherCurrentTime(sqlite3_vfs *, double *now)
-{
-    return defaultVfs()->xCurrentTime(defaultVfs(), now);
-}
-int gatherGetLastError(sqlite3_vfs *, int size, char *out)
-{
-    return defaultVfs()->xGetLastError(defaultVfs(), size, out);
-}
-int gatherCurrentTimeInt64(sqlite3_vfs *, sqlite3_int64 *now)
-{
-    return defaultVfs()->xCurrentTimeInt64(defaultVfs(), now);
+    return (defaultVfs()->*Method)(defaultVfs(), args...);
 }
 
 // The calls for loadable extensions are left out: the service never enables them.
@@ -257,14 +176,14 @@ const char *registerVfs()
     gatheringVfs.zName = "torvel-wal-gathering";
     gatheringVfs.pAppData = fallback;
     gatheringVfs.xOpen = gatherOpen;
-    gatheringVfs.xDelete = gatherDelete;
-    gatheringVfs.xAccess = gatherAccess;
-    gatheringVfs.xFullPathname = gatherFullPathname;
-    gatheringVfs.xRandomness = gatherRandomness;
-    gatheringVfs.xSleep = gatherSleep;
-    gatheringVfs.xCurrentTime = gatherCurrentTime;
-    gatheringVfs.xGetLastError = gatherGetLastError;
-    gatheringVfs.xCurrentTimeInt64 = gatherCurrentTimeInt64;
+    gatheringVfs.xDelete = toDefault<&sqlite3_vfs::xDelete>;
+    gatheringVfs.xAccess = toDefault<&sqlite3_vfs::xAccess>;
+    gatheringVfs.xFullPathname = toDefault<&sqlite3_vfs::xFullPathname>;
+    gatheringVfs.xRandomness = toDefault<&sqlite3_vfs::xRandomness>;
+    gatheringVfs.xSleep = toDefault<&sqlite3_vfs::xSleep>;
+    gatheringVfs.xCurrentTime = toDefault<&sqlite3_vfs::xCurrentTime>;
+    gatheringVfs.xGetLastError = toDefault<&sqlite3_vfs::xGetLastError>;
+    gatheringVfs.xCurrentTimeInt64 = toDefault<&sqlite3_vfs::xCurrentTimeInt64>;
     return sqlite3_vfs_register(&gatheringVfs, 0) == SQLITE_OK ? gatheringVfs.zName : nullptr;
 }
 
